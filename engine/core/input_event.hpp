@@ -1,0 +1,77 @@
+// Input events delivered to the tree: pointer, keyboard, touch and named actions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/core/math.hpp"
+
+namespace vorlin {
+
+enum class MouseButton { LEFT = 1, RIGHT = 2, MIDDLE = 3, WHEEL_UP = 4, WHEEL_DOWN = 5 };
+
+struct MouseButtonEvent {
+  MouseButton button = MouseButton::LEFT;
+  bool pressed = true;
+  Vec2 position{0.0};  // window pixels, origin top left
+};
+
+struct MouseMotionEvent {
+  Vec2 position{0.0};
+  Vec2 relative{0.0};
+};
+
+struct KeyEvent {
+  int keycode = 0;  // SDL keycode
+  std::string key_name;  // "Escape", "Space", "A", ...
+  bool pressed = true;
+  bool echo = false;
+};
+
+struct ScreenTouchEvent {
+  int index = 0;
+  bool pressed = true;
+  Vec2 position{0.0};
+};
+
+struct ScreenDragEvent {
+  int index = 0;
+  Vec2 position{0.0};
+  Vec2 relative{0.0};
+};
+
+// A named action such as "ui_cancel", sent by code or mapped from keys.
+struct ActionEvent {
+  std::string action;
+  bool pressed = true;
+};
+
+using InputData = std::variant<MouseButtonEvent, MouseMotionEvent, KeyEvent, ScreenTouchEvent,
+                               ScreenDragEvent, ActionEvent>;
+
+class InputEvent {
+public:
+  explicit InputEvent(InputData data) : data_(std::move(data)) {}
+
+  template <class T>
+  const T* as() const { return std::get_if<T>(&data_); }
+  const InputData& data() const { return data_; }
+
+  // True for a left-button press or a first-finger touch.
+  bool is_pointer_press() const;
+  bool is_pointer_release() const;
+  // The pointer position for pointer-like events.
+  std::optional<Vec2> pointer_position() const;
+  bool is_action_pressed(std::string_view action) const;
+
+  void set_handled() { handled_ = true; }
+  bool is_handled() const { return handled_; }
+
+private:
+  InputData data_;
+  bool handled_ = false;
+};
+
+}  // namespace vorlin

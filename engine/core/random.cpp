@@ -1,0 +1,62 @@
+#include "engine/core/random.hpp"
+
+#include <chrono>
+#include <string>
+
+namespace vorlin {
+
+std::uint64_t hash_text(std::string_view text) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  return h;
+}
+
+void RandomNumberGenerator::seed(std::uint64_t seed) {
+  // PCG32 initialisation with a fixed stream.
+  state_ = 0;
+  inc_ = (0xda3e39cb94b95bdbULL << 1u) | 1u;
+  next_u32();
+  state_ += seed;
+  next_u32();
+}
+
+void RandomNumberGenerator::randomize() {
+  const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+  seed(hash_text(std::to_string(now)) ^ reinterpret_cast<std::uintptr_t>(this));
+}
+
+std::uint32_t RandomNumberGenerator::next_u32() {
+  const std::uint64_t old = state_;
+  state_ = old * 6364136223846793005ULL + inc_;
+  const auto xorshifted = static_cast<std::uint32_t>(((old >> 18u) ^ old) >> 27u);
+  const auto rot = static_cast<std::uint32_t>(old >> 59u);
+  return (xorshifted >> rot) | (xorshifted << ((-rot) & 31u));
+}
+
+std::uint32_t RandomNumberGenerator::bounded(std::uint32_t bound) {
+  if (bound == 0) return 0;
+  // Reject the values that would make the modulo uneven.
+  const std::uint32_t threshold = static_cast<std::uint32_t>(-bound) % bound;
+  for (;;) {
+    const std::uint32_t r = next_u32();
+    if (r >= threshold) return r % bound;
+  }
+}
+
+std::int64_t RandomNumberGenerator::randi_range(std::int64_t from, std::int64_t to) {
+  if (from > to) std::swap(from, to);
+  const auto span = static_cast<std::uint64_t>(to - from);
+  if (span >= 0xffffffffULL) return from + static_cast<std::int64_t>(next_u32());
+  return from + static_cast<std::int64_t>(bounded(static_cast<std::uint32_t>(span + 1)));
+}
+
+double RandomNumberGenerator::randf() {
+  // 53 random bits from two draws.
+  const std::uint64_t hi = next_u32() >> 5, lo = next_u32() >> 6;
+  return static_cast<double>((hi << 26) | lo) / 9007199254740992.0;
+}
+
+}  // namespace vorlin

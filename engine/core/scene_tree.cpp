@@ -1,0 +1,325 @@
+#include "engine/core/scene_tree.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cstdio>
+
+#include "engine/physics/physics_world.hpp"
+#include "engine/time/timer.hpp"
+#include "engine/time/tween.hpp"
+
+namespace vorlin {
+
+SceneTree::SceneTree() : root_(std::make_unique<Node>("root")) {
+  root_->enter_tree_recursive(*this);
+  root_->ready_recursive();
+}
+
+SceneTree::~SceneTree() {
+  // Coroutines first (they may reference any node), then the nodes, then the services.
+  root_->kill_tasks_recursive();
+  root_->exit_tree_recursive();
+  root_.reset();
+  tweens_.clear();
+  timers_.clear();
+  physics_.reset();
+}
+
+void SceneTree::assert_singleton(bool ok, const char* type) {
+  if (!ok) std::fprintf(stderr, "missing application singleton %s\n", type);
+  assert(ok);
+}
+
+// ---------------------------------------------------------------- scenes
+
+void SceneTree::register_scene(const std::string& path, SceneBuilder builder) {
+  scenes_[path] = std::move(builder);
+}
+
+bool SceneTree::change_scene(const std::string& path) {
+  if (!scenes_.contains(path)) {
+    std::fprintf(stderr, "change_scene: unknown scene \"%s\"\n", path.c_str());
+    return false;
+  }
+  scene_change_pending_ = true;
+  pending_scene_.reset();
+  pending_scene_path_ = path;
+  return true;
+}
+
+void SceneTree::change_scene_to(std::unique_ptr<Node> scene) {
+  scene_change_pending_ = true;
+  pending_scene_ = std::move(scene);
+  pending_scene_path_.clear();
+}
+
+void SceneTree::apply_scene_change() {
+  if (!scene_change_pending_) return;
+  scene_change_pending_ = false;
+  if (current_scene_) {
+    Node* old = current_scene_;
+    current_scene_ = nullptr;
+    old->kill_tasks_recursive();
+    root_->remove_child(*old).reset();
+  }
+  std::unique_ptr<Node> scene = std::move(pending_scene_);
+  if (!scene) {
+    auto it = scenes_.find(pending_scene_path_);
+    if (it != scenes_.end()) scene = it->second(*this);
+  }
+  current_scene_path_ = pending_scene_path_;
+  if (scene) current_scene_ = &root_->add_child(std::move(scene));
+  scene_changed.emit();
+}
+
+// ---------------------------------------------------------------- loop
+
+double SceneTree::system_time() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SceneTree::step(double dt) {
+  if (hooks_) hooks_->poll(*this);
+  auto events = std::move(pending_input_);
+  pending_input_.clear();
+  for (auto& e : events) dispatch_input(e);
+
+  accumulator_ += dt;
+  int steps = 0;
+  while (accumulator_ + 1e-9 >= PHYSICS_DT && steps < MAX_PHYSICS_STEPS_PER_FRAME) {
+    accumulator_ -= PHYSICS_DT;
+    physics_step();
+    ++steps;
+  }
+  if (steps == MAX_PHYSICS_STEPS_PER_FRAME) accumulator_ = std::min(accumulator_, PHYSICS_DT);
+
+  time_ += dt;
+  process_step(dt);
+  flush_deferred();
+  flush_deletions();
+  apply_scene_change();
+  flush_deferred();
+  frame_end.emit();
+  ++frames_;
+  if (hooks_) hooks_->draw(*this);
+}
+
+void SceneTree::advance(double seconds, double frame_dt) {
+  const int n = static_cast<int>(seconds / frame_dt + 0.5);
+  advance_frames(std::max(n, 0), frame_dt);
+}
+
+void SceneTree::advance_frames(int n, double frame_dt) {
+  for (int i = 0; i < n; ++i) step(frame_dt);
+}
+
+void SceneTree::physics_step() {
+  rebuild_lists();
+  ++iterating_;
+  for (size_t i = 0; i < physics_list_.size(); ++i) {
+    Node* n = physics_list_[i];
+    if (n && n->physics_enabled_ && n->can_process()) n->physics_process(PHYSICS_DT);
+  }
+  --iterating_;
+  if (physics_) physics_->detect_area_overlaps();
+  tick_timers(PHYSICS_DT, true);
+  tick_tweens(PHYSICS_DT, true);
+  ++physics_frames_;
+  physics_frame.emit();
+}
+
+void SceneTree::process_step(double dt) {
+  rebuild_lists();
+  ++iterating_;
+  for (size_t i = 0; i < process_list_.size(); ++i) {
+    Node* n = process_list_[i];
+    if (n && n->process_enabled_ && n->can_process()) n->process(dt);
+  }
+  --iterating_;
+  tick_timers(dt, false);
+  tick_tweens(dt, false);
+  process_frame.emit();
+}
+
+void SceneTree::tick_timers(double dt, bool physics) {
+  // Timers may create timers while they fire; iterate over a snapshot of the count.
+  const size_t count = timers_.size();
+  for (size_t i = 0; i < count; ++i) {
+    auto timer = timers_[i];
+    if (timer->is_physics() == physics && !timer->tick(dt, paused_)) timers_[i].reset();
+  }
+  std::erase_if(timers_, [](const auto& t) { return !t || t->is_stopped(); });
+}
+
+void SceneTree::tick_tweens(double dt, bool physics) {
+  const size_t count = tweens_.size();
+  for (size_t i = 0; i < count; ++i) {
+    auto tween = tweens_[i];
+    if (!tween->tree_tick(dt, physics, paused_)) tweens_[i].reset();
+  }
+  std::erase_if(tweens_, [](const auto& t) { return !t; });
+}
+
+void SceneTree::flush_deferred() {
+  // Calls deferred during the flush run in the same flush.
+  for (size_t i = 0; i < deferred_.size(); ++i) {
+    Deferred d = std::move(deferred_[i]);
+    if (d.owned && d.owner.expired()) continue;
+    d.fn();
+  }
+  deferred_.clear();
+}
+
+void SceneTree::flush_deletions() {
+  while (!delete_queue_.empty()) {
+    auto queue = std::move(delete_queue_);
+    delete_queue_.clear();
+    // Free outermost nodes only: drop nodes that have a queued ancestor.
+    std::vector<Node*> outer;
+    for (Node* n : queue) {
+      bool has_queued_ancestor = false;
+      for (Node* p = n->parent_; p && !has_queued_ancestor; p = p->parent_)
+        has_queued_ancestor = p->queued_for_deletion_;
+      if (!has_queued_ancestor) outer.push_back(n);
+    }
+    for (Node* n : outer) {
+      if (n == current_scene_) current_scene_ = nullptr;
+      n->kill_tasks_recursive();
+      if (n->parent_) {
+        n->parent_->remove_child(*n).reset();
+      }
+    }
+  }
+}
+
+void SceneTree::queue_delete(Node& node) {
+  assert(&node != root_.get());
+  delete_queue_.push_back(&node);
+}
+
+// ---------------------------------------------------------------- input
+
+void SceneTree::push_input(InputEvent event) { pending_input_.push_back(std::move(event)); }
+
+void SceneTree::dispatch_input(InputEvent& event) {
+  rebuild_lists();
+  ++iterating_;
+  // Deepest, last-added nodes see input first.
+  for (size_t i = input_list_.size(); i-- > 0 && !event.is_handled();) {
+    Node* n = input_list_[i];
+    if (n && n->input_enabled_ && n->can_process()) n->input(event);
+  }
+  --iterating_;
+  for (size_t i = 0; i < input_handlers_.size() && !event.is_handled(); ++i) input_handlers_[i](event);
+}
+
+// ---------------------------------------------------------------- groups and lists
+
+void SceneTree::node_entered(Node&) { lists_dirty_ = true; }
+
+void SceneTree::node_exiting(Node& node) {
+  lists_dirty_ = true;
+  if (iterating_ > 0) forget_in_lists(node);
+}
+
+void SceneTree::forget_in_lists(Node& node) {
+  for (auto* list : {&process_list_, &physics_list_, &input_list_})
+    for (auto& n : *list)
+      if (n == &node) n = nullptr;
+}
+
+void SceneTree::group_added(Node& node, const std::string& group) {
+  auto& members = groups_[group];
+  if (std::find(members.begin(), members.end(), &node) == members.end()) members.push_back(&node);
+}
+
+void SceneTree::group_removed(Node& node, const std::string& group) {
+  auto it = groups_.find(group);
+  if (it != groups_.end()) std::erase(it->second, &node);
+}
+
+std::vector<Node*> SceneTree::get_nodes_in_group(std::string_view group) const {
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return {};
+  std::vector<Node*> members = it->second;
+  std::stable_sort(members.begin(), members.end(),
+                   [](Node* a, Node* b) { return Node::compare_tree_order(*a, *b) < 0; });
+  return members;
+}
+
+Node* SceneTree::get_first_node_in_group(std::string_view group) const {
+  auto it = groups_.find(group);
+  if (it == groups_.end() || it->second.empty()) return nullptr;
+  Node* first = it->second.front();
+  for (Node* n : it->second)
+    if (Node::compare_tree_order(*n, *first) < 0) first = n;
+  return first;
+}
+
+void SceneTree::rebuild_lists() {
+  if (!lists_dirty_ || iterating_ > 0) return;
+  lists_dirty_ = false;
+  process_list_.clear();
+  physics_list_.clear();
+  input_list_.clear();
+  auto visit = [&](auto& self, Node& n) -> void {
+    if (n.process_enabled_) process_list_.push_back(&n);
+    if (n.physics_enabled_) physics_list_.push_back(&n);
+    if (n.input_enabled_) input_list_.push_back(&n);
+    for (const auto& c : n.children_) self(self, *c);
+  };
+  visit(visit, *root_);
+}
+
+// ---------------------------------------------------------------- deferred, timers, tweens
+
+void SceneTree::call_deferred(std::function<void()> fn) {
+  deferred_.push_back({{}, false, std::move(fn)});
+}
+
+void SceneTree::call_deferred(const Lifetime& owner, std::function<void()> fn) {
+  deferred_.push_back({owner.watch(), true, std::move(fn)});
+}
+
+std::shared_ptr<Timer> SceneTree::create_timer(double seconds, bool process_always, bool physics) {
+  auto timer = std::make_shared<Timer>(seconds, process_always, physics);
+  timers_.push_back(timer);
+  return timer;
+}
+
+void SceneTree::adopt_timer(std::shared_ptr<Timer> timer) { timers_.push_back(std::move(timer)); }
+
+void SceneTree::call_after(double seconds, const Lifetime& owner, std::function<void()> fn,
+                           bool process_always) {
+  auto timer = create_timer(seconds, process_always);
+  timer->timeout.connect_once(owner, std::move(fn));
+}
+
+std::shared_ptr<Tween> SceneTree::create_tween() {
+  auto tween = std::make_shared<Tween>(nullptr);
+  tweens_.push_back(tween);
+  return tween;
+}
+
+std::shared_ptr<Tween> SceneTree::create_tween_for(Node& bound) {
+  auto tween = std::make_shared<Tween>(&bound);
+  tweens_.push_back(tween);
+  return tween;
+}
+
+// ---------------------------------------------------------------- services
+
+void SceneTree::set_viewport_size(Vec2 size) {
+  if (size == viewport_size_) return;
+  viewport_size_ = size;
+  viewport_resized.emit();
+}
+
+PhysicsWorld& SceneTree::physics() {
+  if (!physics_) physics_ = std::make_unique<PhysicsWorld>(*this);
+  return *physics_;
+}
+
+}  // namespace vorlin
