@@ -1,0 +1,51 @@
+// An RGBA8 picture in memory: PNG load and save, pixel access, resize.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/color.hpp"
+
+namespace vorlin {
+
+class Image {
+public:
+  Image() = default;
+  // A picture of the given size filled with `fill`.
+  Image(int width, int height, Color fill = {0, 0, 0, 0});
+
+  // PNG (or any format stb_image reads) from a file or from bytes; nullopt, with a line on
+  // standard error naming the source, when it cannot be read.
+  static std::optional<Image> load_file(const std::filesystem::path& path);
+  static std::optional<Image> load_memory(std::span<const std::uint8_t> bytes,
+                                          const std::string& what = "image data");
+  // Writes a PNG whole (temporary file, then rename). False on failure.
+  bool save_png(const std::filesystem::path& path) const;
+  std::vector<std::uint8_t> encode_png() const;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool empty() const { return width_ == 0 || height_ == 0; }
+
+  Color get_pixel(int x, int y) const;
+  void set_pixel(int x, int y, Color c);
+  // Raw RGBA bytes, row by row from the top.
+  std::span<const std::uint8_t> data() const { return pixels_; }
+  std::span<std::uint8_t> data() { return pixels_; }
+
+  // Bilinear resize to the given size.
+  void resize(int width, int height);
+  // Flips rows (GL reads pictures bottom first).
+  void flip_vertical();
+
+private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs all tests.
+# Visual tests run the real renderer through SDL's offscreen driver (Mesa, no X server),
+# or under Xvfb when a test needs real window-system input.
+# Usage: scripts/test.sh [--sanitize]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup.sh
+
+dir=build
+build_args=()
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-sanitize
+  build_args+=(--sanitize)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+./scripts/build.sh "${build_args[@]}"
+
+export VORLIN_DATA_DIR="$(mktemp -d)"
+trap 'rm -rf "$VORLIN_DATA_DIR"' EXIT
+
+run_ctest() {
+  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+}
+
+run_ctest -LE visual
+if command -v xvfb-run >/dev/null 2>&1; then
+  xvfb-run -a -s "-screen 0 1280x1280x24" \
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -L visual
+else
+  echo "xvfb-run not found: visual tests skipped" >&2
+fi
