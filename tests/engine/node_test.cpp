@@ -5,16 +5,246 @@
 
 using namespace vorlin;
 
-TEST(Node, PathsFollowRenaming) {
+namespace {
+
+// Counts its hooks so that tests can see which nodes ran.
+class Counter : public Node {
+public:
+  explicit Counter(std::string name) : Node(std::move(name)) {
+    set_process(true);
+    set_physics_process(true);
+  }
+  void ready() override { ++readies; }
+  void process(double) override { ++frames; }
+  void physics_process(double) override { ++physics_steps; }
+  int readies = 0, frames = 0, physics_steps = 0;
+};
+
+std::unique_ptr<Node> build_table(SceneTree&) {
+  auto main = std::make_unique<Node>("main");
+  auto& hands = main->add<Node>("Hands");
+  for (int i = 1; i <= 4; ++i) hands.add<Node>("Hand" + std::to_string(i)).add<Node>("CardPile");
+  return main;
+}
+
+}  // namespace
+
+TEST(Node, PathsFollowRenamingAndResolveBothWays) {
   SceneTree tree;
   auto& table = tree.root().add<Node>("main");
   auto& hands = table.add<Node>("Hands");
   auto& hand = hands.add<Node>("Hand1");
-  EXPECT_EQ(hand.get_path(), "/root/main/Hands/Hand1");
+  auto& pile = hand.add<Node>("CardPile");
+  EXPECT_EQ(pile.get_path(), "/root/main/Hands/Hand1/CardPile");
   hand.set_name("abc-session");
-  EXPECT_EQ(hand.get_path(), "/root/main/Hands/abc-session");
-  EXPECT_EQ(tree.get_node("/root/main/Hands/abc-session"), &hand);
-  EXPECT_EQ(hands.get_node("abc-session"), &hand);
-  EXPECT_EQ(hand.get_node("../../Hands"), &hands);
+  EXPECT_EQ(pile.get_path(), "/root/main/Hands/abc-session/CardPile");
+  EXPECT_EQ(tree.get_node("/root/main/Hands/abc-session/CardPile"), &pile);
+  EXPECT_EQ(hands.get_node("abc-session/CardPile"), &pile);
+  EXPECT_EQ(pile.get_node("../../abc-session"), &hand);
+  EXPECT_EQ(pile.get_node("."), &pile);
   EXPECT_EQ(tree.get_node("/root/main/Hands/Hand1"), nullptr);
+  EXPECT_EQ(tree.get_node("/other/main"), nullptr);
+  EXPECT_EQ(pile.get_node("../../../../../.."), nullptr);
+}
+
+TEST(Node, SiblingNamesStayUnique) {
+  SceneTree tree;
+  auto& a = tree.root().add<Node>("Card");
+  auto& b = tree.root().add<Node>("Card");
+  EXPECT_EQ(a.name(), "Card");
+  EXPECT_EQ(b.name(), "Card2");
+  b.set_name("Card");
+  EXPECT_EQ(b.name(), "Card2");
+  b.set_name("a/b");
+  EXPECT_EQ(b.name(), "a_b");
+}
+
+TEST(Node, TwoTreesBuiltAlikeHaveTheSamePaths) {
+  SceneTree one, two;
+  one.register_scene("scenes/main", build_table);
+  two.register_scene("scenes/main", build_table);
+  one.change_scene("scenes/main");
+  two.change_scene("scenes/main");
+  one.step(0.0);
+  two.step(0.0);
+  const std::string path = "/root/main/Hands/Hand3/CardPile";
+  ASSERT_NE(one.get_node(path), nullptr);
+  ASSERT_NE(two.get_node(path), nullptr);
+  EXPECT_EQ(one.get_node(path)->get_path(), two.get_node(path)->get_path());
+}
+
+TEST(Node, ReadyRunsOnceChildrenFirst) {
+  SceneTree tree;
+  std::vector<std::string> order;
+  struct Recorder : Node {
+    Recorder(std::string n, std::vector<std::string>& o) : Node(std::move(n)), order(o) {}
+    void ready() override { order.push_back(name()); }
+    std::vector<std::string>& order;
+  };
+  auto parent = std::make_unique<Recorder>("parent", order);
+  parent->add<Recorder>("child", order);
+  auto& p = tree.root().add_child(std::move(parent));
+  EXPECT_EQ(order, (std::vector<std::string>{"child", "parent"}));
+  auto moved = tree.root().remove_child(p);
+  tree.root().add_child(std::move(moved));
+  EXPECT_EQ(order.size(), 2u);
+}
+
+TEST(Node, GroupsAndFirstNodeInTreeOrder) {
+  SceneTree tree;
+  auto& a = tree.root().add<Node>("a");
+  auto& b = tree.root().add<Node>("b");
+  auto& a_child = a.add<Node>("child");
+  b.add_to_group("game_map");
+  a_child.add_to_group("game_map");
+  EXPECT_EQ(tree.get_first_node_in_group("game_map"), &a_child);
+  EXPECT_EQ(tree.get_nodes_in_group("game_map"), (std::vector<Node*>{&a_child, &b}));
+  a.queue_free();
+  tree.step(0.0);
+  EXPECT_EQ(tree.get_first_node_in_group("game_map"), &b);
+  EXPECT_EQ(tree.get_first_node_in_group("nothing"), nullptr);
+}
+
+TEST(SceneTree, PauseStopsPausableNodesOnly) {
+  SceneTree tree;
+  auto& plain = tree.root().add<Counter>("plain");
+  auto& always = tree.root().add<Counter>("always");
+  always.set_process_mode(ProcessMode::ALWAYS);
+  auto& menu = tree.root().add<Counter>("menu");
+  menu.set_process_mode(ProcessMode::WHEN_PAUSED);
+  auto& inherits = always.add<Counter>("inherits");
+
+  tree.advance_frames(3);
+  tree.set_paused(true);
+  tree.advance_frames(2);
+  EXPECT_EQ(plain.frames, 3);
+  EXPECT_EQ(plain.physics_steps, 3);
+  EXPECT_EQ(always.frames, 5);
+  EXPECT_EQ(inherits.frames, 5);
+  EXPECT_EQ(menu.frames, 2);
+}
+
+TEST(SceneTree, PhysicsRunsAtSixtyHertzFromAnAccumulator) {
+  SceneTree tree;
+  auto& c = tree.root().add<Counter>("c");
+  tree.advance(1.0, 1.0 / 144.0);
+  EXPECT_EQ(c.frames, 144);
+  EXPECT_NEAR(c.physics_steps, 60, 1);
+  tree.step(0.5);  // a long stall is capped, not replayed in full
+  EXPECT_LE(c.physics_steps, 61 + SceneTree::MAX_PHYSICS_STEPS_PER_FRAME);
+}
+
+TEST(SceneTree, ChangeSceneDiscardsTheOldSceneAtTheEndOfTheFrame) {
+  SceneTree tree;
+  tree.register_scene("scenes/main", build_table);
+  tree.register_scene("scenes/empty", [](SceneTree&) { return std::make_unique<Node>("empty"); });
+  ASSERT_TRUE(tree.change_scene("scenes/main"));
+  tree.step(0.0);
+  Node* old = tree.current_scene();
+  ASSERT_NE(old, nullptr);
+  bool old_alive_in_frame = false;
+  auto& probe = old->add<Counter>("probe");
+  const auto watch = probe.watch();
+  tree.change_scene("scenes/empty");
+  old_alive_in_frame = tree.get_node("/root/main/Hands") != nullptr;
+  EXPECT_TRUE(old_alive_in_frame);
+  tree.step(0.0);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(tree.get_node("/root/main"), nullptr);
+  EXPECT_NE(tree.get_node("/root/empty"), nullptr);
+  EXPECT_FALSE(tree.change_scene("scenes/unknown"));
+}
+
+TEST(SceneTree, SingletonsComeBeforeScenesAndSurviveThem) {
+  SceneTree tree;
+  struct MoveQueue : Node {
+    MoveQueue() : Node("MoveManager") {}
+    int kept = 0;
+  };
+  tree.register_scene("scenes/main", build_table);
+  tree.change_scene("scenes/main");
+  tree.step(0.0);
+  auto& mm = tree.add_singleton(std::make_unique<MoveQueue>());
+  mm.kept = 7;
+  EXPECT_EQ(tree.root().child(0), &mm);
+  tree.change_scene("scenes/main");
+  tree.step(0.0);
+  EXPECT_EQ(tree.single<MoveQueue>().kept, 7);
+  EXPECT_EQ(tree.get_node("/root/MoveManager"), &mm);
+}
+
+TEST(SceneTree, DeferredCallsRunAtFrameEndUnlessTheOwnerDied) {
+  SceneTree tree;
+  auto& a = tree.root().add<Node>("a");
+  auto& b = tree.root().add<Node>("b");
+  std::vector<std::string> calls;
+  a.call_deferred([&] { calls.push_back("a"); });
+  b.call_deferred([&] { calls.push_back("b"); });
+  b.queue_free();
+  tree.call_deferred([&] {
+    calls.push_back("tree");
+    tree.call_deferred([&] { calls.push_back("nested"); });
+  });
+  EXPECT_TRUE(calls.empty());
+  tree.step(0.0);
+  // b is freed after the deferred calls of the frame, so its call still ran.
+  EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "tree", "nested"}));
+  a.call_deferred([&] { calls.push_back("a2"); });
+  a.queue_free();
+  tree.step(0.0);
+  EXPECT_EQ(calls.back(), "a2");
+}
+
+TEST(Signal, ConnectionsDieWithTheirOwner) {
+  SceneTree tree;
+  Signal<int> changed;
+  int seen = 0;
+  auto& listener = tree.root().add<Node>("listener");
+  changed.connect(listener, [&](int v) { seen += v; });
+  changed.connect_once([&](int v) { seen += 100 * v; });
+  changed.emit(1);
+  changed.emit(1);
+  EXPECT_EQ(seen, 102);
+  listener.queue_free();
+  tree.step(0.0);
+  changed.emit(1);
+  EXPECT_EQ(seen, 102);
+  EXPECT_EQ(changed.connection_count(), 0u);
+}
+
+TEST(Signal, AHandlerMayDisconnectAndConnectDuringEmission) {
+  Signal<> s;
+  int first = 0, second = 0, late = 0;
+  ConnectionId id = 0;
+  id = s.connect([&] {
+    ++first;
+    s.disconnect(id);
+    s.connect([&] { ++late; });
+  });
+  s.connect([&] { ++second; });
+  s.emit();
+  s.emit();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+  EXPECT_EQ(late, 1);
+}
+
+TEST(Node3D, WorldTransformComposesAndFollowsTheParent) {
+  SceneTree tree;
+  auto& seat = tree.root().add<Node3D>("seat");
+  seat.set_position({1, 0, 0});
+  seat.set_rotation({0, glm::half_pi<double>(), 0});
+  auto& pile = seat.add<Node3D>("pile");
+  pile.set_position({0, 0, -1});
+  const Vec3 g = pile.global_position();
+  EXPECT_NEAR(g.x, 0.0, 1e-9);
+  EXPECT_NEAR(g.z, 0.0, 1e-9);
+  seat.set_position({2, 0, 0});
+  EXPECT_NEAR(pile.global_position().x, 1.0, 1e-9);
+  pile.set_global_position({5, 1, 5});
+  EXPECT_NEAR(pile.global_position().y, 1.0, 1e-9);
+  EXPECT_NEAR(pile.global_rotation().y, glm::half_pi<double>(), 1e-9);
+  pile.rotate_object_local({1, 0, 0}, glm::pi<double>());
+  const Vec3 up = pile.global_transform().basis * Vec3(0, 1, 0);
+  EXPECT_NEAR(up.y, -1.0, 1e-9);
 }
