@@ -2,6 +2,8 @@
 
 namespace vorlin {
 
-const char* game_version() { return "0.1.0"; }
+const char* game_version() {
+  return "0.1.0";
+}
 
 }  // namespace vorlin

@@ -1,8 +1,8 @@
 #include "engine/core/color.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <algorithm>
 #include <cstdio>
 
 namespace vorlin {

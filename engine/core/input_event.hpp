@@ -24,7 +24,7 @@ struct MouseMotionEvent {
 };
 
 struct KeyEvent {
-  int keycode = 0;  // SDL keycode
+  int keycode = 0;       // SDL keycode
   std::string key_name;  // "Escape", "Space", "A", ...
   bool pressed = true;
   bool echo = false;
@@ -52,11 +52,13 @@ using InputData = std::variant<MouseButtonEvent, MouseMotionEvent, KeyEvent, Scr
                                ScreenDragEvent, ActionEvent>;
 
 class InputEvent {
-public:
+ public:
   explicit InputEvent(InputData data) : data_(std::move(data)) {}
 
   template <class T>
-  const T* as() const { return std::get_if<T>(&data_); }
+  const T* as() const {
+    return std::get_if<T>(&data_);
+  }
   const InputData& data() const { return data_; }
 
   // True for a left-button press or a first-finger touch.
@@ -69,7 +71,7 @@ public:
   void set_handled() { handled_ = true; }
   bool is_handled() const { return handled_; }
 
-private:
+ private:
   InputData data_;
   bool handled_ = false;
 };

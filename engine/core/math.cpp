@@ -20,7 +20,9 @@ Mat3 rot_z(double a) {
 }
 }  // namespace
 
-Mat3 basis_from_euler(const Vec3& euler) { return rot_y(euler.y) * rot_x(euler.x) * rot_z(euler.z); }
+Mat3 basis_from_euler(const Vec3& euler) {
+  return rot_y(euler.y) * rot_x(euler.x) * rot_z(euler.z);
+}
 
 Vec3 euler_from_basis(const Mat3& basis) {
   // Remove scale so that a scaled node reports its pure rotation.

@@ -189,10 +189,14 @@ bool Node::can_process() const {
   }
   const bool paused = tree_->is_paused();
   switch (mode) {
-    case ProcessMode::ALWAYS: return true;
-    case ProcessMode::WHEN_PAUSED: return paused;
-    case ProcessMode::DISABLED: return false;
-    default: return !paused;
+    case ProcessMode::ALWAYS:
+      return true;
+    case ProcessMode::WHEN_PAUSED:
+      return paused;
+    case ProcessMode::DISABLED:
+      return false;
+    default:
+      return !paused;
   }
 }
 
@@ -219,9 +223,13 @@ void Node::queue_free() {
   }
 }
 
-void Node::call_deferred(std::function<void()> fn) { get_tree().call_deferred(*this, std::move(fn)); }
+void Node::call_deferred(std::function<void()> fn) {
+  get_tree().call_deferred(*this, std::move(fn));
+}
 
-std::shared_ptr<Tween> Node::create_tween() { return get_tree().create_tween_for(*this); }
+std::shared_ptr<Tween> Node::create_tween() {
+  return get_tree().create_tween_for(*this);
+}
 
 TimerAwait Node::wait(double seconds) {
   auto timer = std::make_shared<Timer>(seconds, false, false, this);
@@ -233,9 +241,13 @@ void Node::propagate_transform_changed() {
   for (const auto& c : children_) c->propagate_transform_changed();
 }
 
-void Node::adopt_task(std::coroutine_handle<> frame) { tasks_.push_back(frame); }
+void Node::adopt_task(std::coroutine_handle<> frame) {
+  tasks_.push_back(frame);
+}
 
-void Node::release_task(std::coroutine_handle<> frame) { std::erase(tasks_, frame); }
+void Node::release_task(std::coroutine_handle<> frame) {
+  std::erase(tasks_, frame);
+}
 
 void Node::kill_tasks() {
   // Destroying a frame may release others (awaited children); take the list first.

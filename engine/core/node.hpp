@@ -28,7 +28,7 @@ enum class ProcessMode {
 };
 
 class Node : public Lifetime {
-public:
+ public:
   explicit Node(std::string name = "Node");
   virtual ~Node();
   Node(const Node&) = delete;
@@ -43,7 +43,9 @@ public:
   // A relative path ("A/B", "../C", ".") or an absolute one ("/root/..."); nullptr if not found.
   Node* get_node(std::string_view path) const;
   template <class T>
-  T* get_node_as(std::string_view path) const { return dynamic_cast<T*>(get_node(path)); }
+  T* get_node_as(std::string_view path) const {
+    return dynamic_cast<T*>(get_node(path));
+  }
   bool has_node(std::string_view path) const { return get_node(path) != nullptr; }
 
   // --- Hierarchy ---
@@ -120,7 +122,7 @@ public:
   Signal<> tree_exiting;
   Signal<> renamed;
 
-private:
+ private:
   friend class SceneTree;
   void enter_tree_recursive(SceneTree& tree);
   void ready_recursive();

@@ -15,7 +15,9 @@ Mat3 scaled(const Mat3& rot, const Vec3& s) {
   m[2] *= s.z;
   return m;
 }
-Vec3 scale_of(const Mat3& m) { return {glm::length(m[0]), glm::length(m[1]), glm::length(m[2])}; }
+Vec3 scale_of(const Mat3& m) {
+  return {glm::length(m[0]), glm::length(m[1]), glm::length(m[2])};
+}
 }  // namespace
 
 Node3D* Node3D::parent_3d() const {
@@ -37,7 +39,9 @@ void Node3D::set_scale(const Vec3& s) {
   propagate_transform_changed();
 }
 
-Transform Node3D::transform() const { return {scaled(basis_from_euler(rotation_), scale_), position_}; }
+Transform Node3D::transform() const {
+  return {scaled(basis_from_euler(rotation_), scale_), position_};
+}
 
 void Node3D::set_transform(const Transform& t) {
   position_ = t.origin;

@@ -8,7 +8,7 @@
 namespace vorlin {
 
 class Node3D : public Node {
-public:
+ public:
   explicit Node3D(std::string name = "Node3D") : Node(std::move(name)) {}
 
   // --- Local transform (relative to the nearest Node3D ancestor) ---
@@ -44,11 +44,11 @@ public:
 
   void propagate_transform_changed() override;
 
-protected:
+ protected:
   // Called after this node's world transform changed (physics bodies sync here).
   virtual void on_transform_changed() {}
 
-private:
+ private:
   Node3D* parent_3d() const;
 
   Vec3 position_{0.0};

@@ -14,7 +14,7 @@ namespace vorlin {
 std::uint64_t hash_text(std::string_view text);
 
 class RandomNumberGenerator {
-public:
+ public:
   RandomNumberGenerator() { seed(0x853c49e6748fea9bULL); }
 
   void seed(std::uint64_t seed);
@@ -44,7 +44,7 @@ public:
     }
   }
 
-private:
+ private:
   std::uint64_t state_ = 0;
   std::uint64_t inc_ = 0;
 };

@@ -201,7 +201,9 @@ void SceneTree::queue_delete(Node& node) {
 
 // ---------------------------------------------------------------- input
 
-void SceneTree::push_input(InputEvent event) { pending_input_.push_back(std::move(event)); }
+void SceneTree::push_input(InputEvent event) {
+  pending_input_.push_back(std::move(event));
+}
 
 void SceneTree::dispatch_input(InputEvent& event) {
   rebuild_lists();
@@ -212,12 +214,15 @@ void SceneTree::dispatch_input(InputEvent& event) {
     if (n && n->input_enabled_ && n->can_process()) n->input(event);
   }
   --iterating_;
-  for (size_t i = 0; i < input_handlers_.size() && !event.is_handled(); ++i) input_handlers_[i](event);
+  for (size_t i = 0; i < input_handlers_.size() && !event.is_handled(); ++i)
+    input_handlers_[i](event);
 }
 
 // ---------------------------------------------------------------- groups and lists
 
-void SceneTree::node_entered(Node&) { lists_dirty_ = true; }
+void SceneTree::node_entered(Node&) {
+  lists_dirty_ = true;
+}
 
 void SceneTree::node_exiting(Node& node) {
   lists_dirty_ = true;
@@ -289,7 +294,9 @@ std::shared_ptr<Timer> SceneTree::create_timer(double seconds, bool process_alwa
   return timer;
 }
 
-void SceneTree::adopt_timer(std::shared_ptr<Timer> timer) { timers_.push_back(std::move(timer)); }
+void SceneTree::adopt_timer(std::shared_ptr<Timer> timer) {
+  timers_.push_back(std::move(timer));
+}
 
 void SceneTree::call_after(double seconds, const Lifetime& owner, std::function<void()> fn,
                            bool process_always) {

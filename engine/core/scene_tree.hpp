@@ -25,7 +25,7 @@ class Camera3D;
 using SceneBuilder = std::function<std::unique_ptr<Node>(SceneTree&)>;
 
 class SceneTree {
-public:
+ public:
   static constexpr double PHYSICS_DT = 1.0 / 60.0;
   // At most this many physics steps run in one frame, so a stall cannot snowball.
   static constexpr int MAX_PHYSICS_STEPS_PER_FRAME = 8;
@@ -90,7 +90,10 @@ public:
   // Wall-clock seconds since an arbitrary start (for "Elapsed" clocks and stamps).
   static double system_time();
   // Asks the loop owner to stop (the window's run loop checks it).
-  void quit(int code = 0) { quit_requested_ = true; exit_code_ = code; }
+  void quit(int code = 0) {
+    quit_requested_ = true;
+    exit_code_ = code;
+  }
   bool quit_requested() const { return quit_requested_; }
   int exit_code() const { return exit_code_; }
 
@@ -141,9 +144,9 @@ public:
   void set_frame_hooks(FrameHooks* hooks) { hooks_ = hooks; }
   FrameHooks* frame_hooks() const { return hooks_; }
 
-  Signal<> process_frame;   // after the frame's process() calls
-  Signal<> physics_frame;   // after each physics step's physics_process() calls
-  Signal<> frame_end;       // after deferred calls and deletions
+  Signal<> process_frame;  // after the frame's process() calls
+  Signal<> physics_frame;  // after each physics step's physics_process() calls
+  Signal<> frame_end;      // after deferred calls and deletions
   Signal<> scene_changed;
 
   // --- Used by Node ---
@@ -154,7 +157,7 @@ public:
   void processing_changed() { lists_dirty_ = true; }
   void queue_delete(Node& node);
 
-private:
+ private:
   struct Deferred {
     std::weak_ptr<const void> owner;
     bool owned;
@@ -210,7 +213,7 @@ private:
 
 // What the visible engine plugs into the loop. The headless tree has none.
 class FrameHooks {
-public:
+ public:
   virtual ~FrameHooks() = default;
   // Called at the start of step(): poll the window and network, push input events.
   virtual void poll(SceneTree& tree) = 0;

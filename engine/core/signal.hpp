@@ -15,7 +15,7 @@ namespace vorlin {
 // Anything whose lifetime others can watch: a node, a coroutine frame.
 // The token is released when the owner dies (or is explicitly ended), so weak references see it.
 class Lifetime {
-public:
+ public:
   Lifetime() : token_(std::make_shared<char>(0)) {}
   Lifetime(const Lifetime&) = delete;
   Lifetime& operator=(const Lifetime&) = delete;
@@ -23,7 +23,7 @@ public:
   bool alive() const { return token_ != nullptr; }
   void end() { token_.reset(); }
 
-private:
+ private:
   std::shared_ptr<char> token_;
 };
 
@@ -31,7 +31,7 @@ using ConnectionId = std::uint64_t;
 
 template <class... Args>
 class Signal {
-public:
+ public:
   using Handler = std::function<void(Args...)>;
 
   Signal() = default;
@@ -88,9 +88,9 @@ public:
 
   // `co_await signal` suspends a coroutine until the next emission and yields its arguments
   // (nothing, the single value, or a tuple).
-  auto operator co_await() { return Awaiter{*this}; }
+  auto operator co_await() { return Awaiter{*this, std::nullopt}; }
 
-private:
+ private:
   struct Slot {
     ConnectionId id;
     std::weak_ptr<const void> owner;

@@ -3,26 +3,33 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/render/sub_viewport.hpp"
 
 namespace vorlin {
 
 void Camera3D::make_current() {
   want_current_ = true;
+  // A sub-viewport's camera draws only that view; it never becomes the main view's camera.
+  if (enclosing_sub_viewport(*this)) return;
   if (tree()) tree()->set_current_camera(this);
 }
 
-bool Camera3D::is_current() const { return tree() && tree()->current_camera() == this; }
+bool Camera3D::is_current() const {
+  return tree() && tree()->current_camera() == this;
+}
 
 void Camera3D::set_current(bool current) {
   want_current_ = current;
   if (!tree()) return;
-  if (current)
-    tree()->set_current_camera(this);
-  else if (is_current())
+  if (current) {
+    if (!enclosing_sub_viewport(*this)) tree()->set_current_camera(this);
+  } else if (is_current()) {
     tree()->set_current_camera(nullptr);
+  }
 }
 
 void Camera3D::enter_tree() {
+  if (enclosing_sub_viewport(*this)) return;
   if (want_current_ || !tree()->current_camera()) tree()->set_current_camera(this);
 }
 
@@ -31,16 +38,21 @@ void Camera3D::exit_tree() {
 }
 
 Vec2 Camera3D::viewport() const {
+  if (const SubViewport* view = enclosing_sub_viewport(*this)) return view->size();
   return tree() ? tree()->viewport_size() : Vec2(1152.0, 648.0);
 }
 
-Mat4 Camera3D::view_matrix() const { return global_transform().inverse().to_mat4(); }
+Mat4 Camera3D::view_matrix() const {
+  return global_transform().inverse().to_mat4();
+}
 
 Mat4 Camera3D::projection_matrix(double aspect) const {
   return glm::perspective(glm::radians(fov_), aspect, near_, far_);
 }
 
-Vec3 Camera3D::project_ray_origin(const Vec2&) const { return global_position(); }
+Vec3 Camera3D::project_ray_origin(const Vec2&) const {
+  return global_position();
+}
 
 Vec3 Camera3D::project_ray_normal(const Vec2& screen) const {
   const Vec2 size = viewport();

@@ -7,7 +7,7 @@
 namespace vorlin {
 
 class Camera3D : public Node3D {
-public:
+ public:
   explicit Camera3D(std::string name = "Camera3D") : Node3D(std::move(name)) {}
 
   // Vertical field of view in degrees.
@@ -42,7 +42,7 @@ public:
   void enter_tree() override;
   void exit_tree() override;
 
-private:
+ private:
   Vec2 viewport() const;
 
   double fov_ = 70.0;

@@ -11,7 +11,7 @@ namespace vorlin {
 class Node;
 
 class Timer {
-public:
+ public:
   // process_always: counts down while the tree is paused. physics: counts physics steps.
   // bound: when set, the timer follows that node's pause behaviour and dies with it.
   Timer(double seconds, bool process_always, bool physics, const Node* bound = nullptr);
@@ -26,7 +26,7 @@ public:
 
   Signal<> timeout;
 
-private:
+ private:
   double time_left_;
   bool process_always_;
   bool physics_;

@@ -9,7 +9,7 @@ namespace {
 
 // Counts its hooks so that tests can see which nodes ran.
 class Counter : public Node {
-public:
+ public:
   explicit Counter(std::string name) : Node(std::move(name)) {
     set_process(true);
     set_physics_process(true);

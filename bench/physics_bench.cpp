@@ -1,0 +1,157 @@
+// The physics of a busy table: 200 cards falling onto 40 piles' volumes, resting, being put
+// back up, a few sliding sideways under tweens. Prints microseconds per frame (median of 5
+// runs), the number of area entries and the resting heights of one column.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/physics/area3d.hpp"
+#include "engine/physics/kinematic_body.hpp"
+#include "engine/physics/static_body.hpp"
+#include "engine/time/tween.hpp"
+
+using namespace vorlin;
+
+namespace {
+
+constexpr int COLUMNS = 8, ROWS = 5, AREAS = COLUMNS * ROWS, CARDS = 200;
+constexpr int FRAMES = 6000, RUNS = 5;  // the comparison figures; argv may shorten a profile run
+constexpr double CARD_HEIGHT = 0.011, TABLE_TOP = 0.1;
+constexpr uint32_t TABLE_LAYER = 1, CARD_LAYER = 2, AREA_LAYER = 4;
+
+Vec3 area_position(int i) {
+  return {(i % COLUMNS - (COLUMNS - 1) / 2.0) * 1.0, 0.25, (i / COLUMNS - (ROWS - 1) / 2.0) * 1.5};
+}
+
+// Falls every physics step (also while resting); after 0.25 s at rest it is put back up.
+class BenchCard : public KinematicBody3D {
+ public:
+  BenchCard(int index, Vec3 start) : KinematicBody3D("Card" + std::to_string(index)), start(start) {
+    add_box({0.3, CARD_HEIGHT / 2, 0.45});
+    set_collision_layer(CARD_LAYER);
+    set_collision_mask(TABLE_LAYER | CARD_LAYER);
+    set_position(start);
+    set_physics_process(true);
+  }
+  void physics_process(double dt) override {
+    resting = move_and_collide({0, -5 * dt, 0}).has_value();
+    rested = resting ? rested + dt : 0.0;
+    if (rested >= 0.25 - 1e-9) {
+      set_position({position().x, start.y, position().z});
+      rested = 0.0;
+    }
+  }
+  // Slides +0.3 along x and back over 0.5 s.
+  void slide() {
+    auto tween = create_tween();
+    auto set_x = [this](double x) { set_position({x, position().y, position().z}); };
+    tween->tween_method(set_x, start.x, start.x + 0.3, 0.25);
+    tween->tween_method(set_x, start.x + 0.3, start.x, 0.25);
+  }
+  Vec3 start;
+  double rested = 0.0;
+  bool resting = false;
+};
+
+// Every 0.5 s of game time, four cards drawn from the tree's generator slide.
+class Slider : public Node {
+ public:
+  explicit Slider(std::vector<BenchCard*> cards) : Node("Slider"), cards_(std::move(cards)) {
+    set_physics_process(true);
+  }
+  void physics_process(double) override {
+    if (++steps_ % 30 != 0) return;
+    for (int i = 0; i < 4; ++i) cards_[get_tree().rng().randi_range(0, CARDS - 1)]->slide();
+  }
+
+ private:
+  std::vector<BenchCard*> cards_;
+  int steps_ = 0;
+};
+
+struct Run {
+  double us_per_frame;
+  int entries;
+  std::vector<BenchCard*> column;  // valid while the tree lives
+};
+
+struct Scene {
+  SceneTree tree;
+  std::vector<BenchCard*> cards;
+  int entries = 0;
+
+  Scene() {
+    tree.rng().seed_from_text("physics_bench");
+    auto& table = tree.root().add<StaticBody3D>("Table");
+    table.add_box({10, 0.1, 10});
+    table.set_collision_layer(TABLE_LAYER);
+    for (int i = 0; i < AREAS; ++i) {
+      auto& area = tree.root().add<Area3D>("Area" + std::to_string(i));
+      area.add_box({0.35, 0.15, 0.5});
+      area.set_position(area_position(i));
+      area.set_collision_layer(AREA_LAYER);
+      area.set_collision_mask(CARD_LAYER);
+      area.body_entered.connect([this](Node*) { ++entries; });
+    }
+    for (int i = 0; i < CARDS; ++i) {
+      Vec3 start = area_position(i % AREAS);
+      start.y = 1.0 + 0.02 * i;
+      cards.push_back(&tree.root().add<BenchCard>(i, start));
+    }
+    tree.root().add<Slider>(cards);
+  }
+};
+
+// Cards of one column that rest must lie on the table top, one thickness apart, never inside
+// each other.
+bool check_column(const std::vector<BenchCard*>& column) {
+  std::vector<double> heights;
+  for (const BenchCard* c : column)
+    if (c->resting) heights.push_back(c->position().y);
+  std::sort(heights.begin(), heights.end());
+  bool ok = true;
+  for (size_t k = 0; k < heights.size(); ++k) {
+    const double expected = TABLE_TOP + CARD_HEIGHT / 2 + CARD_HEIGHT * static_cast<double>(k);
+    if (std::abs(heights[k] - expected) > 1e-4) ok = false;
+    if (k > 0 && heights[k] - heights[k - 1] < CARD_HEIGHT) ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : FRAMES;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : RUNS;
+  std::vector<double> times;
+  int entries = 0;
+  for (int run = 0; run < runs; ++run) {
+    Scene scene;
+    scene.tree.advance_frames(1);  // first frame builds the broadphase; not timed
+    const auto t0 = std::chrono::steady_clock::now();
+    scene.tree.advance_frames(frames);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / frames;
+    times.push_back(us);
+    entries = scene.entries;
+    std::printf("run %d: %.1f us/frame, %d area entries\n", run + 1, us, scene.entries);
+    if (run == runs - 1) {
+      std::vector<BenchCard*> column;
+      for (int i = 0; i < CARDS; i += AREAS) column.push_back(scene.cards[i]);
+      std::printf("column 0 (cards 0, 40, 80, 120, 160):");
+      for (const BenchCard* c : column)
+        std::printf(" %.6f%s", c->position().y, c->resting ? "" : "(falling)");
+      std::printf("\nresting stack exact (0.011 apart on y=0.1): %s\n",
+                  check_column(column) ? "yes" : "NO");
+    }
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("median: %.1f us/frame over %d frames x %d runs (target <= 150), %d area entries\n",
+              times[times.size() / 2], frames, runs, entries);
+  return 0;
+}

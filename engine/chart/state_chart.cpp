@@ -1,0 +1,194 @@
+#include "engine/chart/state_chart.hpp"
+
+#include "engine/io/log.hpp"
+
+namespace vorlin {
+
+namespace {
+// Handlers that keep sending each other events would otherwise hang the frame for good.
+constexpr int MAX_EVENTS_PER_CHANGE = 1000;
+}  // namespace
+
+StateChart::StateChart(std::string name) : Node(std::move(name)) {
+  set_process(true);
+  set_physics_process(true);
+}
+
+void StateChart::report(const std::string& problem) const {
+  log_error("StateChart ", get_path(), ": ", problem);
+}
+
+StateChart::Group* StateChart::find_group(std::string_view name) {
+  for (auto& g : groups_)
+    if (g.name == name) return &g;
+  return nullptr;
+}
+
+const StateChart::Group* StateChart::find_group(std::string_view name) const {
+  for (const auto& g : groups_)
+    if (g.name == name) return &g;
+  return nullptr;
+}
+
+int StateChart::find_state(const Group& group, std::string_view name) {
+  for (size_t i = 0; i < group.states.size(); ++i)
+    if (group.states[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+void StateChart::add_group(std::string group, std::string initial_state) {
+  if (find_group(group)) {
+    report("group " + group + " is added twice");
+    return;
+  }
+  groups_.push_back(Group{std::move(group), std::move(initial_state), {}, {}, -1});
+}
+
+void StateChart::add_state(std::string_view group, std::string state, StateHandlers handlers) {
+  Group* g = find_group(group);
+  if (!g) {
+    report("state " + state + " added to the unknown group " + std::string(group));
+    return;
+  }
+  if (state.empty() || state == ANY || find_state(*g, state) >= 0) {
+    report("state \"" + state + "\" of group " + g->name + " is not a new state name");
+    return;
+  }
+  g->states.push_back(State{std::move(state), std::move(handlers)});
+}
+
+void StateChart::add_transition(std::string_view group, std::string_view from, std::string event,
+                                std::string_view to, std::function<bool()> guard) {
+  Group* g = find_group(group);
+  const int from_index = !g ? -1 : from == ANY ? FROM_ANY : find_state(*g, from);
+  const int to_index = g ? find_state(*g, to) : -1;
+  if (!g || (from != ANY && from_index < 0) || to_index < 0) {
+    report("transition " + std::string(group) + "/" + std::string(from) + " --" + event + "--> " +
+           std::string(to) + " names an unknown group or state");
+    return;
+  }
+  g->transitions.push_back(Transition{std::move(event), from_index, to_index, std::move(guard)});
+}
+
+void StateChart::start() {
+  if (started_) return;
+  started_ = true;
+  changing_ = true;
+  for (size_t i = 0; i < groups_.size(); ++i) {
+    Group& g = groups_[i];
+    const int initial = find_state(g, g.initial);
+    if (initial < 0) {
+      report("group " + g.name + " has no initial state " + g.initial);
+      continue;
+    }
+    if (!enter_state(g, initial)) return;
+  }
+  changing_ = false;
+  drain_queue();
+}
+
+void StateChart::send_event(std::string_view event) {
+  if (!started_) {
+    log_warning("StateChart ", get_path(), ": event \"", event, "\" sent before start, dropped");
+    return;
+  }
+  queued_.emplace_back(event);
+  // A change under way picks the event up when it has finished.
+  if (!changing_) drain_queue();
+}
+
+void StateChart::drain_queue() {
+  int handled = 0;
+  while (!queued_.empty()) {
+    if (++handled > MAX_EVENTS_PER_CHANGE) {
+      report("events keep sending events; dropping " + std::to_string(queued_.size()) +
+             " queued events, starting with \"" + queued_.front() + "\"");
+      queued_.clear();
+      break;
+    }
+    const std::string event = std::move(queued_.front());
+    queued_.pop_front();
+    changing_ = true;
+    if (!dispatch(event)) return;
+    changing_ = false;
+  }
+}
+
+const StateChart::Transition* StateChart::pick_transition(const Group& group,
+                                                          std::string_view event) {
+  for (const bool by_name : {true, false}) {
+    for (const auto& t : group.transitions) {
+      if (t.event != event || (by_name ? t.from != group.active : t.from != FROM_ANY)) continue;
+      if (!t.guard || t.guard()) return &t;
+    }
+  }
+  return nullptr;
+}
+
+bool StateChart::dispatch(std::string_view event) {
+  for (size_t i = 0; i < groups_.size(); ++i) {
+    Group& g = groups_[i];
+    if (g.active < 0) continue;
+    const Transition* t = pick_transition(g, event);
+    if (t && !change_state(g, t->to)) return false;
+  }
+  return true;
+}
+
+bool StateChart::change_state(Group& group, int to) {
+  const auto life = watch();
+  const State& old = group.states[static_cast<size_t>(group.active)];
+  // A copy: the handler may destroy the chart, and with it the handler's own storage.
+  if (auto on_exit = old.handlers.on_exit) {
+    on_exit();
+    if (life.expired()) return false;
+  }
+  state_exited.emit(group.name, old.name);
+  if (life.expired()) return false;
+  group.active = -1;
+  return enter_state(group, to);
+}
+
+bool StateChart::enter_state(Group& group, int index) {
+  const auto life = watch();
+  group.active = index;
+  const State& state = group.states[static_cast<size_t>(index)];
+  if (auto on_enter = state.handlers.on_enter) {
+    on_enter();
+    if (life.expired()) return false;
+  }
+  state_entered.emit(group.name, state.name);
+  return !life.expired();
+}
+
+bool StateChart::is_active(std::string_view group, std::string_view state) const {
+  return active_state(group) == state && !state.empty();
+}
+
+std::string_view StateChart::active_state(std::string_view group) const {
+  const Group* g = find_group(group);
+  if (!g || g->active < 0) return {};
+  return g->states[static_cast<size_t>(g->active)].name;
+}
+
+void StateChart::process(double dt) {
+  run_tick(&StateHandlers::on_process, dt);
+}
+
+void StateChart::physics_process(double dt) {
+  run_tick(&StateHandlers::on_physics, dt);
+}
+
+void StateChart::run_tick(TickHandler StateHandlers::*which, double dt) {
+  const auto life = watch();
+  for (size_t i = 0; i < groups_.size(); ++i) {
+    const Group& g = groups_[i];
+    if (g.active < 0) continue;
+    const TickHandler& handler = g.states[static_cast<size_t>(g.active)].handlers.*which;
+    if (!handler) continue;
+    handler(dt);
+    if (life.expired()) return;
+  }
+}
+
+}  // namespace vorlin

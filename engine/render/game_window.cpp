@@ -1,0 +1,438 @@
+#include "engine/render/game_window.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <stb_truetype.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "engine/io/files.hpp"
+#include "engine/io/log.hpp"
+#include "engine/io/paths.hpp"
+#include "engine/render/gl_object.hpp"
+#include "engine/render/renderer.hpp"
+#include "engine/ui/ui_layer.hpp"
+
+namespace vorlin {
+
+struct GameWindow::Sdl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::optional<GlContextLife> life;
+  // Kept alive for ImGui, which reads the font file's bytes from memory.
+  std::vector<std::string> font_bytes;
+
+  ~Sdl() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+namespace {
+
+std::optional<MouseButton> to_button(Uint8 sdl_button) {
+  switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+      return MouseButton::LEFT;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::RIGHT;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::MIDDLE;
+    default:
+      return std::nullopt;
+  }
+}
+
+// ImGui's font size means the line height (stb_truetype's ScaleForPixelHeight); convert an em
+// size so the UI's text matches the 3D labels' sizes.
+float imgui_size_for_em(const std::string& bytes, double em_px) {
+  stbtt_fontinfo info;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (!stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)))
+    return static_cast<float>(em_px);
+  return static_cast<float>(em_px) * stbtt_ScaleForMappingEmToPixels(&info, 1.0f) /
+         stbtt_ScaleForPixelHeight(&info, 1.0f);
+}
+
+Uint32 fullscreen_flags(WindowMode mode) {
+  switch (mode) {
+    case WindowMode::FULLSCREEN:
+      return SDL_WINDOW_FULLSCREEN_DESKTOP;
+    case WindowMode::EXCLUSIVE_FULLSCREEN:
+      return SDL_WINDOW_FULLSCREEN;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log_error("Cannot open a window: ", SDL_GetError());
+    return nullptr;
+  }
+  auto sdl = std::make_unique<Sdl>();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, options.msaa_samples > 0 ? 1 : 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, std::max(options.msaa_samples, 0));
+  Uint32 flags = SDL_WINDOW_OPENGL | fullscreen_flags(options.mode);
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.mode == WindowMode::MAXIMIZED) flags |= SDL_WINDOW_MAXIMIZED;
+  if (options.mode == WindowMode::MINIMIZED) flags |= SDL_WINDOW_MINIMIZED;
+  const int w = std::max(1, static_cast<int>(options.size.x));
+  const int h = std::max(1, static_cast<int>(options.size.y));
+  sdl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!sdl->window) {
+    log_error("Cannot open a window: ", SDL_GetError());
+    return nullptr;
+  }
+  sdl->context = SDL_GL_CreateContext(sdl->window);
+  if (!sdl->context) {
+    log_error("Cannot make an OpenGL 3.3 core context: ", SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(sdl->window, sdl->context);
+  sdl->life.emplace();
+  register_gl_life(sdl->window, &*sdl->life);
+  return std::unique_ptr<GameWindow>(new GameWindow(std::move(sdl), options));
+}
+
+GameWindow::GameWindow(std::unique_ptr<Sdl> sdl, const WindowOptions& options)
+    : sdl_(std::move(sdl)), options_(options) {
+  // Adaptive vsync first, then plain vsync; offscreen drivers usually refuse both.
+  if (options.vsync)
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+  else
+    SDL_GL_SetSwapInterval(0);
+  renderer_ = std::make_unique<Renderer>();
+  if (options.ui) ui_ = init_ui(options.ui_font_size);
+  last_size_ = size();
+}
+
+GameWindow::~GameWindow() {
+  detach();
+  SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+  if (ui_) {
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+  }
+  renderer_.reset();
+  // GL objects that outlive the window (textures in the tree) must not touch it from now on.
+  register_gl_life(sdl_->window, nullptr);
+  sdl_->life.reset();
+}
+
+bool GameWindow::init_ui(double font_size) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  // No imgui.ini or log files in the working directory.
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  for (const char* name : {"assets/fonts/DejaVuSans.ttf", "assets/fonts/DejaVuSans-Bold.ttf"}) {
+    const auto path = resource_path(name);
+    auto bytes = path ? read_file(*path) : std::nullopt;
+    if (!bytes) {
+      log_error("UI font missing: ", path ? path->string() : name);
+      continue;
+    }
+    ImFontConfig config;
+    // ImGui must not free our buffer; we keep it for the atlas's whole life.
+    config.FontDataOwnedByAtlas = false;
+    const float size = imgui_size_for_em(*bytes, font_size);
+    sdl_->font_bytes.push_back(std::move(*bytes));
+    std::string& kept = sdl_->font_bytes.back();
+    io.Fonts->AddFontFromMemoryTTF(kept.data(), static_cast<int>(kept.size()), size, &config);
+  }
+  ImGui::StyleColorsDark();
+  if (!ImGui_ImplSDL2_InitForOpenGL(sdl_->window, sdl_->context) ||
+      !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    log_error("Cannot start the UI layer");
+    ImGui::DestroyContext();
+    return false;
+  }
+  return true;
+}
+
+void GameWindow::attach(SceneTree& tree) {
+  if (tree_ && tree_ != &tree) detach();
+  tree_ = &tree;
+  tree.set_frame_hooks(this);
+  tree.set_viewport_size(size());
+}
+
+void GameWindow::detach() {
+  if (tree_ && tree_->frame_hooks() == this) tree_->set_frame_hooks(nullptr);
+  tree_ = nullptr;
+}
+
+std::uint32_t GameWindow::window_id() const {
+  return SDL_GetWindowID(sdl_->window);
+}
+
+Vec2 GameWindow::size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl_->window, &w, &h);
+  return {w, h};
+}
+
+Vec2 GameWindow::size_with_decorations() const {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  // Without a window manager (or on drivers that cannot tell) the borders count as none.
+  if (SDL_GetWindowBordersSize(sdl_->window, &top, &left, &bottom, &right) != 0)
+    top = left = bottom = right = 0;
+  return size() + Vec2(left + right, top + bottom);
+}
+
+glm::ivec2 GameWindow::drawable_size() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(sdl_->window, &w, &h);
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+void GameWindow::size_maybe_changed() {
+  const Vec2 now = size();
+  if (now == last_size_) return;
+  last_size_ = now;
+  if (tree_) tree_->set_viewport_size(now);
+  size_changed.emit(now);
+}
+
+void GameWindow::set_size(Vec2 size) {
+  SDL_SetWindowSize(sdl_->window, std::max(1, static_cast<int>(size.x)),
+                    std::max(1, static_cast<int>(size.y)));
+  size_maybe_changed();
+}
+
+WindowMode GameWindow::mode() const {
+  const Uint32 flags = SDL_GetWindowFlags(sdl_->window);
+  if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
+    return WindowMode::FULLSCREEN;
+  if (flags & SDL_WINDOW_FULLSCREEN) return WindowMode::EXCLUSIVE_FULLSCREEN;
+  if (flags & SDL_WINDOW_MINIMIZED) return WindowMode::MINIMIZED;
+  if (flags & SDL_WINDOW_MAXIMIZED) return WindowMode::MAXIMIZED;
+  return WindowMode::WINDOWED;
+}
+
+void GameWindow::set_mode(WindowMode mode) {
+  SDL_Window* w = sdl_->window;
+  if (SDL_SetWindowFullscreen(w, fullscreen_flags(mode)) != 0)
+    log_error("Cannot switch the window to ", window_mode_name(mode), ": ", SDL_GetError());
+  switch (mode) {
+    case WindowMode::WINDOWED:
+      SDL_RestoreWindow(w);
+      break;
+    case WindowMode::MINIMIZED:
+      SDL_MinimizeWindow(w);
+      break;
+    case WindowMode::MAXIMIZED:
+      SDL_MaximizeWindow(w);
+      break;
+    default:
+      break;
+  }
+  size_maybe_changed();
+}
+
+void GameWindow::set_title(const std::string& title) {
+  SDL_SetWindowTitle(sdl_->window, title.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void GameWindow::poll(SceneTree& tree) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (ui_) ImGui_ImplSDL2_ProcessEvent(&e);
+    handle_event(&e, tree);
+  }
+}
+
+void GameWindow::handle_event(const void* event, SceneTree& tree) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+  // What the UI takes does not reach the 3D world. Releases and motion always pass, so a drag
+  // that ends over a panel still ends.
+  const bool ui_mouse = ui_ && ImGui::GetIO().WantCaptureMouse;
+  const bool ui_keys = ui_ && ImGui::GetIO().WantCaptureKeyboard;
+  const Vec2 window = size();
+  switch (e.type) {
+    case SDL_QUIT:
+      tree.quit(0);
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESIZED)
+        size_maybe_changed();
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.reset();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const bool pressed = e.type == SDL_MOUSEBUTTONDOWN;
+      const auto button = to_button(e.button.button);
+      pointer_ = Vec2(e.button.x, e.button.y);
+      if (!button || (pressed && ui_mouse)) break;
+      tree.push_input(InputEvent(MouseButtonEvent{*button, pressed, Vec2(e.button.x, e.button.y)}));
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      pointer_ = Vec2(e.motion.x, e.motion.y);
+      tree.push_input(InputEvent(
+          MouseMotionEvent{Vec2(e.motion.x, e.motion.y), Vec2(e.motion.xrel, e.motion.yrel)}));
+      break;
+    case SDL_MOUSEWHEEL: {
+      if (ui_mouse || e.wheel.y == 0) break;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      const MouseButton b = e.wheel.y > 0 ? MouseButton::WHEEL_UP : MouseButton::WHEEL_DOWN;
+      tree.push_input(InputEvent(MouseButtonEvent{b, true, Vec2(x, y)}));
+      tree.push_input(InputEvent(MouseButtonEvent{b, false, Vec2(x, y)}));
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const bool pressed = e.type == SDL_KEYDOWN;
+      if (pressed && ui_keys) break;
+      KeyEvent k;
+      k.keycode = e.key.keysym.sym;
+      k.key_name = SDL_GetKeyName(e.key.keysym.sym);
+      k.pressed = pressed;
+      k.echo = e.key.repeat != 0;
+      tree.push_input(InputEvent(std::move(k)));
+      break;
+    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION: {
+      // Touches are numbered from 0 in the order the fingers went down.
+      const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
+      auto it = std::find(fingers_.begin(), fingers_.end(), id);
+      if (it == fingers_.end()) it = fingers_.insert(fingers_.end(), id);
+      const int index = static_cast<int>(it - fingers_.begin());
+      const Vec2 at(e.tfinger.x * window.x, e.tfinger.y * window.y);
+      if (e.type == SDL_FINGERMOTION) {
+        const Vec2 rel(e.tfinger.dx * window.x, e.tfinger.dy * window.y);
+        tree.push_input(InputEvent(ScreenDragEvent{index, at, rel}));
+      } else {
+        const bool pressed = e.type == SDL_FINGERDOWN;
+        if (!(pressed && ui_mouse))
+          tree.push_input(InputEvent(ScreenTouchEvent{index, pressed, at}));
+        if (!pressed) fingers_.erase(it);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void GameWindow::draw(SceneTree& tree) {
+  SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+  const glm::ivec2 fb = drawable_size();
+  renderer_->render_scene(tree, fb);
+  if (ui_) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    // ImGui's SDL backend follows the pointer only while the window has the keyboard focus;
+    // a window without it (beside another, or under a headless driver) still gets hovered
+    // and clicked, so give the UI the pointer from the window's own events.
+    if (SDL_GetKeyboardFocus() != sdl_->window && pointer_)
+      ImGui::GetIO().MousePos =
+          ImVec2(static_cast<float>(pointer_->x), static_cast<float>(pointer_->y));
+    ImGui::NewFrame();
+    ui::draw_controls(tree);
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  }
+  renderer_->render_overlays(tree, fb);
+  ++frames_drawn_;
+  finish_frame_captures(tree);
+  SDL_GL_SwapWindow(sdl_->window);
+}
+
+void GameWindow::finish_frame_captures(SceneTree& tree) {
+  const bool screenshot_due = screenshot_ && frames_drawn_ >= screenshot_frame_;
+  if (frame_captures_.empty() && !screenshot_due) return;
+  Image frame = read_pixels(drawable_size());
+  for (size_t i = 3; i < frame.data().size(); i += 4) frame.data()[i] = 255;
+  auto callbacks = std::move(frame_captures_);
+  frame_captures_.clear();
+  for (auto& fn : callbacks) fn(frame);
+  if (screenshot_due) {
+    const bool ok = frame.save_png(screenshot_->file);
+    if (ok) log_info("Screenshot saved to ", screenshot_->file.string());
+    screenshot_.reset();
+    tree.quit(ok ? 0 : 1);
+  }
+}
+
+Image GameWindow::capture(bool include_ui) {
+  if (!tree_) {
+    log_error("Cannot capture the view: the window shows no tree");
+    return {};
+  }
+  SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+  const glm::ivec2 fb = drawable_size();
+  // Drawn into the back buffer, which the next frame clears before it is ever shown.
+  renderer_->render_scene(*tree_, fb);
+  if (ui_ && include_ui)
+    if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
+  renderer_->render_overlays(*tree_, fb);
+  Image image = read_pixels(fb);
+  for (size_t i = 3; i < image.data().size(); i += 4) image.data()[i] = 255;
+  return image;
+}
+
+void GameWindow::finish_gpu() {
+  SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
+  glFinish();
+}
+
+void GameWindow::capture_next_frame(std::function<void(Image)> fn) {
+  frame_captures_.push_back(std::move(fn));
+}
+
+void GameWindow::take_screenshot(ScreenshotRequest request) {
+  screenshot_frame_ = frames_drawn_ + static_cast<std::uint64_t>(std::max(request.frames, 1));
+  screenshot_ = std::move(request);
+}
+
+int GameWindow::run(SceneTree& tree) {
+  attach(tree);
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  double dt = SceneTree::PHYSICS_DT;
+  while (!tree.quit_requested()) {
+    tree.step(dt);
+    auto now = Clock::now();
+    if (!vsync_ && options_.max_fps > 0) {
+      const auto frame = std::chrono::duration<double>(1.0 / options_.max_fps);
+      if (now - last < frame) {
+        const double rest = std::chrono::duration<double>(frame - (now - last)).count();
+        SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+        now = Clock::now();
+      }
+    }
+    dt = std::clamp(std::chrono::duration<double>(now - last).count(), 0.0, MAX_FRAME_DT);
+    last = now;
+  }
+  return tree.exit_code();
+}
+
+}  // namespace vorlin

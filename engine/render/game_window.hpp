@@ -1,0 +1,116 @@
+// The program's window: an SDL2 window with an OpenGL 3.3 core context, the renderer and the
+// Dear ImGui layer. It plugs into a SceneTree as its frame hooks (events in, frames out) and
+// offers the real-clock run loop and captures of the rendered view.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/io/image.hpp"
+#include "engine/render/screenshot.hpp"
+#include "engine/render/window_mode.hpp"
+
+namespace vorlin {
+
+class Renderer;
+
+struct WindowOptions {
+  Vec2 size{1152.0, 648.0};
+  std::string title = "Vorlin";
+  WindowMode mode = WindowMode::WINDOWED;
+  bool resizable = true;
+  // Wait for the display between frames; when the driver offers no vsync, the run loop caps
+  // itself at max_fps instead.
+  bool vsync = true;
+  int max_fps = 60;
+  // Draw the 2D controls with Dear ImGui.
+  bool ui = true;
+  // UI text size: the em size of DejaVu Sans in pixels.
+  double ui_font_size = 17.0;
+  int msaa_samples = 0;
+};
+
+class GameWindow : public FrameHooks {
+ public:
+  // Opens the window; nullptr, with a line on standard error, when there is no display or no
+  // OpenGL 3.3 context. One window at a time (Dear ImGui keeps one context).
+  static std::unique_ptr<GameWindow> open(const WindowOptions& options = {});
+  ~GameWindow() override;
+  GameWindow(const GameWindow&) = delete;
+  GameWindow& operator=(const GameWindow&) = delete;
+
+  // Makes this window the tree's frame hooks and gives the tree the window's size.
+  void attach(SceneTree& tree);
+  void detach();
+
+  // FrameHooks: turn window events into input events; draw the frame and show it.
+  void poll(SceneTree& tree) override;
+  void draw(SceneTree& tree) override;
+
+  // Steps the tree with the real clock until it asks to quit; returns its exit code.
+  int run(SceneTree& tree);
+  // Longest frame the run loop passes to the tree, so a stall does not jump the game ahead.
+  static constexpr double MAX_FRAME_DT = 0.1;
+
+  // Inner size in pixels (what the tree's viewport is).
+  Vec2 size() const;
+  // Size including the title bar and borders, where the system reports them.
+  Vec2 size_with_decorations() const;
+  void set_size(Vec2 size);
+  WindowMode mode() const;
+  void set_mode(WindowMode mode);
+  void set_title(const std::string& title);
+  // Raised with the new inner size whenever it changes (by the user, set_size or set_mode).
+  Signal<Vec2> size_changed;
+
+  // The rendered view as it stands now: the scene, the last frame's UI (unless left out) and
+  // the screen overlays, top row first, opaque.
+  Image capture(bool include_ui = true);
+  // Hands the next frame's picture to `fn`, just before the frame is shown.
+  void capture_next_frame(std::function<void(Image)> fn);
+  // After `request.frames` more frames, saves the frame as a PNG and asks the tree to quit
+  // (exit code 1 when the file cannot be written).
+  void take_screenshot(ScreenshotRequest request);
+
+  // Blocks until the GPU has finished every frame so far (for honest frame timings).
+  void finish_gpu();
+
+  Renderer& renderer() { return *renderer_; }
+  // SDL's id of the window, for events made up by tests.
+  std::uint32_t window_id() const;
+  std::uint64_t frames_drawn() const { return frames_drawn_; }
+
+ private:
+  struct Sdl;
+  explicit GameWindow(std::unique_ptr<Sdl> sdl, const WindowOptions& options);
+  bool init_ui(double font_size);
+  void handle_event(const void* sdl_event, SceneTree& tree);
+  void size_maybe_changed();
+  glm::ivec2 drawable_size() const;
+  void finish_frame_captures(SceneTree& tree);
+
+  std::unique_ptr<Sdl> sdl_;
+  std::unique_ptr<Renderer> renderer_;
+  SceneTree* tree_ = nullptr;
+  WindowOptions options_;
+  bool ui_ = false;
+  bool vsync_ = false;
+  Vec2 last_size_{0.0};
+  std::uint64_t frames_drawn_ = 0;
+  std::vector<std::function<void(Image)>> frame_captures_;
+  std::optional<ScreenshotRequest> screenshot_;
+  std::uint64_t screenshot_frame_ = 0;
+  std::vector<std::int64_t> fingers_;
+  // Where the pointer last was over the window, for the UI when the window lacks focus.
+  std::optional<Vec2> pointer_;
+};
+
+}  // namespace vorlin

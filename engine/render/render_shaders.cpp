@@ -1,0 +1,127 @@
+#include "engine/render/render_shaders.hpp"
+
+namespace vorlin {
+
+const char* const MESH_VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+layout(location = 7) in vec3 i_normal0;
+layout(location = 8) in vec3 i_normal1;
+layout(location = 9) in vec3 i_normal2;
+layout(location = 10) in vec4 i_color;
+uniform mat4 u_view_proj;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(a_position, 1.0);
+  v_world = world.xyz;
+  v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+  v_uv = a_uv;
+  v_color = i_color;
+  gl_Position = u_view_proj * world;
+}
+)";
+
+const char* const OVERLAY_VERTEX_SHADER = R"(#version 330 core
+uniform vec4 u_overlay_color;
+out vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  // One triangle that covers the screen: (-1,-1), (3,-1), (-1,3).
+  vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
+  v_world = vec3(0.0);
+  v_normal = vec3(0.0, 0.0, 1.0);
+  v_uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+  v_color = u_overlay_color;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+namespace {
+
+const char* const FRAGMENT_HEAD = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag_color;
+uniform sampler2D u_albedo_tex;
+uniform float u_alpha_scissor;
+uniform vec3 u_ambient;
+uniform vec3 u_light_dir[4];
+uniform vec3 u_light_color[4];
+uniform vec2 u_screen_size;
+uniform float u_time;
+
+vec4 albedo() {
+#if HAS_TEXTURE
+  return v_color * texture(u_albedo_tex, v_uv);
+#else
+  return v_color;
+#endif
+}
+vec3 surface_normal() {
+  vec3 n = normalize(v_normal);
+  return gl_FrontFacing ? n : -n;
+}
+vec3 lit(vec3 base) {
+#if UNSHADED
+  return base;
+#else
+  vec3 n = surface_normal();
+  vec3 light = u_ambient;
+  for (int i = 0; i < LIGHT_COUNT; ++i)
+    light += u_light_color[i] * max(dot(n, -u_light_dir[i]), 0.0);
+  return base * light;
+#endif
+}
+)";
+
+const char* const BUILT_IN_FRAGMENT = R"(
+vec4 fragment() {
+  vec4 c = albedo();
+  return vec4(lit(c.rgb), c.a);
+}
+)";
+
+const char* const FRAGMENT_MAIN = R"(
+void main() {
+  vec4 c = fragment();
+#if ALPHA_SCISSOR
+  if (c.a < u_alpha_scissor) discard;
+#endif
+  frag_color = c;
+}
+)";
+
+}  // namespace
+
+std::string fragment_shader_source(std::string_view custom_code, const ShaderVariant& v) {
+  std::string s = "#version 330 core\n";
+  s += "#define HAS_TEXTURE " + std::to_string(v.has_texture ? 1 : 0) + "\n";
+  s += "#define UNSHADED " + std::to_string(v.unshaded ? 1 : 0) + "\n";
+  s += "#define ALPHA_SCISSOR " + std::to_string(v.alpha_scissor ? 1 : 0) + "\n";
+  s += "#define LIGHT_COUNT " + std::to_string(v.light_count) + "\n";
+  s += FRAGMENT_HEAD;
+  if (custom_code.empty()) {
+    s += BUILT_IN_FRAGMENT;
+  } else {
+    // Compiler messages then count lines from the start of the material's own code.
+    s += "#line 1\n";
+    s += custom_code;
+    s += "\n";
+  }
+  s += FRAGMENT_MAIN;
+  return s;
+}
+
+}  // namespace vorlin

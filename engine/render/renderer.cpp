@@ -1,0 +1,616 @@
+#include "engine/render/renderer.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/directional_light_3d.hpp"
+#include "engine/render/font.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/render_shaders.hpp"
+#include "engine/render/screen_overlay.hpp"
+#include "engine/render/shader_program.hpp"
+#include "engine/render/sprite_3d.hpp"
+#include "engine/render/sub_viewport.hpp"
+#include "engine/render/world_environment.hpp"
+
+namespace vorlin {
+
+namespace {
+
+// One surface to draw, as found in the tree.
+struct Item {
+  const Mesh* mesh = nullptr;
+  std::uint32_t surface = 0;
+  const Material* material = nullptr;
+  // World matrix; for billboards only the local size, placed per view.
+  glm::mat4 model{1.0f};
+  bool billboard = false;
+  glm::vec3 origin{0.0f};
+  glm::vec3 scale{1.0f};
+  unsigned layers = 1u;
+};
+
+struct Light {
+  glm::vec3 direction;
+  glm::vec3 color;
+};
+
+struct Gathered {
+  std::vector<Item> items;
+  std::vector<Light> lights;
+  const WorldEnvironment* environment = nullptr;
+  std::vector<SubViewport*> viewports;
+};
+
+// What one instance carries to the vertex stage: model and normal matrices, base colour.
+struct Instance {
+  glm::vec4 model[4];
+  glm::vec3 normal[3];
+  glm::vec4 color;
+};
+
+struct Draw {
+  const Item* item;
+  const ShaderProgram* program;
+  glm::mat4 model;
+  float depth;
+};
+
+struct Group {
+  const Draw* first;
+  int first_instance;
+  int count;
+};
+
+glm::mat4 to_mat4f(const Transform& t) {
+  return glm::mat4(t.to_mat4());
+}
+
+glm::vec4 to_vec4(const Color& c) {
+  return {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b),
+          static_cast<float>(c.a)};
+}
+
+glm::vec3 column_lengths(const Mat3& m) {
+  return {glm::length(m[0]), glm::length(m[1]), glm::length(m[2])};
+}
+
+}  // namespace
+
+// Every variant of one fragment code, built when first needed.
+struct ProgramSet {
+  std::array<std::optional<ShaderProgram>, ShaderVariant::COUNT> programs;
+  std::bitset<ShaderVariant::COUNT> tried;
+};
+
+struct Renderer::Impl {
+  std::unordered_map<std::string, ProgramSet> mesh_programs;
+  std::unordered_map<std::string, ProgramSet> overlay_programs;
+  std::unordered_map<const ShaderProgram*, std::uint64_t> configured;  // view serial per program
+  std::uint64_t view_serial = 0;
+  GlName instance_buffer = gl_gen(GlKind::BUFFER);
+  GlName empty_vao = gl_gen(GlKind::VERTEX_ARRAY);
+  std::shared_ptr<Mesh> unit_quad = Mesh::quad({1.0, 1.0});
+  std::shared_ptr<Font> font;
+  bool font_tried = false;
+  WorldEnvironment default_environment;
+  Stats stats;
+  // Reused from frame to frame to spare allocations.
+  Gathered scene;
+  std::vector<Draw> opaque, transparent;
+  std::vector<Instance> instances;
+  std::vector<Group> groups;
+
+  Font* default_font() {
+    if (!font && !font_tried) {
+      font_tried = true;
+      font = Font::load_resource("assets/fonts/DejaVuSans.ttf");
+    }
+    return font.get();
+  }
+
+  // --- Gathering ---
+  void gather(Node& node);
+  void add_mesh(const MeshInstance3D& mi);
+  void add_sprite(Sprite3D& sprite);
+  void add_label(Label3D& label);
+
+  // --- Views ---
+  const ShaderProgram* program_for(const Material& m, bool overlay);
+  void draw_view(const Camera3D& camera, glm::ivec2 size, bool flip_y, const Color& clear,
+                 double time);
+  void build_draws(const Camera3D& camera, const glm::mat3& camera_basis);
+  void build_groups(const std::vector<Draw>& draws);
+  void draw_groups(const glm::mat4& view_proj, glm::ivec2 size, double time, bool transparent);
+  void configure_view(const ShaderProgram& p, const glm::mat4& view_proj, glm::ivec2 size,
+                      double time);
+  void apply_material(const ShaderProgram& p, const Material& m, bool transparent);
+  void render_target(SubViewport& view, double time);
+  static void ensure_gpu(const Mesh& mesh);
+  static bool ensure_target(SubViewport& view);
+};
+
+// ---------------------------------------------------------------------------------------------
+// Gathering: one walk over the tree per frame collects what every view may draw.
+
+void Renderer::Impl::gather(Node& node) {
+  if (auto* n3 = dynamic_cast<Node3D*>(&node)) {
+    if (!n3->visible()) return;
+    if (auto* vi = dynamic_cast<VisualInstance3D*>(n3)) {
+      if (auto* mi = dynamic_cast<MeshInstance3D*>(vi))
+        add_mesh(*mi);
+      else if (auto* sprite = dynamic_cast<Sprite3D*>(vi))
+        add_sprite(*sprite);
+      else if (auto* label = dynamic_cast<Label3D*>(vi))
+        add_label(*label);
+    } else if (auto* light = dynamic_cast<DirectionalLight3D*>(n3)) {
+      if (scene.lights.size() < static_cast<size_t>(MAX_LIGHTS))
+        scene.lights.push_back({glm::vec3(light->direction()),
+                                glm::vec3(to_vec4(light->color)) * float(light->energy)});
+    }
+  } else if (auto* env = dynamic_cast<WorldEnvironment*>(&node)) {
+    if (!scene.environment) scene.environment = env;
+  } else if (auto* view = dynamic_cast<SubViewport*>(&node)) {
+    scene.viewports.push_back(view);
+  }
+  for (const auto& child : node.children()) gather(*child);
+}
+
+void Renderer::Impl::add_mesh(const MeshInstance3D& mi) {
+  const Mesh* mesh = mi.mesh().get();
+  if (!mesh) return;
+  const glm::mat4 model = to_mat4f(mi.global_transform());
+  for (size_t s = 0; s < mesh->surface_count(); ++s) {
+    if (mesh->surface(s).indices.empty()) continue;
+    Item item;
+    item.mesh = mesh;
+    item.surface = static_cast<std::uint32_t>(s);
+    item.material = &mi.active_material(s);
+    item.model = model;
+    item.layers = mi.layers();
+    scene.items.push_back(item);
+  }
+}
+
+void Renderer::Impl::add_sprite(Sprite3D& sprite) {
+  if (!sprite.texture()) return;
+  const Vec2 size = sprite.world_size();
+  const glm::mat4 local =
+      glm::scale(glm::mat4(1.0f), glm::vec3(static_cast<float>(size.x), float(size.y), 1.0f));
+  Item item;
+  item.mesh = unit_quad.get();
+  item.material = &sprite.material();
+  item.layers = sprite.layers();
+  item.billboard = sprite.billboard;
+  const Transform& world = sprite.global_transform();
+  item.model = sprite.billboard ? local : to_mat4f(world) * local;
+  item.origin = glm::vec3(world.origin);
+  item.scale = column_lengths(world.basis);
+  scene.items.push_back(item);
+}
+
+void Renderer::Impl::add_label(Label3D& label) {
+  Font* f = label.font() ? label.font().get() : default_font();
+  if (!f || label.text().empty()) return;
+  const Mesh* mesh = label.mesh_for(*f);
+  if (!mesh) return;
+  Item item;
+  item.mesh = mesh;
+  item.material = &label.material_for(*f);
+  item.layers = label.layers();
+  item.billboard = label.billboard;
+  const Transform& world = label.global_transform();
+  item.model = label.billboard ? glm::mat4(1.0f) : to_mat4f(world);
+  item.origin = glm::vec3(world.origin);
+  item.scale = column_lengths(world.basis);
+  scene.items.push_back(item);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Programs and GPU data
+
+const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay) {
+  ShaderVariant variant;
+  variant.has_texture = m.albedo_texture != nullptr;
+  variant.unshaded = overlay || m.unshaded;
+  variant.alpha_scissor = m.alpha_scissor > 0.0;
+  variant.light_count = variant.unshaded ? 0 : static_cast<int>(scene.lights.size());
+  ProgramSet& set = (overlay ? overlay_programs : mesh_programs)[m.fragment_shader()];
+  const int index = variant.index();
+  if (!set.tried[static_cast<size_t>(index)]) {
+    // A program that fails to build is remembered as missing, so its error is printed once.
+    set.tried.set(static_cast<size_t>(index));
+    set.programs[static_cast<size_t>(index)] =
+        ShaderProgram::build(overlay ? OVERLAY_VERTEX_SHADER : MESH_VERTEX_SHADER,
+                             fragment_shader_source(m.fragment_shader(), variant),
+                             m.fragment_shader().empty() ? "built-in" : "custom");
+  }
+  auto& program = set.programs[static_cast<size_t>(index)];
+  return program ? &*program : nullptr;
+}
+
+void Renderer::Impl::ensure_gpu(const Mesh& mesh) {
+  auto& gpu = mesh.gpu_mutable();
+  if (gpu.size() == mesh.surface_count() && !gpu.empty() && gpu[0].vao.valid()) return;
+  gpu.clear();
+  gpu.resize(mesh.surface_count());
+  for (size_t s = 0; s < mesh.surface_count(); ++s) {
+    const Surface& surface = mesh.surface(s);
+    auto& g = gpu[s];
+    g.vao = gl_gen(GlKind::VERTEX_ARRAY);
+    g.vbo = gl_gen(GlKind::BUFFER);
+    g.ibo = gl_gen(GlKind::BUFFER);
+    glBindVertexArray(g.vao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo.id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(surface.vertices.size() * sizeof(Vertex)),
+                 surface.vertices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo.id());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(surface.indices.size() * sizeof(std::uint32_t)),
+                 surface.indices.data(), GL_STATIC_DRAW);
+    for (GLuint a = 3; a <= 10; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    g.index_count = static_cast<int>(surface.indices.size());
+  }
+  glBindVertexArray(0);
+}
+
+bool Renderer::Impl::ensure_target(SubViewport& view) {
+  auto& gpu = view.gpu();
+  const int w = static_cast<int>(view.size().x), h = static_cast<int>(view.size().y);
+  if (gpu.framebuffer.valid() && gpu.width == w && gpu.height == h && view.texture()->gl_id() != 0)
+    return true;
+  GlName color = gl_gen(GlKind::TEXTURE);
+  glBindTexture(GL_TEXTURE_2D, color.id());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  GlName depth = gl_gen(GlKind::RENDERBUFFER);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth.id());
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  GlName fbo = gl_gen(GlKind::FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo.id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color.id(), 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            depth.id());
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    log_error("Sub-viewport ", view.get_path(), ": cannot make a ", w, "x", h, " render target");
+    return false;
+  }
+  view.texture()->adopt_gl(std::move(color));
+  gpu.framebuffer = std::move(fbo);
+  gpu.depth = std::move(depth);
+  gpu.width = w;
+  gpu.height = h;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One view: cull by layers, batch, draw opaque then transparent.
+
+void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera_basis) {
+  opaque.clear();
+  transparent.clear();
+  const unsigned mask = camera.cull_mask();
+  const glm::vec3 eye(camera.global_position());
+  const glm::vec3 forward = -camera_basis[2];
+  for (const Item& item : scene.items) {
+    if (!(item.layers & mask)) continue;
+    const ShaderProgram* program = program_for(*item.material, false);
+    if (!program) continue;
+    glm::mat4 model = item.model;
+    if (item.billboard) {
+      glm::mat4 place(camera_basis);
+      place[0] *= item.scale.x;
+      place[1] *= item.scale.y;
+      place[2] *= item.scale.z;
+      place[3] = glm::vec4(item.origin, 1.0f);
+      model = place * item.model;
+    }
+    const float depth = glm::dot(glm::vec3(model[3]) - eye, forward);
+    (item.material->transparent ? transparent : opaque).push_back({&item, program, model, depth});
+  }
+  // Opaque draws are ordered so that everything that can share a draw call sits together.
+  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+    const Material& ma = *a.item->material;
+    const Material& mb = *b.item->material;
+    auto key = [](const Draw& d, const Material& m) {
+      const Material* solo = m.shader_parameters().empty() ? nullptr : &m;
+      return std::make_tuple(d.program, solo, m.albedo_texture.get(), m.unshaded, m.double_sided,
+                             m.no_depth_test, m.alpha_scissor, d.item->mesh, d.item->surface,
+                             d.depth);
+    };
+    return key(a, ma) < key(b, mb);
+  });
+  // Transparent ones go far to near, by priority first.
+  std::stable_sort(transparent.begin(), transparent.end(), [](const Draw& a, const Draw& b) {
+    const int pa = a.item->material->render_priority, pb = b.item->material->render_priority;
+    if (pa != pb) return pa < pb;
+    return a.depth > b.depth;
+  });
+}
+
+void Renderer::Impl::build_groups(const std::vector<Draw>& draws) {
+  const size_t first_group = groups.size();
+  for (const Draw& d : draws) {
+    bool joins = groups.size() > first_group;
+    if (joins) {
+      const Draw& head = *groups.back().first;
+      joins = head.program == d.program && head.item->mesh == d.item->mesh &&
+              head.item->surface == d.item->surface &&
+              head.item->material->batches_with(*d.item->material);
+    }
+    if (!joins) groups.push_back({&d, static_cast<int>(instances.size()), 0});
+    Instance inst;
+    for (int c = 0; c < 4; ++c) inst.model[c] = d.model[c];
+    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
+    for (int c = 0; c < 3; ++c) inst.normal[c] = normal[c];
+    inst.color = to_vec4(d.item->material->albedo_color);
+    instances.push_back(inst);
+    ++groups.back().count;
+  }
+}
+
+void Renderer::Impl::configure_view(const ShaderProgram& p, const glm::mat4& view_proj,
+                                    glm::ivec2 size, double time) {
+  auto& serial = configured[&p];
+  if (serial == view_serial) return;
+  serial = view_serial;
+  p.set("u_view_proj", view_proj);
+  const WorldEnvironment& env = scene.environment ? *scene.environment : default_environment;
+  p.set("u_ambient", glm::vec3(to_vec4(env.ambient_color)) * float(env.ambient_energy));
+  glm::vec3 dirs[MAX_LIGHTS]{}, colors[MAX_LIGHTS]{};
+  for (size_t i = 0; i < scene.lights.size(); ++i) {
+    dirs[i] = scene.lights[i].direction;
+    colors[i] = scene.lights[i].color;
+  }
+  p.set_array("u_light_dir", dirs, MAX_LIGHTS);
+  p.set_array("u_light_color", colors, MAX_LIGHTS);
+  p.set("u_screen_size", glm::vec2(size));
+  p.set("u_time", static_cast<float>(time));
+  p.set("u_albedo_tex", 0);
+}
+
+void Renderer::Impl::apply_material(const ShaderProgram& p, const Material& m, bool transparent) {
+  if (m.no_depth_test)
+    glDisable(GL_DEPTH_TEST);
+  else
+    glEnable(GL_DEPTH_TEST);
+  glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+  if (m.double_sided)
+    glDisable(GL_CULL_FACE);
+  else
+    glEnable(GL_CULL_FACE);
+  if (transparent)
+    glEnable(GL_BLEND);
+  else
+    glDisable(GL_BLEND);
+  const unsigned tex = m.albedo_texture ? m.albedo_texture->gl_id() : 0;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  p.set("u_alpha_scissor", static_cast<float>(m.alpha_scissor));
+  int unit = 1;
+  for (const auto& [name, value] : m.shader_parameters()) {
+    if (const double* d = std::get_if<double>(&value)) {
+      p.set_number(name, *d);
+    } else if (const Vec2* v2 = std::get_if<Vec2>(&value)) {
+      p.set(name, glm::vec2(*v2));
+    } else if (const Vec3* v3 = std::get_if<Vec3>(&value)) {
+      p.set(name, glm::vec3(*v3));
+    } else if (const Color* c = std::get_if<Color>(&value)) {
+      p.set(name, to_vec4(*c));
+    } else if (const auto* t = std::get_if<std::shared_ptr<Texture>>(&value)) {
+      if (p.location(name) < 0) continue;
+      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      glBindTexture(GL_TEXTURE_2D, *t ? (*t)->gl_id() : 0);
+      p.set(name, unit++);
+    }
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void Renderer::Impl::draw_groups(const glm::mat4& view_proj, glm::ivec2 size, double time,
+                                 bool transparent) {
+  for (const Group& g : groups) {
+    const Draw& d = *g.first;
+    if (d.item->material->transparent != transparent) continue;
+    const ShaderProgram& p = *d.program;
+    p.use();
+    configure_view(p, view_proj, size, time);
+    apply_material(p, *d.item->material, transparent);
+    ensure_gpu(*d.item->mesh);
+    const auto& surface = d.item->mesh->gpu()[d.item->surface];
+    glBindVertexArray(surface.vao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer.id());
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const size_t base = static_cast<size_t>(g.first_instance) * sizeof(Instance);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(
+          3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+          reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
+    for (GLuint c = 0; c < 3; ++c)
+      glVertexAttribPointer(
+          7 + c, 3, GL_FLOAT, GL_FALSE, stride,
+          reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * sizeof(glm::vec3)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+    glDrawElementsInstanced(GL_TRIANGLES, surface.index_count, GL_UNSIGNED_INT, nullptr, g.count);
+    ++stats.draw_calls;
+    stats.instances += g.count;
+  }
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::draw_view(const Camera3D& camera, glm::ivec2 size, bool flip_y,
+                               const Color& clear, double time) {
+  ++view_serial;
+  ++stats.views;
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearColor(float(clear.r), float(clear.g), float(clear.b), float(clear.a));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  Mat3 basis = camera.global_transform().basis;
+  for (int c = 0; c < 3; ++c) basis[c] = glm::normalize(basis[c]);
+  const double aspect = static_cast<double>(size.x) / std::max(size.y, 1);
+  glm::mat4 proj = glm::mat4(camera.projection_matrix(aspect));
+  // Sub-viewports draw upside down so their textures hold the picture top row first, like
+  // every other texture here (and as the UI expects).
+  if (flip_y) proj = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) * proj;
+  glFrontFace(flip_y ? GL_CW : GL_CCW);
+  const glm::mat4 view_proj = proj * glm::mat4(camera.view_matrix());
+
+  build_draws(camera, glm::mat3(basis));
+  groups.clear();
+  instances.clear();
+  build_groups(opaque);
+  // Near groups first: what they cover is then skipped by the depth test instead of shaded.
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const Group& a, const Group& b) { return a.first->depth < b.first->depth; });
+  build_groups(transparent);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_buffer.id());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+               instances.data(), GL_STREAM_DRAW);
+  glCullFace(GL_BACK);
+  glDepthFunc(GL_LESS);
+  // Alpha accumulates towards opaque, so captured pictures keep an opaque background opaque.
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  draw_groups(view_proj, size, time, false);
+  draw_groups(view_proj, size, time, true);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glFrontFace(GL_CCW);
+}
+
+void Renderer::Impl::render_target(SubViewport& view, double time) {
+  if (!view.render_enabled) return;
+  const Camera3D* camera = view.camera();
+  if (!camera || !ensure_target(view)) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, view.gpu().framebuffer.id());
+  const WorldEnvironment& env = scene.environment ? *scene.environment : default_environment;
+  const Color clear = view.transparent_background ? Color{0, 0, 0, 0} : env.background_color;
+  draw_view(*camera, {view.gpu().width, view.gpu().height}, true, clear, time);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+Font* Renderer::default_font() {
+  return impl_->default_font();
+}
+void Renderer::set_default_font(std::shared_ptr<Font> font) {
+  impl_->font = std::move(font);
+}
+const Renderer::Stats& Renderer::stats() const {
+  return impl_->stats;
+}
+
+void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {
+  Impl& r = *impl_;
+  r.stats = {};
+  r.scene.items.clear();
+  r.scene.lights.clear();
+  r.scene.viewports.clear();
+  r.scene.environment = nullptr;
+  r.gather(tree.root());
+  for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
+  glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
+  const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;
+  if (const Camera3D* camera = tree.current_camera()) {
+    r.draw_view(*camera, size, false, env.background_color, tree.time());
+  } else {
+    glViewport(0, 0, size.x, size.y);
+    const Color& c = env.background_color;
+    glClearColor(float(c.r), float(c.g), float(c.b), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+}
+
+void Renderer::render_overlays(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {
+  Impl& r = *impl_;
+  // The UI ran between the scene and now and may have changed the tree: walk it afresh.
+  std::vector<ScreenOverlay*> overlays;
+  auto collect = [&](auto&& self, Node& node) -> void {
+    if (auto* n3 = dynamic_cast<Node3D*>(&node); n3 && !n3->visible()) return;
+    if (auto* o = dynamic_cast<ScreenOverlay*>(&node); o && o->visible) overlays.push_back(o);
+    for (const auto& c : node.children()) self(self, *c);
+  };
+  collect(collect, tree.root());
+  std::stable_sort(
+      overlays.begin(), overlays.end(),
+      [](const ScreenOverlay* a, const ScreenOverlay* b) { return a->layer < b->layer; });
+  if (overlays.empty()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
+  glViewport(0, 0, size.x, size.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(r.empty_vao.id());
+  for (const ScreenOverlay* o : overlays) {
+    const Material& m = o->material();
+    const ShaderProgram* p = r.program_for(m, true);
+    if (!p) continue;
+    p->use();
+    p->set("u_overlay_color", to_vec4(m.albedo_color));
+    p->set("u_screen_size", glm::vec2(size));
+    p->set("u_time", static_cast<float>(tree.time()));
+    p->set("u_albedo_tex", 0);
+    r.apply_material(*p, m, true);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+Image read_pixels(glm::ivec2 size, unsigned framebuffer) {
+  Image image(size.x, size.y);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, image.data().data());
+  // GL hands rows bottom first.
+  image.flip_vertical();
+  return image;
+}
+
+}  // namespace vorlin

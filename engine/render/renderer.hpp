@@ -1,0 +1,49 @@
+// The forward renderer: draws a tree's sub-viewports and its current camera's view with
+// instanced, batched draws, and its screen overlays. Made by the window; needs a GL context.
+#pragma once
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/io/image.hpp"
+
+namespace vorlin {
+
+class SceneTree;
+class Font;
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws every enabled sub-viewport, then the main view into `target_framebuffer` (0: the
+  // window) of the given size in pixels.
+  void render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
+  // Draws the tree's screen overlays over whatever the target holds.
+  void render_overlays(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
+
+  // The font of labels that name none: the packaged DejaVu Sans, loaded on first use.
+  Font* default_font();
+  void set_default_font(std::shared_ptr<Font> font);
+
+  struct Stats {
+    int draw_calls = 0;
+    int instances = 0;
+    int views = 0;
+  };
+  // Figures of the last render_scene call.
+  const Stats& stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The pixels of the bound read framebuffer, top row first.
+Image read_pixels(glm::ivec2 size, unsigned framebuffer = 0);
+
+}  // namespace vorlin

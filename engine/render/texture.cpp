@@ -1,0 +1,78 @@
+#include "engine/render/texture.hpp"
+
+#include <epoxy/gl.h>
+
+namespace vorlin {
+
+Texture::Texture(Image image, std::string source)
+    : image_(std::move(image)),
+      source_(std::move(source)),
+      width_(image_.width()),
+      height_(image_.height()) {}
+
+std::shared_ptr<Texture> Texture::from_image(Image image, std::string source) {
+  return std::make_shared<Texture>(std::move(image), std::move(source));
+}
+
+std::shared_ptr<Texture> Texture::render_target(int width, int height) {
+  auto t = std::make_shared<Texture>();
+  t->render_target_ = true;
+  t->width_ = width;
+  t->height_ = height;
+  return t;
+}
+
+void Texture::update(Image image) {
+  image_ = std::move(image);
+  width_ = image_.width();
+  height_ = image_.height();
+  dirty_ = true;
+}
+
+void Texture::set_filter(bool smooth) {
+  if (smooth_ == smooth) return;
+  smooth_ = smooth;
+  dirty_ = true;
+}
+
+void Texture::resize_target(int width, int height) {
+  width_ = width;
+  height_ = height;
+}
+
+void Texture::adopt_gl(GlName name) const {
+  gl_ = std::move(name);
+}
+
+unsigned Texture::gl_id() const {
+  if (render_target_) return gl_.id();
+  if (!dirty_ && gl_.valid()) return gl_.id();
+  if (image_.empty()) return 0;
+  if (!gl_.valid()) {
+    gl_ = gl_gen(GlKind::TEXTURE);
+    if (!gl_.valid()) return 0;  // headless: stays dirty until a context appears
+  }
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+  glBindTexture(GL_TEXTURE_2D, gl_.id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // Rows go up top first, so texture coordinate v = 0 is the picture's top edge.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               image_.data().data());
+  if (smooth_) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  } else {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+  dirty_ = false;
+  return gl_.id();
+}
+
+}  // namespace vorlin

@@ -1,0 +1,52 @@
+// A picture for materials, sprites and UI pictures: an Image in memory, uploaded to the GPU
+// only when a GL context exists, so headless trees use textures freely.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/io/image.hpp"
+#include "engine/render/gl_object.hpp"
+
+namespace vorlin {
+
+class Texture {
+ public:
+  Texture() = default;
+  explicit Texture(Image image, std::string source = {});
+  static std::shared_ptr<Texture> from_image(Image image, std::string source = {});
+  // A texture whose pixels the renderer draws (a sub-viewport's picture); it has no Image.
+  static std::shared_ptr<Texture> render_target(int width, int height);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Where it was loaded from (resource path), for messages; may be empty.
+  const std::string& source() const { return source_; }
+  const Image& image() const { return image_; }
+  bool is_render_target() const { return render_target_; }
+
+  // Replaces the pixels; the GPU copy follows on next use.
+  void update(Image image);
+  // Smooth sampling with mipmaps (the default) or nearest-pixel sampling.
+  void set_filter(bool smooth);
+  bool filter() const { return smooth_; }
+
+  // The GL name, uploading first when a context is current; 0 without a context.
+  unsigned gl_id() const;
+
+  // --- Used by the renderer for render targets ---
+  void resize_target(int width, int height);
+  void adopt_gl(GlName name) const;
+
+ private:
+  Image image_;
+  std::string source_;
+  int width_ = 0;
+  int height_ = 0;
+  bool render_target_ = false;
+  bool smooth_ = true;
+  mutable bool dirty_ = true;
+  mutable GlName gl_;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,167 @@
+#include "game/moves/move_stamp.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+
+namespace vorlin {
+
+namespace {
+
+using nlohmann::json;
+
+// A day has 86400 seconds; 86400 itself is let through for a leap second.
+constexpr std::int64_t LAST_SECOND_OF_DAY = 86400;
+// A turn of the deal pile takes at most three cards.
+constexpr std::int64_t MOST_CARDS_TAKEN = 3;
+
+// Reads the fields of a dictionary that came from another peer, keeping the first reason for
+// refusing it. Every read after a failure answers none, so callers check failed() once.
+class DictReader {
+ public:
+  explicit DictReader(const json& dict) : dict_(dict) {}
+
+  bool failed() const { return !reason_.empty(); }
+  const std::string& reason() const { return reason_; }
+
+  std::optional<std::string> text(const char* key) {
+    const json* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) return refuse(key, *value, "a string");
+    return value->get<std::string>();
+  }
+
+  std::optional<bool> flag(const char* key) {
+    const json* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_boolean()) return refuse(key, *value, "true or false");
+    return value->get<bool>();
+  }
+
+  std::optional<json> object(const char* key) {
+    const json* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_object()) return refuse(key, *value, "an object");
+    return *value;
+  }
+
+  std::optional<double> real(const char* key) {
+    const json* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_number() || !std::isfinite(value->get<double>()))
+      return refuse(key, *value, "a finite number");
+    return value->get<double>();
+  }
+
+  // Some peers write whole numbers as reals (3.0); those are taken, fractions are not.
+  std::optional<std::int64_t> whole(const char* key, std::int64_t lowest, std::int64_t highest) {
+    const json* value = find(key);
+    if (!value) return std::nullopt;
+    std::optional<std::int64_t> number = whole_number(*value, lowest, highest);
+    if (!number) {
+      return refuse(
+          key, *value,
+          "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
+    }
+    return number;
+  }
+
+ private:
+  static std::optional<std::int64_t> whole_number(const json& value, std::int64_t lowest,
+                                                  std::int64_t highest) {
+    if (value.is_number_unsigned()) {
+      const auto number = value.get<std::uint64_t>();
+      if (highest < 0 || number > std::uint64_t(highest)) return std::nullopt;
+      return std::int64_t(number);
+    }
+    if (value.is_number_integer()) {
+      const auto number = value.get<std::int64_t>();
+      if (number < lowest || number > highest) return std::nullopt;
+      return number;
+    }
+    if (value.is_number_float()) {
+      // Range first: converting a real outside the integer's range is undefined.
+      const double number = value.get<double>();
+      if (!(number >= double(lowest) && number <= double(highest))) return std::nullopt;
+      if (number != std::floor(number)) return std::nullopt;
+      return std::int64_t(number);
+    }
+    return std::nullopt;
+  }
+
+  const json* find(const char* key) {
+    if (failed()) return nullptr;
+    const auto it = dict_.find(key);
+    if (it == dict_.end()) {
+      reason_ = std::string("key \"") + key + "\" is missing";
+      return nullptr;
+    }
+    return &*it;
+  }
+
+  std::nullopt_t refuse(const char* key, const json& value, const std::string& wanted) {
+    reason_ = std::string("key \"") + key + "\" holds " + shown(value) + ", not " + wanted;
+    return std::nullopt;
+  }
+
+  // A short, always printable rendering of a peer's value for the error line.
+  static std::string shown(const json& value) {
+    constexpr std::size_t longest = 60;
+    // JSON has no spelling for these and would show them as null.
+    if (value.is_number_float() && !std::isfinite(value.get<double>()))
+      return std::isnan(value.get<double>()) ? "nan" : "an infinite number";
+    std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (text.size() > longest) text = text.substr(0, longest) + "...";
+    return text;
+  }
+
+  const json& dict_;
+  std::string reason_;
+};
+
+}  // namespace
+
+json MoveStamp::to_dict() const {
+  return {{"ts", timestamp},         {"c", client},         {"cp", card_path},
+          {"fpp", from_pile_path},   {"tpp", to_pile_path}, {"p", properties},
+          {"mt", to_int(move_type)}, {"ib", is_beginning},  {"ta", taken_amt},
+          {"ir", is_reverse},        {"d", delay}};
+}
+
+MoveStampRef MoveStamp::from_dict(const json& d) {
+  if (!d.is_object()) {
+    std::cerr << "Refused a move record: it is not a dictionary\n";
+    return nullptr;
+  }
+  DictReader read(d);
+  const auto ts = read.whole("ts", 0, LAST_SECOND_OF_DAY);
+  auto c = read.text("c");
+  auto cp = read.text("cp");
+  auto fpp = read.text("fpp");
+  auto tpp = read.text("tpp");
+  auto p = read.object("p");
+  const auto mt = read.whole("mt", to_int(MoveType::PILE_MOVE), to_int(MoveType::NONE));
+  const auto ib = read.flag("ib");
+  const auto ta = read.whole("ta", 0, MOST_CARDS_TAKEN);
+  const auto ir = read.flag("ir");
+  const auto delay = read.real("d");
+  if (read.failed()) {
+    std::cerr << "Refused a move record: " << read.reason() << "\n";
+    return nullptr;
+  }
+  return std::make_shared<MoveStamp>(MoveStamp{
+      .timestamp = *ts,
+      .client = std::move(*c),
+      .card_path = std::move(*cp),
+      .from_pile_path = std::move(*fpp),
+      .to_pile_path = std::move(*tpp),
+      .properties = std::move(*p),
+      .move_type = *move_type_from_int(*mt),
+      .is_beginning = *ib,
+      .taken_amt = int(*ta),
+      .is_reverse = *ir,
+      .delay = *delay,
+  });
+}
+
+}  // namespace vorlin

@@ -1,0 +1,99 @@
+#include "game/table/card_identity.hpp"
+
+#include <cassert>
+
+namespace vorlin {
+
+namespace {
+
+// Out-of-range indices only come from a broken identity; answer an empty name instead of
+// reading outside the table.
+template <std::size_t N>
+std::string_view pick(const std::array<std::string_view, N>& names, int index) {
+  assert(index >= 0 && index < int(N) && "card identity outside the deck grid");
+  if (index < 0 || index >= int(N)) return {};
+  return names[std::size_t(index)];
+}
+
+bool can_lay_on_wood(const CardIdentity& card, const std::optional<CardIdentity>& top) {
+  if (!top) return true;
+  return top->front_num() - 1 == card.front_num() && top->animal() != card.animal();
+}
+
+bool can_lay_on_zero(const CardIdentity& card, const std::optional<CardIdentity>& top) {
+  if (!top) return card.is_zero();
+  return top->front_num() + 1 == card.front_num() && top->color() == card.color();
+}
+
+}  // namespace
+
+nlohmann::json CardValue::to_dict() const {
+  return {{"x", x},
+          {"y", y},
+          {"array_num", array_num},
+          {"color", color},
+          {"animal", animal},
+          {"front_num", front_num},
+          {"back_animal", back_animal},
+          {"actual_string", actual_string}};
+}
+
+std::string_view CardIdentity::color() const {
+  return pick(front_colors, color_index());
+}
+
+std::string_view CardIdentity::animal() const {
+  return pick(front_animal, animal_index());
+}
+
+std::string_view CardIdentity::back_animal_name() const {
+  return pick(back_animal, back_idx - 1);
+}
+
+std::string CardIdentity::actual_string() const {
+  std::string text = "[" + std::to_string(curr_idx_x) + "," + std::to_string(curr_idx_y) + "] = ";
+  text += std::to_string(array_num()) + " is a ";
+  text += std::string(color()) + " " + std::string(animal()) + " #" + std::to_string(front_num());
+  text += " with " + std::string(back_animal_name());
+  return text;
+}
+
+CardValue CardIdentity::card_value() const {
+  return {curr_idx_x,
+          curr_idx_y,
+          array_num(),
+          std::string(color()),
+          std::string(animal()),
+          front_num(),
+          std::string(back_animal_name()),
+          actual_string()};
+}
+
+std::string CardIdentity::face_image_path() const {
+  return "assets/images/card_faces/" + std::to_string(curr_idx_x) + "_" +
+         std::to_string(curr_idx_y) + ".png";
+}
+
+std::string CardIdentity::back_image_path() const {
+  return "assets/images/card_backs/back_" + std::to_string(back_idx) + ".png";
+}
+
+bool can_lay(const CardIdentity& card, PILE_TYPE pile_type, const std::optional<CardIdentity>& top,
+             bool in_own_flight) {
+  if (in_own_flight) return false;
+  switch (pile_type) {
+    case PILE_TYPE::WOOD:
+      return can_lay_on_wood(card, top);
+    case PILE_TYPE::ZERO:
+      return can_lay_on_zero(card, top);
+    // Whether a player may put a card on these is the pile's own business, not the card's.
+    case PILE_TYPE::SCORE:
+    case PILE_TYPE::DEAL:
+    case PILE_TYPE::PLAY:
+      return true;
+  }
+  assert(!"PILE_TYPE not implemented");
+  return false;
+}
+
+}  // namespace vorlin

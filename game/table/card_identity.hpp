@@ -1,0 +1,85 @@
+// What a card is: its place in the deck grid and its seat, the colour, animal and value that this
+// decodes to, the pictures that show it, and the rule that decides which pile it may be laid on.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "game/table/enums.hpp"
+
+namespace vorlin {
+
+// The value record of one card, computed once from its identity.
+struct CardValue {
+  int x = 0;
+  int y = 0;
+  int array_num = 0;
+  std::string color;
+  std::string animal;
+  int front_num = 0;
+  std::string back_animal;
+  std::string actual_string;
+
+  // The record as a dictionary with the keys "x", "y", "array_num", "color", "animal",
+  // "front_num", "back_animal" and "actual_string".
+  nlohmann::json to_dict() const;
+
+  bool operator==(const CardValue&) const = default;
+};
+
+// A card's identity: its column and row in the deck grid and the seat whose back it carries. Set
+// once when the card is made; everything else about the card's face follows from it.
+struct CardIdentity {
+  static constexpr int x_idx_len = 5;
+  static constexpr int y_idx_len = 8;
+  static constexpr std::array<std::string_view, 4> front_colors{"blue", "green", "red", "yellow"};
+  static constexpr std::array<std::string_view, 2> front_animal{"dog", "cat"};
+  static constexpr std::array<std::string_view, 4> back_animal{"deer", "lotus", "swan", "rhino"};
+
+  int curr_idx_x = 0;  // column, 0 to 4
+  int curr_idx_y = 0;  // row, 0 to 7
+  int back_idx = 1;    // seat number, 1 to 4
+
+  constexpr bool is_valid() const {
+    return curr_idx_x >= 0 && curr_idx_x < x_idx_len && curr_idx_y >= 0 && curr_idx_y < y_idx_len &&
+           back_idx >= 1 && back_idx <= int(back_animal.size());
+  }
+
+  // 0 to 39: the grid read column by column.
+  constexpr int array_num() const { return curr_idx_x * y_idx_len + curr_idx_y; }
+  constexpr int color_index() const { return array_num() / 10; }
+  // Blue and red are dogs, green and yellow cats.
+  constexpr int animal_index() const { return color_index() % 2; }
+  constexpr int front_num() const { return array_num() % 10; }
+  constexpr bool is_zero() const { return front_num() == 0; }
+
+  // Names as in the value record. An identity outside the grid is a programming error (asserted);
+  // where assertions are off it gives empty names rather than reading past the tables.
+  std::string_view color() const;
+  std::string_view animal() const;
+  std::string_view back_animal_name() const;
+
+  // "[x,y] = array_num is a color animal #front_num with back_animal".
+  std::string actual_string() const;
+  CardValue card_value() const;
+
+  // Packaged resources: "assets/images/card_faces/<x>_<y>.png" and
+  // "assets/images/card_backs/back_<n>.png".
+  std::string face_image_path() const;
+  std::string back_image_path() const;
+
+  bool operator==(const CardIdentity&) const = default;
+};
+
+// The laying rule: may `card` go onto a pile of kind `pile_type` whose top card is `top` (none for
+// an empty pile)? A card in one of its own flights whose motion is still running
+// (`in_own_flight`) is refused everywhere. A kind outside PILE_TYPE is a programming error
+// ("PILE_TYPE not implemented"); where assertions are off the answer is false.
+bool can_lay(const CardIdentity& card, PILE_TYPE pile_type, const std::optional<CardIdentity>& top,
+             bool in_own_flight);
+
+}  // namespace vorlin

@@ -1,0 +1,133 @@
+// A pile on the table: a trigger volume holding an ordered list of cards, bottom first and top
+// last. It checks the laying rules, turns accepted cards into move records, lands the cards the
+// move manager sends it, decides which card may be picked up, and as a deal pile turns cards over.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/physics/area3d.hpp"
+#include "engine/time/task.hpp"
+#include "game/table/enums.hpp"
+
+namespace vorlin {
+
+class Camera3D;
+class CardBody;
+class InputEvent;
+class Label3D;
+class MeshInstance3D;
+class Sprite3D;
+struct MoveStamp;
+
+class Pile : public Area3D {
+ public:
+  // Turning speed of the spinner about the vertical axis, radians per second (it turns clockwise
+  // seen from above, so its angle decreases).
+  static constexpr double spinner_speed = 5.0;
+  // How long a deal keeps the pile busy, so no seat takes a card still landing on the active pile.
+  static constexpr double deal_settle_time = 0.5;
+  // How long after an empty deal pile asks for the turn-over the reverse offer is withdrawn.
+  static constexpr double reverse_offer_delay = 0.3;
+  // Each pop-top step, and how far the moving card slides out towards the seat's -z.
+  static constexpr double pop_step_time = 0.35;
+  static constexpr double pop_slide = 1.3;
+
+  explicit Pile(std::string name = "Pile", PILE_TYPE type = PILE_TYPE::WOOD);
+  ~Pile() override;
+
+  // --- Settings, given by the scene description before set-up ---
+  PILE_TYPE pile_type = PILE_TYPE::WOOD;
+  // A deal pile names its seat's active pile here.
+  Pile* deal_pile_active = nullptr;
+  bool label_shown = false;
+
+  // --- State ---
+  // Bottom first, top last. Cards are owned by their seat, not by the pile; the move manager
+  // edits this list directly.
+  std::vector<CardBody*> cards;
+  // The number on the count label; set to the list's length on every recalculation.
+  int card_count = 0;
+  // A card whose body enters the volume is offered to the pile.
+  bool can_enter = true;
+  // A pointer press on the volume deals.
+  bool can_click = false;
+  // How far each card is fanned out from the one below it.
+  double lay_offset = 0.1;
+  // The top card may be picked up.
+  bool last_pickable = true;
+  // Master switch for everything the pointer does to the pile.
+  bool i_can_process = false;
+  // Clear while a card lands on the pile outside the opening deal.
+  bool can_lay = true;
+  // Set while a deal of this pile runs.
+  bool dealing_cards = false;
+
+  // --- Notifications ---
+  Signal<> out_of_cards;        // a score pile has no cards left
+  Signal<bool> toggle_pop_top;  // show or hide the seat's pop-top offer
+  Signal<bool> toggle_reverse;  // show or hide the seat's reverse (undo) offer
+
+  // The settings of each kind: can_enter, can_click, lay_offset, last_pickable.
+  void apply_kind_defaults();
+
+  // --- Operations ---
+  // May this card be added now (by anyone: the pointer, the opening deal, the CPU, the manager)?
+  bool try_add_check(const CardBody* card) const;
+  // Checks, and when the card may be added hands a move record to the move manager. The third
+  // argument is accepted and not used. True when a record was queued.
+  bool try_add_card(CardBody* card, MoveType move_type, int _taken_amt = 0,
+                    bool is_beginning = false);
+  // Lands a card on this pile (the move manager applying a move): lists it on top and sends it
+  // here. Returns to its caller at its first wait; ends when the card's flight call returned.
+  Task _move_card(std::string card_path, int taken_amt, bool is_beginning);
+  CardBody* top_card() const;
+  // Takes `card` (the top card when none is given) out of the list and recalculates. Returns
+  // the card, or none when no card was given and the pile was empty.
+  CardBody* remove_card(CardBody* card = nullptr);
+  // Only the top card may be picked up (none on deal and zero piles); refreshes the label and
+  // reports an empty score pile.
+  void recalculate_pickable();
+  // A deal pile turns up to three cards onto its active pile, or asks for the active pile to be
+  // turned back when it is empty itself. Gives the card that ends on top of the active pile.
+  TaskOf<CardBody*> deal_cards();
+  // Moves every card of the pile named by deal_pile_active back onto this pile as one block.
+  void reverse_flip(bool flip_back = true);
+  // A deal pile's top card goes to the bottom, and back; the move manager lists the card.
+  TaskOf<CardBody*> pop_top();
+  TaskOf<CardBody*> rev_pop_top();
+
+  // --- Handlers ---
+  void _on_body_entered(Node* body);
+  void _on_input_event(Camera3D* camera, InputEvent& event, Vec3 position, Vec3 normal);
+
+  // --- Parts ---
+  Label3D& count_label() const { return *count_label_; }
+  Sprite3D& spinner() const { return *spinner_; }
+  MeshInstance3D& outline() const { return *outline_; }
+  bool spinner_shown() const;
+  // Landings outside the opening deal still waiting for their card's flight call.
+  int landings_in_progress() const { return blocking_landings_; }
+
+  void ready() override;
+  void process(double dt) override;
+
+ private:
+  void build_parts();
+  void hand_over(std::shared_ptr<MoveStamp> stamp, bool local_only);
+  void show_count(size_t count);
+  // The spinner shows while any landing or deal runs.
+  void busy_begin();
+  void busy_end();
+  void check_set_up() const;
+
+  Label3D* count_label_ = nullptr;
+  Sprite3D* spinner_ = nullptr;
+  MeshInstance3D* outline_ = nullptr;
+  int busy_ = 0;
+  int blocking_landings_ = 0;
+};
+
+}  // namespace vorlin

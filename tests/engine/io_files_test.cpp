@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/io/files.hpp"
+#include "engine/io/log.hpp"
+
+using namespace vorlin;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder per test, removed afterwards.
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() {
+    dir = fs::temp_directory_path() /
+          ("vorlin-files-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~FilesTest() override { fs::remove_all(dir); }
+
+  size_t entries_in(const fs::path& folder) const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), {}));
+  }
+
+  fs::path dir;
+};
+
+TEST_F(FilesTest, WriteThenReadRoundTripsBytesAndCreatesFolders) {
+  const fs::path path = dir / "a" / "b" / "data.bin";
+  const std::string bytes("head\0\xff\x01tail", 11);
+  ASSERT_TRUE(write_file_atomic(path, bytes));
+  EXPECT_EQ(read_file(path), bytes);
+
+  // A shorter write replaces the whole former content.
+  ASSERT_TRUE(write_file_atomic(path, std::string_view("xy")));
+  EXPECT_EQ(read_file(path), "xy");
+  EXPECT_EQ(entries_in(path.parent_path()), 1u);  // no temporary file stays behind
+
+  const std::uint8_t raw[] = {1, 2, 3};
+  ASSERT_TRUE(write_file_atomic(dir / "raw", std::span<const std::uint8_t>(raw)));
+  EXPECT_EQ(read_file(dir / "raw"), std::string("\x01\x02\x03"));
+  ASSERT_TRUE(write_file_atomic(dir / "empty", std::string_view()));
+  EXPECT_EQ(read_file(dir / "empty"), "");
+}
+
+TEST_F(FilesTest, FailedRenameKeepsTheOldContentAndLeavesNoTemporaryFile) {
+  // The target is a folder with a file in it: the rename cannot replace it.
+  const fs::path target = dir / "prefs.json";
+  fs::create_directories(target);
+  ASSERT_TRUE(write_file_atomic(target / "inside.txt", std::string_view("old")));
+  LogCapture capture;
+
+  EXPECT_FALSE(write_file_atomic(target, std::string_view("new")));
+
+  EXPECT_TRUE(capture.contains("prefs.json", LogLevel::ERROR));
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_EQ(read_file(target / "inside.txt"), "old");
+  EXPECT_EQ(entries_in(dir), 1u);
+}
+
+TEST_F(FilesTest, WriteRefusesPathsItCannotUse) {
+  LogCapture capture;
+  // A parent that is a file cannot become a folder.
+  ASSERT_TRUE(write_file_atomic(dir / "file", std::string_view("x")));
+  EXPECT_FALSE(write_file_atomic(dir / "file" / "child", std::string_view("y")));
+  EXPECT_FALSE(write_file_atomic(dir / "folder/", std::string_view("y")));
+  EXPECT_EQ(capture.count(LogLevel::ERROR), 2u);
+  EXPECT_EQ(read_file(dir / "file"), "x");
+}
+
+TEST_F(FilesTest, ReadMissingIsQuietOtherFailuresAreReported) {
+  LogCapture capture;
+  EXPECT_EQ(read_file(dir / "missing.json"), std::nullopt);
+  EXPECT_TRUE(capture.lines().empty());
+
+  EXPECT_EQ(read_file(dir), std::nullopt);
+  EXPECT_TRUE(capture.contains("not a regular file", LogLevel::ERROR));
+}
+
+}  // namespace

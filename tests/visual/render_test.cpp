@@ -1,0 +1,331 @@
+// Draws small scenes with the real renderer (SDL's offscreen driver or Xvfb) and checks the
+// captured pictures at places found by projecting world points through the camera.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/directional_light_3d.hpp"
+#include "engine/render/game_window.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/screen_overlay.hpp"
+#include "engine/render/sub_viewport.hpp"
+#include "engine/render/texture_cache.hpp"
+#include "engine/render/world_environment.hpp"
+#include "engine/ui/button.hpp"
+
+namespace vorlin {
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+const Vec3 CARD_SIZE{0.6, 0.011, 0.9};
+
+// Pictures whose halves tell top from bottom and left from right.
+Image halves(Color first, Color second, bool split_rows) {
+  Image img(64, 96);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const bool is_first = split_rows ? y < img.height() / 2 : x < img.width() / 2;
+      img.set_pixel(x, y, is_first ? first : second);
+    }
+  return img;
+}
+
+bool dominant(const Color& c, char channel) {
+  const double r = c.r, g = c.g, b = c.b;
+  switch (channel) {
+    case 'r':
+      return r > 0.25 && r > 2 * g && r > 2 * b;
+    case 'g':
+      return g > 0.25 && g > 2 * r && g > 2 * b;
+    case 'b':
+      return b > 0.25 && b > 2 * r && b > 2 * g;
+    case 'y':
+      return r > 0.25 && g > 0.25 && r > 2 * b && g > 2 * b;
+    case 'm':
+      return r > 0.25 && b > 0.25 && r > 2 * g && b > 2 * g;
+  }
+  return false;
+}
+
+::testing::AssertionResult looks(const Image& img, Vec2 at, char channel) {
+  const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+  if (x < 0 || y < 0 || x >= img.width() || y >= img.height())
+    return ::testing::AssertionFailure() << "point " << x << "," << y << " is off the picture";
+  const Color c = img.get_pixel(x, y);
+  if (dominant(c, channel)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "pixel " << x << "," << y << " is " << c.to_hex() << ", expected " << channel;
+}
+
+double distance(const Color& a, const Color& b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+std::filesystem::path output_dir() {
+  const char* dir = std::getenv("VORLIN_VISUAL_OUT");
+  return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Without a display, use SDL's offscreen driver so the test runs anywhere.
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
+    WindowOptions options;
+    options.size = {640, 480};
+    options.vsync = false;
+    options.max_fps = 0;
+    window_ = GameWindow::open(options);
+    ASSERT_NE(window_, nullptr);
+    window_->attach(tree_);
+    build_table();
+  }
+
+  void TearDown() override {
+    if (window_) window_->detach();
+  }
+
+  void build_table() {
+    Node& scene = tree_.root().add<Node>("Scene");
+    auto& env = scene.add<WorldEnvironment>();
+    env.background_color = {0.1, 0.1, 0.15, 1};
+    env.ambient_energy = 0.4;
+    auto& sun = scene.add<DirectionalLight3D>("Sun");
+    sun.set_rotation({-PI / 2.5, 0.3, 0});
+    sun.energy = 0.7;
+    camera_ = &scene.add<Camera3D>("Camera");
+    camera_->set_position({0, 2.2, 2.4});
+    camera_->look_at({0, 0, 0.2});
+    camera_->set_cull_mask(1);
+    camera_->make_current();
+
+    scene.add<MeshInstance3D>("Table", Mesh::plane({6, 4}), Material::make({0.45, 0.3, 0.2, 1}));
+
+    auto card_mesh = Mesh::card(CARD_SIZE);
+    auto face = Material::make();
+    face->albedo_texture = Texture::from_image(halves({1, 0, 0, 1}, {0, 0, 1, 1}, true));
+    auto back = Material::make();
+    back->albedo_texture = Texture::from_image(halves({0, 1, 0, 1}, {1, 1, 0, 1}, false));
+    auto edge = Material::make({0.9, 0.9, 0.9, 1});
+    auto card = [&](const char* name, Vec3 at, Vec3 rotation) -> MeshInstance3D& {
+      auto& c = scene.add<MeshInstance3D>(name, card_mesh);
+      c.set_surface_material(CARD_FACE, face);
+      c.set_surface_material(CARD_BACK, back);
+      c.set_surface_material(CARD_EDGE, edge);
+      c.set_position(at);
+      c.set_rotation(rotation);
+      return c;
+    };
+    card("FaceUp", {-1.0, 0.006, 0.0}, {0, 0, 0});
+    // Turned over about its long (Z) axis, as a card flips on the table.
+    card("FaceDown", {1.0, 0.006, 0.0}, {0, 0, PI});
+    // A packaged card face, when the pictures have been generated, for the eye.
+    if (auto art = TextureCache::of(tree_).load("assets/images/card_faces/1_2.png")) {
+      auto art_face = Material::make();
+      art_face->albedo_texture = art;
+      card("ArtCard", {0.0, 0.006, 0.6}, {0, 0.2, 0}).set_surface_material(CARD_FACE, art_face);
+    }
+
+    label_ = &scene.add<Label3D>("Title", "Vorlin");
+    label_->set_font_size(64);
+    label_->set_pixel_size(0.004);
+    label_->billboard = true;
+    label_->outline_size = 6;
+    label_->set_position({0, 0.45, -0.3});
+
+    // A second view: its own camera looks at objects on layer 2 far to the side, and a quad
+    // on the table shows its picture.
+    view_ = &scene.add<SubViewport>("View", Vec2{128, 128});
+    auto& view_camera = view_->add<Camera3D>("ViewCamera");
+    view_camera.set_position({10, 0, 3});
+    view_camera.set_cull_mask(2);
+    auto unshaded = [](Color c) {
+      auto m = Material::make(c);
+      m->unshaded = true;
+      return m;
+    };
+    auto& cube =
+        scene.add<MeshInstance3D>("ViewCube", Mesh::box({1, 1, 1}), unshaded({1, 0, 1, 1}));
+    cube.set_position({10, 0, 0});
+    cube.set_layers(2);
+    auto& top =
+        scene.add<MeshInstance3D>("ViewTop", Mesh::box({0.5, 0.5, 0.5}), unshaded({0, 1, 0, 1}));
+    top.set_position({10, 1.0, 0});
+    top.set_layers(2);
+    // On layer 2 only: the main camera must not draw it.
+    hidden_ =
+        &scene.add<MeshInstance3D>("Hidden", Mesh::box({0.3, 0.3, 0.3}), unshaded({1, 0, 1, 1}));
+    hidden_->set_position({-0.2, 0.3, -0.9});
+    hidden_->set_layers(2);
+    auto screen = unshaded({1, 1, 1, 1});
+    screen->albedo_texture = view_->texture();
+    auto& quad = scene.add<MeshInstance3D>("Screen", Mesh::quad({0.8, 0.8}), screen);
+    quad.set_position({1.6, 0.5, -0.5});
+
+    button_ = &scene.add<ui::Button>("Btn", "Press");
+    button_->place(ui::AnchorPreset::TOP_LEFT, {140, 44}, {10, 10});
+  }
+
+  Image frame() {
+    tree_.advance_frames(2);
+    return window_->capture();
+  }
+
+  void save(const Image& img, const std::string& name) { img.save_png(output_dir() / name); }
+
+  SceneTree tree_;
+  std::unique_ptr<GameWindow> window_;
+  Camera3D* camera_ = nullptr;
+  Label3D* label_ = nullptr;
+  SubViewport* view_ = nullptr;
+  MeshInstance3D* hidden_ = nullptr;
+  ui::Button* button_ = nullptr;
+};
+
+TEST_F(RenderTest, CardsShowTheirPicturesUprightOnTheCorrectSides) {
+  const Image img = frame();
+  save(img, "vorlin_render_table.png");
+  ASSERT_EQ(img.width(), 640);
+  ASSERT_EQ(img.height(), 480);
+  const double top = CARD_SIZE.y + 0.001;
+  // Face up: the picture's top half lies at the card's far (-Z) end.
+  EXPECT_TRUE(looks(img, camera_->unproject_position({-1.0, top, -0.2}), 'r'));
+  EXPECT_TRUE(looks(img, camera_->unproject_position({-1.0, top, 0.2}), 'b'));
+  // Face down: the back reads upright, its left half on the -X side.
+  EXPECT_TRUE(looks(img, camera_->unproject_position({0.85, top, 0.0}), 'g'));
+  EXPECT_TRUE(looks(img, camera_->unproject_position({1.15, top, 0.0}), 'y'));
+  // The table is lit brown, warmer than the background.
+  const Color table = img.get_pixel(static_cast<int>(camera_->unproject_position({-2, 0, 1}).x),
+                                    static_cast<int>(camera_->unproject_position({-2, 0, 1}).y));
+  EXPECT_GT(table.r, table.g);
+  EXPECT_GT(table.g, table.b);
+  EXPECT_GT(table.r, 0.2);
+}
+
+TEST_F(RenderTest, LabelTextAndUiButtonAppear) {
+  const Image img = frame();
+  const Vec2 centre = camera_->unproject_position(label_->global_position());
+  const Vec2 half = label_->world_size() * 0.5;
+  ASSERT_GT(half.x, 0.0);
+  const Vec2 right = camera_->unproject_position(label_->global_position() + Vec3(half.x, 0, 0));
+  const Vec2 up = camera_->unproject_position(label_->global_position() + Vec3(0, half.y, 0));
+  const int hw = static_cast<int>(std::abs(right.x - centre.x));
+  const int hh = static_cast<int>(std::abs(up.y - centre.y));
+  int white = 0, dark = 0, total = 0;
+  for (int y = static_cast<int>(centre.y) - hh; y <= static_cast<int>(centre.y) + hh; ++y)
+    for (int x = static_cast<int>(centre.x) - hw; x <= static_cast<int>(centre.x) + hw; ++x) {
+      const Color c = img.get_pixel(x, y);
+      white += (c.r > 0.85 && c.g > 0.85 && c.b > 0.85) ? 1 : 0;
+      dark += (c.r < 0.1 && c.g < 0.1 && c.b < 0.1) ? 1 : 0;  // the outline
+      ++total;
+    }
+  // Letters fill part of their box, not all of it; the outline rings them.
+  EXPECT_GT(white, total / 20);
+  EXPECT_LT(white, total * 3 / 4);
+  EXPECT_GT(dark, total / 50);
+  // The button's rectangle stands out from the background behind it.
+  const Color background{0.1, 0.1, 0.15, 1};
+  const Color inside = img.get_pixel(80, 32);
+  EXPECT_GT(distance(inside, background), 0.15) << inside.to_hex();
+}
+
+TEST_F(RenderTest, SubViewportPictureShowsItsLayerOnly) {
+  tree_.advance_frames(1);
+  EXPECT_NE(view_->texture()->gl_id(), 0u);
+  const Image img = frame();
+  // The quad shows the second camera's cube in its middle and the small box above it:
+  // the view's picture is upright.
+  EXPECT_TRUE(looks(img, camera_->unproject_position({1.6, 0.5, -0.5}), 'm'));
+  const double top_at = 0.5 + (1.0 / (3.0 * std::tan(35.0 * PI / 180.0))) * 0.4;
+  EXPECT_TRUE(looks(img, camera_->unproject_position({1.6, top_at, -0.5}), 'g'));
+  // The main camera leaves out layer 2.
+  EXPECT_FALSE(looks(img, camera_->unproject_position(hidden_->global_position()), 'm'));
+  // The sub-viewport camera did not become the main camera.
+  EXPECT_EQ(tree_.current_camera(), camera_);
+}
+
+TEST_F(RenderTest, OverlayWithWipeShaderCoversSceneAndUi) {
+  auto& overlay = tree_.root().add<ScreenOverlay>("Wipe");
+  overlay.set_color({0, 0, 0, 1});
+  overlay.set_fragment_shader(R"(
+uniform float position;
+uniform int in_out;
+vec4 fragment() {
+  vec4 c = albedo();
+  float covered = v_uv.x < position ? 1.0 : 0.0;
+  if (in_out == 1) c.rgb = vec3(0.0, 0.0, 0.5);
+  return vec4(c.rgb, c.a * covered);
+})");
+  overlay.set_shader_parameter("position", 0.5);
+  overlay.set_shader_parameter("in_out", 0.0);
+  Image img = frame();
+  save(img, "vorlin_render_overlay.png");
+  // Left half covered, button included; right half shows the table.
+  EXPECT_EQ(img.get_pixel(80, 32).to_hex(), "000000");
+  EXPECT_EQ(img.get_pixel(20, 400).to_hex(), "000000");
+  EXPECT_NE(img.get_pixel(600, 400).to_hex(), "000000");
+  // An integer uniform takes the number too; opacity 0 hides the overlay.
+  overlay.set_shader_parameter("in_out", 1.0);
+  img = frame();
+  EXPECT_EQ(img.get_pixel(20, 400).to_hex(), "000080");
+  overlay.set_opacity(0.0);
+  img = frame();
+  EXPECT_NE(img.get_pixel(20, 400).to_hex(), "000080");
+}
+
+TEST_F(RenderTest, ResizeReachesTreeSignalAndCapture) {
+  Vec2 seen{0.0};
+  int count = 0;
+  window_->size_changed.connect([&](Vec2 s) {
+    seen = s;
+    ++count;
+  });
+  window_->set_size({480, 640});
+  tree_.advance_frames(2);
+  EXPECT_EQ(seen, Vec2(480, 640));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(tree_.viewport_size(), Vec2(480, 640));
+  EXPECT_EQ(window_->size(), Vec2(480, 640));
+  const Vec2 outer = window_->size_with_decorations();
+  EXPECT_GE(outer.x, 480);
+  EXPECT_GE(outer.y, 640);
+  const Image img = frame();
+  EXPECT_EQ(img.width(), 480);
+  EXPECT_EQ(img.height(), 640);
+  // The projection follows the new shape: the face-up card's picture is still where the
+  // camera says it is.
+  EXPECT_TRUE(looks(img, camera_->unproject_position({-1.0, 0.012, 0.2}), 'b'));
+}
+
+TEST_F(RenderTest, ScreenshotHookSavesFrameAndQuits) {
+  const auto file = output_dir() / "vorlin_render_screenshot.png";
+  std::filesystem::remove(file);
+  window_->take_screenshot({file, 3});
+  tree_.advance_frames(2);
+  EXPECT_FALSE(tree_.quit_requested());
+  tree_.advance_frames(1);
+  EXPECT_TRUE(tree_.quit_requested());
+  EXPECT_EQ(tree_.exit_code(), 0);
+  const auto saved = Image::load_file(file);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->width(), 640);
+}
+
+TEST_F(RenderTest, TexturesOutliveTheWindowSafely) {
+  auto texture = Texture::from_image(Image(4, 4, {1, 0, 0, 1}));
+  EXPECT_NE(texture->gl_id(), 0u);
+  window_->detach();
+  window_.reset();
+  // The context is gone: the texture reports no GL name and frees nothing.
+  EXPECT_EQ(texture->gl_id(), 0u);
+  texture.reset();
+}
+
+}  // namespace
+}  // namespace vorlin
