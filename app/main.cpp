@@ -1,10 +1,74 @@
+// The program: the windowed game, or the headless simulator, or a help or version text.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/render/game_window.hpp"
+#include "game/flow/app_singletons.hpp"
+#include "game/flow/command_line.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/flow/scene_registry.hpp"
+#include "game/game_info.hpp"
+#include "game/play/autoplay.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/shell/window_watcher.hpp"
 
-int main() {
-  vorlin::SceneTree tree;
-  tree.advance(1.0);
-  std::printf("ran %llu frames\n", static_cast<unsigned long long>(tree.frame_count()));
-  return 0;
+namespace {
+
+using namespace vorlin;
+
+constexpr int EXIT_USAGE = 2;
+
+int run_game(const CommandLine& command_line) {
+  SceneTree tree;
+  // The preferences come before everything else: the window opens in their saved mode and size.
+  auto prefs = std::make_unique<PlayerPrefs>();
+  const WindowSettings saved = read_window_settings(prefs.get());
+  WindowOptions options;
+  options.title = GAME_NAME;
+  options.mode = saved.mode;
+  options.size = saved.size;
+  auto window = GameWindow::open(options);
+  if (!window) {
+    std::fprintf(stderr,
+                 "%s: cannot open a window; the game needs a display with OpenGL 3.3 "
+                 "(without one, try --headless --autoplay)\n",
+                 GAME_NAME);
+    return 1;
+  }
+  window->attach(tree);
+  install_app_singletons(tree, std::move(prefs));
+  register_scenes(tree, command_line.launch);
+  tree.change_scene(std::string(scene_paths::LOADING));
+  if (command_line.screenshot) window->take_screenshot(*command_line.screenshot);
+  const int code = window->run(tree);
+  window->detach();
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<char* const> args(argv, static_cast<size_t>(argc));
+  const std::string program =
+      argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string() : "vorlin";
+  const CommandLine command_line = parse_command_line(args);
+  if (!command_line.ok()) {
+    std::fprintf(stderr, "%s: %s\n\n%s", program.c_str(), command_line.error.c_str(),
+                 usage_text(program).c_str());
+    return EXIT_USAGE;
+  }
+  if (command_line.help) {
+    std::fputs(usage_text(program).c_str(), stdout);
+    return 0;
+  }
+  if (command_line.version) {
+    std::puts(version_text().c_str());
+    return 0;
+  }
+  if (command_line.headless) return run_autoplay(command_line);
+  return run_game(command_line);
 }

@@ -1,12 +1,14 @@
 // The physics of a busy table: 200 cards falling onto 40 piles' volumes, resting, being put
 // back up, a few sliding sideways under tweens. Prints microseconds per frame (median of 5
-// runs), the number of area entries and the resting heights of one column.
+// runs), the number of area entries and the resting heights of one column, then checks the
+// stacks of every column on every frame of an untimed run (exit status 1 if any is wrong).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
@@ -107,20 +109,66 @@ struct Scene {
   }
 };
 
-// Cards of one column that rest must lie on the table top, one thickness apart, never inside
-// each other.
-bool check_column(const std::vector<BenchCard*>& column) {
+// A card counts as settled once it has stopped for this long: a card held up for a step by a
+// falling card under it is not resting on anything yet.
+constexpr double SETTLED = 0.1;
+
+bool settled(const BenchCard& c) {
+  return c.resting && c.rested >= SETTLED - 1e-9;
+}
+
+// Settled cards of one column must lie on the table top, one thickness apart, never inside each
+// other. Returns how many of them break that.
+int column_faults(std::span<BenchCard* const> column) {
   std::vector<double> heights;
   for (const BenchCard* c : column)
-    if (c->resting) heights.push_back(c->position().y);
+    if (settled(*c)) heights.push_back(c->position().y);
   std::sort(heights.begin(), heights.end());
-  bool ok = true;
+  int faults = 0;
   for (size_t k = 0; k < heights.size(); ++k) {
-    const double expected = TABLE_TOP + CARD_HEIGHT / 2 + CARD_HEIGHT * static_cast<double>(k);
-    if (std::abs(heights[k] - expected) > 1e-4) ok = false;
-    if (k > 0 && heights[k] - heights[k - 1] < CARD_HEIGHT) ok = false;
+    const double level = (heights[k] - TABLE_TOP - CARD_HEIGHT / 2) / CARD_HEIGHT;
+    const bool on_a_level = level > -1e-3 && std::abs(level - std::round(level)) < 1e-2;
+    const bool apart = k == 0 || heights[k] - heights[k - 1] >= CARD_HEIGHT;
+    if (!on_a_level || !apart) ++faults;
   }
-  return ok;
+  return faults;
+}
+
+// The cards of column `col` (the cards above area `col`).
+std::vector<BenchCard*> column_of(const Scene& scene, int col) {
+  std::vector<BenchCard*> column;
+  for (int i = col; i < CARDS; i += AREAS) column.push_back(scene.cards[i]);
+  return column;
+}
+
+// An untimed run that checks every column after every frame, and prints the fullest settled
+// stack of column 0 it saw.
+bool verify_stacking(int frames) {
+  Scene scene;
+  std::vector<std::vector<BenchCard*>> columns;
+  for (int col = 0; col < AREAS; ++col) columns.push_back(column_of(scene, col));
+  int faults = 0, checked = 0;
+  std::vector<double> fullest;
+  for (int f = 0; f < frames; ++f) {
+    scene.tree.advance_frames(1);
+    for (const auto& column : columns) {
+      faults += column_faults(column);
+      checked += static_cast<int>(std::count_if(column.begin(), column.end(),
+                                                [](const BenchCard* c) { return settled(*c); }));
+    }
+    std::vector<double> heights;
+    for (const BenchCard* c : columns[0])
+      if (settled(*c)) heights.push_back(c->position().y);
+    if (heights.size() > fullest.size()) fullest = heights;
+  }
+  std::sort(fullest.begin(), fullest.end());
+  std::printf("column 0, fullest settled stack:");
+  for (double y : fullest) std::printf(" %.6f", y);
+  std::printf(
+      "\nstacking (0.011 apart on y = 0.1, never inside each other): %s, %d settled cards "
+      "checked over %d frames, %d faults\n",
+      faults == 0 ? "exact" : "WRONG", checked, frames, faults);
+  return faults == 0;
 }
 
 }  // namespace
@@ -141,17 +189,14 @@ int main(int argc, char** argv) {
     entries = scene.entries;
     std::printf("run %d: %.1f us/frame, %d area entries\n", run + 1, us, scene.entries);
     if (run == runs - 1) {
-      std::vector<BenchCard*> column;
-      for (int i = 0; i < CARDS; i += AREAS) column.push_back(scene.cards[i]);
-      std::printf("column 0 (cards 0, 40, 80, 120, 160):");
-      for (const BenchCard* c : column)
+      std::printf("column 0 at the end (cards 0, 40, 80, 120, 160):");
+      for (const BenchCard* c : column_of(scene, 0))
         std::printf(" %.6f%s", c->position().y, c->resting ? "" : "(falling)");
-      std::printf("\nresting stack exact (0.011 apart on y=0.1): %s\n",
-                  check_column(column) ? "yes" : "NO");
+      std::printf("\n");
     }
   }
   std::sort(times.begin(), times.end());
   std::printf("median: %.1f us/frame over %d frames x %d runs (target <= 150), %d area entries\n",
               times[times.size() / 2], frames, runs, entries);
-  return 0;
+  return verify_stacking(frames) ? 0 : 1;
 }

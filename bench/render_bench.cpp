@@ -4,6 +4,12 @@
 //   SDL_VIDEODRIVER=offscreen taskset -c 0,1 env LP_NUM_THREADS=2 ./bench/render_bench [frames]
 #include <algorithm>
 #include <chrono>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +64,26 @@ class SpinningCard : public MeshInstance3D {
   Vec3 start_, spin_;
 };
 
+// CPU time of every thread of the process so far, in seconds, by thread id. On a shared
+// machine the wall-clock median also counts time spent waiting for other programs; the CPU
+// time per thread tells what the frame itself costs.
+std::map<int, double> thread_cpu_seconds() {
+  std::map<int, double> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::ifstream in(entry.path() / "schedstat");
+    double ns = 0;
+    if (in >> ns) out[std::atoi(entry.path().filename().c_str())] = ns * 1e-9;
+  }
+  return out;
+}
+
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 void build_scene(SceneTree& tree) {
   Node& scene = tree.root().add<Node>("Bench");
   auto& env = scene.add<WorldEnvironment>();
@@ -107,8 +133,11 @@ void build_scene(SceneTree& tree) {
 
   auto& panel = scene.add<ui::Panel>("Panel");
   panel.set_title("Pause");
+  if (std::getenv("NOPANEL")) panel.set_visible(false);
+  if (std::getenv("NOSHADOW")) panel.set_shadow(false);
+  if (std::getenv("NOROUND")) panel.set_corner_radius(0);
   panel.set_title_visible(true);
-  panel.place(ui::AnchorPreset::CENTER_RIGHT, {260, 240}, {20, 0});
+  panel.place(ui::AnchorPreset::CENTER_RIGHT, {std::getenv("PANELW") ? std::atof(std::getenv("PANELW")) : 260.0, 240}, {20, 0});
   panel.add<ui::Label>("Info", "Benchmark table")
       .place(ui::AnchorPreset::TOP_WIDE, {0, 30}, {16, 12});
   panel.add<ui::Button>("BtnResume", "Resume").place(ui::AnchorPreset::CENTER, {180, 44});
@@ -130,12 +159,30 @@ int run(int frames) {
   build_scene(tree);
   std::vector<double> times;
   using Clock = std::chrono::steady_clock;
+  double cpu_start = 0;
+  std::map<int, double> threads_start;
   for (int f = 0; f < frames + WARM_UP_FRAMES; ++f) {
     const auto start = Clock::now();
     tree.step(SceneTree::PHYSICS_DT);
     window->finish_gpu();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (f >= WARM_UP_FRAMES) times.push_back(ms);
+    if (f + 1 == WARM_UP_FRAMES) {
+      cpu_start = cpu_seconds();
+      threads_start = thread_cpu_seconds();
+    }
+  }
+  const double cpu_ms = (cpu_seconds() - cpu_start) * 1000.0 / frames;
+  std::printf("render_bench: cpu %.2f ms per frame (all threads)\n", cpu_ms);
+  {
+    const int main_tid = static_cast<int>(getpid());
+    double main_ms = 0, max_other = 0, others = 0;
+    for (const auto& [tid, sec] : thread_cpu_seconds()) {
+      const double ms = (sec - threads_start[tid]) * 1000.0 / frames;
+      if (tid == main_tid) main_ms = ms;
+      else { others += ms; max_other = std::max(max_other, ms); }
+    }
+    std::printf("render_bench: main thread %.2f ms, other threads %.2f ms (busiest %.2f) per frame\n", main_ms, others, max_other);
   }
   const auto& stats = window->renderer().stats();
   std::sort(times.begin(), times.end());

@@ -15,6 +15,7 @@
 namespace vorlin {
 
 class SceneTree;
+class Node3D;
 class Tween;
 struct TimerAwait;
 
@@ -118,6 +119,10 @@ class Node : public Lifetime {
   virtual void input(InputEvent& /*event*/) {}
   // Told when the node's world transform may have changed (Node3D uses it).
   virtual void propagate_transform_changed();
+  // This node as a Node3D, or null: transform code asks this of every ancestor on hot paths,
+  // where a failing dynamic_cast costs more than the work itself.
+  virtual Node3D* as_node3d() { return nullptr; }
+  virtual const Node3D* as_node3d() const { return nullptr; }
 
   Signal<> tree_exiting;
   Signal<> renamed;

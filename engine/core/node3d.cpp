@@ -22,7 +22,7 @@ Vec3 scale_of(const Mat3& m) {
 
 Node3D* Node3D::parent_3d() const {
   for (Node* p = parent(); p; p = p->parent())
-    if (auto* n3 = dynamic_cast<Node3D*>(p)) return n3;
+    if (Node3D* n3 = p->as_node3d()) return n3;
   return nullptr;
 }
 
@@ -32,21 +32,28 @@ void Node3D::set_position(const Vec3& p) {
 }
 void Node3D::set_rotation(const Vec3& euler) {
   rotation_ = euler;
+  basis_dirty_ = true;
   propagate_transform_changed();
 }
 void Node3D::set_scale(const Vec3& s) {
   scale_ = s;
+  basis_dirty_ = true;
   propagate_transform_changed();
 }
 
 Transform Node3D::transform() const {
-  return {scaled(basis_from_euler(rotation_), scale_), position_};
+  if (basis_dirty_) {
+    local_basis_ = scaled(basis_from_euler(rotation_), scale_);
+    basis_dirty_ = false;
+  }
+  return {local_basis_, position_};
 }
 
 void Node3D::set_transform(const Transform& t) {
   position_ = t.origin;
   scale_ = scale_of(t.basis);
   rotation_ = euler_from_basis(t.basis);
+  basis_dirty_ = true;
   propagate_transform_changed();
 }
 
@@ -79,12 +86,14 @@ void Node3D::set_global_rotation(const Vec3& euler) {
 void Node3D::rotate_object_local(const Vec3& axis, double angle) {
   const Mat3 rot = basis_from_euler(rotation_) * axis_angle(axis, angle);
   rotation_ = euler_from_basis(rot);
+  basis_dirty_ = true;
   propagate_transform_changed();
 }
 
 void Node3D::rotate(const Vec3& axis, double angle) {
   const Mat3 rot = axis_angle(axis, angle) * basis_from_euler(rotation_);
   rotation_ = euler_from_basis(rot);
+  basis_dirty_ = true;
   propagate_transform_changed();
 }
 
@@ -102,7 +111,7 @@ void Node3D::look_at(const Vec3& target, const Vec3& up) {
 
 bool Node3D::is_visible_in_tree() const {
   for (const Node* n = this; n; n = n->parent())
-    if (auto* n3 = dynamic_cast<const Node3D*>(n); n3 && !n3->visible_) return false;
+    if (const Node3D* n3 = n->as_node3d(); n3 && !n3->visible_) return false;
   return true;
 }
 

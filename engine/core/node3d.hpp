@@ -43,19 +43,23 @@ class Node3D : public Node {
   bool is_visible_in_tree() const;
 
   void propagate_transform_changed() override;
+  Node3D* as_node3d() override { return this; }
+  const Node3D* as_node3d() const override { return this; }
+  // The nearest ancestor that is a Node3D (the space of the local transform), or null.
+  Node3D* parent_3d() const;
 
  protected:
   // Called after this node's world transform changed (physics bodies sync here).
   virtual void on_transform_changed() {}
 
  private:
-  Node3D* parent_3d() const;
-
   Vec3 position_{0.0};
   Vec3 rotation_{0.0};
   Vec3 scale_{1.0};
-  // Set when rotate_object_local or look_at produced a basis that Euler angles do not
-  // round-trip exactly; position/scale edits keep it.
+  // Moving bodies change their position on every physics step but rarely their rotation, so
+  // the rotation-and-scale basis is kept apart from the position and rebuilt only when needed.
+  mutable Mat3 local_basis_{1.0};
+  mutable bool basis_dirty_ = false;
   mutable Transform global_cache_;
   mutable bool global_dirty_ = true;
   bool visible_ = true;

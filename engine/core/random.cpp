@@ -48,9 +48,12 @@ std::uint32_t RandomNumberGenerator::bounded(std::uint32_t bound) {
 
 std::int64_t RandomNumberGenerator::randi_range(std::int64_t from, std::int64_t to) {
   if (from > to) std::swap(from, to);
-  const auto span = static_cast<std::uint64_t>(to - from);
-  if (span >= 0xffffffffULL) return from + static_cast<std::int64_t>(next_u32());
-  return from + static_cast<std::int64_t>(bounded(static_cast<std::uint32_t>(span + 1)));
+  // Unsigned arithmetic: the full int64 range would overflow a signed difference.
+  const std::uint64_t span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+  if (span >= 0xffffffffULL)
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + next_u32());
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) +
+                                   bounded(static_cast<std::uint32_t>(span + 1)));
 }
 
 double RandomNumberGenerator::randf() {

@@ -37,6 +37,11 @@ class Signal {
   Signal() = default;
   Signal(const Signal&) = delete;
   Signal& operator=(const Signal&) = delete;
+  // A handler may destroy the signal's owner, and with it the signal, in the middle of an
+  // emission: every emission under way is told so and stops without touching it again.
+  ~Signal() {
+    for (EmitGuard* g = innermost_; g; g = g->outer) g->destroyed = true;
+  }
 
   // A connection that lives until disconnected or until the signal dies.
   ConnectionId connect(Handler fn) { return add({}, false, std::move(fn), false); }
@@ -70,6 +75,8 @@ class Signal {
 
   // Calls every live handler connected before the emission started, in connection order.
   void emit(Args... args) {
+    EmitGuard guard{false, innermost_};
+    innermost_ = &guard;
     ++emitting_;
     const size_t count = slots_.size();
     for (size_t i = 0; i < count; ++i) {
@@ -82,7 +89,9 @@ class Signal {
         Handler fn = slots_[i].fn;  // the handler may disconnect itself
         fn(args...);
       }
+      if (guard.destroyed) return;
     }
+    innermost_ = guard.outer;
     if (--emitting_ == 0) prune();
   }
 
@@ -140,9 +149,16 @@ class Signal {
     std::erase_if(slots_, [](const Slot& s) { return !s.fn || s.dead(); });
   }
 
+  // One per emission under way, innermost first, living on the emitting stack frames.
+  struct EmitGuard {
+    bool destroyed;
+    EmitGuard* outer;
+  };
+
   std::vector<Slot> slots_;
   ConnectionId next_id_ = 0;
   int emitting_ = 0;
+  EmitGuard* innermost_ = nullptr;
 };
 
 }  // namespace vorlin

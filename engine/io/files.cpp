@@ -56,7 +56,11 @@ bool write_all(int fd, std::string_view bytes) {
 std::optional<std::filesystem::path> create_temp_beside(const std::filesystem::path& target,
                                                         int& fd_out) {
   const std::filesystem::path dir = target.parent_path();
-  const std::string base = "." + target.filename().string() + ".tmp" + std::to_string(::getpid());
+  // Built by appending: GCC 12 at -O3 misreads `"." + string` as an overlapping copy (-Wrestrict).
+  std::string base(".");
+  base += target.filename().string();
+  base += ".tmp";
+  base += std::to_string(::getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path candidate = dir / (base + "." + std::to_string(attempt));
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

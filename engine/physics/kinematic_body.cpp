@@ -17,8 +17,7 @@ std::optional<Collision> KinematicBody3D::move_and_collide(const Vec3& motion, b
 void KinematicBody3D::translate_global(const Vec3& offset) {
   // Going through set_global_position would rebuild the Euler angles from the basis on every
   // step; a local offset keeps the rotation exactly as it was.
-  const Node3D* parent3d = nullptr;
-  for (Node* p = parent(); p && !parent3d; p = p->parent()) parent3d = dynamic_cast<Node3D*>(p);
+  const Node3D* parent3d = parent_3d();
   if (!parent3d) {
     set_position(position() + offset);
     return;

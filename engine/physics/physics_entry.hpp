@@ -24,7 +24,13 @@ struct PhysicsEntry {
   bool needs_overlap_check = false;
 
   std::vector<OrientedBox> boxes;  // world space, current after sync
+  // The world basis `boxes` were made with; while it holds, a sync only moves their centres.
+  Mat3 synced_basis{1.0};
+  bool basis_synced = false;
   Vec3 aabb_min{0.0}, aabb_max{0.0};
+  // The larger box the broadphase holds for it, which contains aabb_min..aabb_max.
+  Vec3 fat_min{0.0}, fat_max{0.0};
+  bool has_fat_box = false;
   // For an area, the bodies inside in order of entry; for a body, the areas it is inside.
   std::vector<PhysicsEntry*> touching;
 

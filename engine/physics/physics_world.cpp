@@ -16,6 +16,13 @@ namespace {
 
 // Broadphase boxes are floats: widen them so that rounding never loses a candidate.
 constexpr double BROADPHASE_PAD = 1e-3;
+// Broadphase leaves are kept a little larger than their objects, and stretched along the
+// latest motion by this many steps of it (for motions up to MAX_PREDICTED_STEP), so that a
+// moving body's leaf is moved in the tree only every few steps. Queries stay exact: the
+// candidates are tested box against box.
+constexpr double FAT_MARGIN = 0.02;
+constexpr double PREDICTED_STEPS = 3.0;
+constexpr double MAX_PREDICTED_STEP = 0.25;
 // Bullet's default margin (0.04) is thicker than a card; the mirror shapes use a thin one.
 constexpr btScalar BULLET_MARGIN = 1e-4f;
 
@@ -181,6 +188,7 @@ void PhysicsWorld::rebuild_shape(PhysicsEntry& e) {
   }
   e.bullet_scale = Vec3(1.0);
   e.boxes.resize(e.box_shapes.size());
+  e.basis_synced = false;  // the new boxes need their axes and extents
 }
 
 // ---------------------------------------------------------------- broadphase sync
@@ -194,30 +202,58 @@ void PhysicsWorld::sync_entry(PhysicsEntry& e) {
   e.needs_sync = false;
   const Transform& t = e.node->global_transform();
   const auto boxes = e.node->shape().boxes();
+  // Most moves are pure translations: the boxes' axes and extents then stay as they were.
+  const bool translated_only = e.basis_synced && t.basis == e.synced_basis;
   e.boxes.resize(boxes.size());
   Vec3 lo(t.origin), hi(t.origin);
   for (size_t i = 0; i < boxes.size(); ++i) {
-    e.boxes[i] = make_world_box(t, boxes[i]);
+    if (translated_only)
+      e.boxes[i].center = t.apply(boxes[i].local_offset);
+    else
+      e.boxes[i] = make_world_box(t, boxes[i]);
     const Vec3 half = e.boxes[i].aabb_half();
     lo = i == 0 ? e.boxes[i].center - half : glm::min(lo, e.boxes[i].center - half);
     hi = i == 0 ? e.boxes[i].center + half : glm::max(hi, e.boxes[i].center + half);
   }
+  const Vec3 moved_by = lo - e.aabb_min;
   e.aabb_min = lo;
   e.aabb_max = hi;
 
   // Keep Bullet's mirror of the object in place (rotation without scale, scale on the shape).
-  const Vec3 scale(glm::length(t.basis[0]), glm::length(t.basis[1]), glm::length(t.basis[2]));
-  btMatrix3x3 rot;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      rot[r][c] = static_cast<btScalar>(scale[c] > 0.0 ? t.basis[c][r] / scale[c] : 0.0);
-  e.object.setWorldTransform(btTransform(rot, to_bt(t.origin)));
-  if (scale != e.bullet_scale) {
-    e.compound.setLocalScaling(to_bt(scale));
-    e.bullet_scale = scale;
+  if (translated_only) {
+    e.object.getWorldTransform().setOrigin(to_bt(t.origin));
+  } else {
+    const Vec3 scale(glm::length(t.basis[0]), glm::length(t.basis[1]), glm::length(t.basis[2]));
+    btMatrix3x3 rot;
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        rot[r][c] = static_cast<btScalar>(scale[c] > 0.0 ? t.basis[c][r] / scale[c] : 0.0);
+    e.object.setWorldTransform(btTransform(rot, to_bt(t.origin)));
+    if (scale != e.bullet_scale) {
+      e.compound.setLocalScaling(to_bt(scale));
+      e.bullet_scale = scale;
+    }
+    e.synced_basis = t.basis;
+    e.basis_synced = true;
   }
-  bullet_->part_of(e).broadphase.setAabb(e.object.getBroadphaseHandle(), to_bt(lo - BROADPHASE_PAD),
-                                         to_bt(hi + BROADPHASE_PAD), &bullet_->dispatcher);
+  update_broadphase_box(e, moved_by);
+}
+
+void PhysicsWorld::update_broadphase_box(PhysicsEntry& e, const Vec3& moved_by) {
+  const Vec3 lo = e.aabb_min - BROADPHASE_PAD, hi = e.aabb_max + BROADPHASE_PAD;
+  const bool inside =
+      glm::all(glm::greaterThanEqual(lo, e.fat_min)) && glm::all(glm::lessThanEqual(hi, e.fat_max));
+  if (e.has_fat_box && inside) return;
+  // A body that keeps moving the same way would leave a tight box on every step and have its
+  // leaf reinserted each time; a box stretched ahead of it lasts for a few steps. A jump
+  // (a teleport) predicts nothing.
+  const Vec3 ahead =
+      glm::length(moved_by) <= MAX_PREDICTED_STEP ? moved_by * PREDICTED_STEPS : Vec3(0.0);
+  e.fat_min = lo + glm::min(ahead, Vec3(0.0)) - FAT_MARGIN;
+  e.fat_max = hi + glm::max(ahead, Vec3(0.0)) + FAT_MARGIN;
+  e.has_fat_box = true;
+  bullet_->part_of(e).broadphase.setAabb(e.object.getBroadphaseHandle(), to_bt(e.fat_min),
+                                         to_bt(e.fat_max), &bullet_->dispatcher);
 }
 
 void PhysicsWorld::tidy_broadphase() {

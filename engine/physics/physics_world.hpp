@@ -76,6 +76,7 @@ class PhysicsWorld {
   void sync();
   void tidy_broadphase();
   void sync_entry(PhysicsEntry& entry);
+  void update_broadphase_box(PhysicsEntry& entry, const Vec3& moved_by);
   void rebuild_shape(PhysicsEntry& entry);
   void mark_moved(PhysicsEntry& entry);
   // Fills candidates_ with the objects of `space` whose broadphase box meets [lo, hi].

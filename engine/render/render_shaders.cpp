@@ -2,7 +2,12 @@
 
 namespace vorlin {
 
-const char* const MESH_VERTEX_SHADER = R"(#version 330 core
+namespace {
+
+// Lighting is worked out per vertex: the lights are directional and carry no highlight, so on
+// the flat faces that make up a table and its cards the result is the same as per pixel, and a
+// software rasteriser then shades each pixel with a texture read and a multiply.
+const char* const MESH_VERTEX_BODY = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -15,19 +20,59 @@ layout(location = 8) in vec3 i_normal1;
 layout(location = 9) in vec3 i_normal2;
 layout(location = 10) in vec4 i_color;
 uniform mat4 u_view_proj;
+uniform vec3 u_ambient;
+uniform vec3 u_light_dir[4];
+uniform vec3 u_light_color[4];
 out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+#if !UNSHADED
+out vec3 v_light;
+#if DOUBLE_SIDED
+out vec3 v_light_back;
+#endif
+#endif
 void main() {
   vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(a_position, 1.0);
   v_world = world.xyz;
   v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
   v_uv = a_uv;
   v_color = i_color;
+#if !UNSHADED
+  float len = length(v_normal);
+  vec3 n = len > 0.0 ? v_normal / len : vec3(0.0, 1.0, 0.0);
+  vec3 front = u_ambient;
+  vec3 back = u_ambient;
+  for (int i = 0; i < LIGHT_COUNT; ++i) {
+    float facing = dot(n, -u_light_dir[i]);
+    front += u_light_color[i] * max(facing, 0.0);
+    back += u_light_color[i] * max(-facing, 0.0);
+  }
+  v_light = front;
+#if DOUBLE_SIDED
+  v_light_back = back;
+#endif
+#endif
   gl_Position = u_view_proj * world;
 }
 )";
+
+std::string variant_defines(const ShaderVariant& v) {
+  std::string s = "#version 330 core\n";
+  s += "#define HAS_TEXTURE " + std::to_string(v.has_texture ? 1 : 0) + "\n";
+  s += "#define UNSHADED " + std::to_string(v.unshaded ? 1 : 0) + "\n";
+  s += "#define ALPHA_SCISSOR " + std::to_string(v.alpha_scissor ? 1 : 0) + "\n";
+  s += "#define DOUBLE_SIDED " + std::to_string(v.double_sided ? 1 : 0) + "\n";
+  s += "#define LIGHT_COUNT " + std::to_string(v.light_count) + "\n";
+  return s;
+}
+
+}  // namespace
+
+std::string mesh_vertex_shader_source(const ShaderVariant& variant) {
+  return variant_defines(variant) + MESH_VERTEX_BODY;
+}
 
 const char* const OVERLAY_VERTEX_SHADER = R"(#version 330 core
 uniform vec4 u_overlay_color;
@@ -54,11 +99,14 @@ in vec3 v_normal;
 in vec2 v_uv;
 in vec4 v_color;
 out vec4 frag_color;
+#if !UNSHADED
+in vec3 v_light;
+#if DOUBLE_SIDED
+in vec3 v_light_back;
+#endif
+#endif
 uniform sampler2D u_albedo_tex;
 uniform float u_alpha_scissor;
-uniform vec3 u_ambient;
-uniform vec3 u_light_dir[4];
-uniform vec3 u_light_color[4];
 uniform vec2 u_screen_size;
 uniform float u_time;
 
@@ -76,12 +124,10 @@ vec3 surface_normal() {
 vec3 lit(vec3 base) {
 #if UNSHADED
   return base;
+#elif DOUBLE_SIDED
+  return base * (gl_FrontFacing ? v_light : v_light_back);
 #else
-  vec3 n = surface_normal();
-  vec3 light = u_ambient;
-  for (int i = 0; i < LIGHT_COUNT; ++i)
-    light += u_light_color[i] * max(dot(n, -u_light_dir[i]), 0.0);
-  return base * light;
+  return base * v_light;
 #endif
 }
 )";
@@ -106,11 +152,7 @@ void main() {
 }  // namespace
 
 std::string fragment_shader_source(std::string_view custom_code, const ShaderVariant& v) {
-  std::string s = "#version 330 core\n";
-  s += "#define HAS_TEXTURE " + std::to_string(v.has_texture ? 1 : 0) + "\n";
-  s += "#define UNSHADED " + std::to_string(v.unshaded ? 1 : 0) + "\n";
-  s += "#define ALPHA_SCISSOR " + std::to_string(v.alpha_scissor ? 1 : 0) + "\n";
-  s += "#define LIGHT_COUNT " + std::to_string(v.light_count) + "\n";
+  std::string s = variant_defines(v);
   s += FRAGMENT_HEAD;
   if (custom_code.empty()) {
     s += BUILT_IN_FRAGMENT;

@@ -7,9 +7,8 @@
 
 namespace vorlin {
 
-extern const char* const MESH_VERTEX_SHADER;
 extern const char* const OVERLAY_VERTEX_SHADER;
-// Lights the fragment shader can take at once.
+// Lights a view can take at once.
 inline constexpr int MAX_LIGHTS = 4;
 
 // What a fragment shader is specialised for. Software rasterisers run both sides of every
@@ -18,13 +17,18 @@ struct ShaderVariant {
   bool has_texture = false;
   bool unshaded = false;
   bool alpha_scissor = false;
+  // Lit on both sides (the back side by its own light), so only for shaded variants.
+  bool double_sided = false;
   int light_count = 0;
   int index() const {
     return (has_texture ? 1 : 0) | (unshaded ? 2 : 0) | (alpha_scissor ? 4 : 0) |
-           (light_count << 3);
+           (double_sided ? 8 : 0) | (light_count << 4);
   }
-  static constexpr int COUNT = 8 * (MAX_LIGHTS + 1);
+  static constexpr int COUNT = 16 * (MAX_LIGHTS + 1);
 };
+
+// The vertex stage of instanced meshes, which also lights each vertex for the variant.
+std::string mesh_vertex_shader_source(const ShaderVariant& variant);
 
 // A whole fragment shader around `custom_code` (empty: the built-in lit or unshaded look).
 std::string fragment_shader_source(std::string_view custom_code, const ShaderVariant& variant);

@@ -71,10 +71,25 @@ struct Draw {
   float depth;
 };
 
+// Small surfaces (cards, planes, text) are merged into one vertex stream in world space:
+// instanced draws cost a software rasteriser a pass through its whole vertex pipeline per
+// instance, while a merged stream goes through it once.
+struct BatchVertex {
+  glm::vec3 position;
+  glm::vec3 normal;
+  glm::vec2 uv;
+  glm::vec4 color;
+};
+constexpr size_t BATCH_MAX_VERTICES = 256;
+
+// Surfaces drawn with one call: consecutive draws, merged (`batched`) or instanced.
 struct Group {
   const Draw* first;
-  int first_instance;
   int count;
+  bool batched;
+  int first_instance;
+  int first_index;
+  int index_count;
 };
 
 glm::mat4 to_mat4f(const Transform& t) {
@@ -104,6 +119,9 @@ struct Renderer::Impl {
   std::unordered_map<const ShaderProgram*, std::uint64_t> configured;  // view serial per program
   std::uint64_t view_serial = 0;
   GlName instance_buffer = gl_gen(GlKind::BUFFER);
+  GlName batch_vertex_buffer = gl_gen(GlKind::BUFFER);
+  GlName batch_index_buffer = gl_gen(GlKind::BUFFER);
+  GlName batch_vao;
   GlName empty_vao = gl_gen(GlKind::VERTEX_ARRAY);
   std::shared_ptr<Mesh> unit_quad = Mesh::quad({1.0, 1.0});
   std::shared_ptr<Font> font;
@@ -114,6 +132,8 @@ struct Renderer::Impl {
   Gathered scene;
   std::vector<Draw> opaque, transparent;
   std::vector<Instance> instances;
+  std::vector<BatchVertex> batch_vertices;
+  std::vector<std::uint32_t> batch_indices;
   std::vector<Group> groups;
 
   Font* default_font() {
@@ -136,6 +156,11 @@ struct Renderer::Impl {
                  double time);
   void build_draws(const Camera3D& camera, const glm::mat3& camera_basis);
   void build_groups(const std::vector<Draw>& draws);
+  void add_to_batch(const Draw& d, Group& g);
+  void add_instance(const Draw& d);
+  void upload_view_data();
+  void bind_batch_vertices();
+  void draw_group(const Group& g);
   void draw_groups(const glm::mat4& view_proj, glm::ivec2 size, double time, bool transparent);
   void configure_view(const ShaderProgram& p, const glm::mat4& view_proj, glm::ivec2 size,
                       double time);
@@ -229,6 +254,7 @@ const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay
   variant.has_texture = m.albedo_texture != nullptr;
   variant.unshaded = overlay || m.unshaded;
   variant.alpha_scissor = m.alpha_scissor > 0.0;
+  variant.double_sided = m.double_sided && !variant.unshaded;
   variant.light_count = variant.unshaded ? 0 : static_cast<int>(scene.lights.size());
   ProgramSet& set = (overlay ? overlay_programs : mesh_programs)[m.fragment_shader()];
   const int index = variant.index();
@@ -236,7 +262,8 @@ const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay
     // A program that fails to build is remembered as missing, so its error is printed once.
     set.tried.set(static_cast<size_t>(index));
     set.programs[static_cast<size_t>(index)] =
-        ShaderProgram::build(overlay ? OVERLAY_VERTEX_SHADER : MESH_VERTEX_SHADER,
+        ShaderProgram::build(overlay ? std::string(OVERLAY_VERTEX_SHADER)
+                                     : mesh_vertex_shader_source(variant),
                              fragment_shader_source(m.fragment_shader(), variant),
                              m.fragment_shader().empty() ? "built-in" : "custom");
   }
@@ -363,25 +390,138 @@ void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera
   });
 }
 
+bool is_batchable(const Draw& d) {
+  return d.item->mesh->surface(d.item->surface).vertices.size() <= BATCH_MAX_VERTICES;
+}
+
+glm::mat3 normal_matrix(const glm::mat4& model) {
+  return glm::transpose(glm::inverse(glm::mat3(model)));
+}
+
 void Renderer::Impl::build_groups(const std::vector<Draw>& draws) {
   const size_t first_group = groups.size();
   for (const Draw& d : draws) {
+    const bool small = is_batchable(d);
     bool joins = groups.size() > first_group;
     if (joins) {
-      const Draw& head = *groups.back().first;
-      joins = head.program == d.program && head.item->mesh == d.item->mesh &&
-              head.item->surface == d.item->surface &&
+      const Group& g = groups.back();
+      const Draw& head = *g.first;
+      const bool same_surface =
+          head.item->mesh == d.item->mesh && head.item->surface == d.item->surface;
+      joins = head.program == d.program && (g.batched ? small : same_surface) &&
               head.item->material->batches_with(*d.item->material);
     }
-    if (!joins) groups.push_back({&d, static_cast<int>(instances.size()), 0});
-    Instance inst;
-    for (int c = 0; c < 4; ++c) inst.model[c] = d.model[c];
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(d.model)));
-    for (int c = 0; c < 3; ++c) inst.normal[c] = normal[c];
-    inst.color = to_vec4(d.item->material->albedo_color);
-    instances.push_back(inst);
-    ++groups.back().count;
+    if (!joins)
+      groups.push_back({&d, 0, small, static_cast<int>(instances.size()),
+                        static_cast<int>(batch_indices.size()), 0});
+    Group& g = groups.back();
+    ++g.count;
+    if (g.batched)
+      add_to_batch(d, g);
+    else
+      add_instance(d);
   }
+}
+
+void Renderer::Impl::add_to_batch(const Draw& d, Group& g) {
+  const Surface& surface = d.item->mesh->surface(d.item->surface);
+  const auto base = static_cast<std::uint32_t>(batch_vertices.size());
+  const glm::mat3 normal = normal_matrix(d.model);
+  const glm::vec4 color = to_vec4(d.item->material->albedo_color);
+  for (const Vertex& v : surface.vertices)
+    batch_vertices.push_back(
+        {glm::vec3(d.model * glm::vec4(v.position, 1.0f)), normal * v.normal, v.uv, color});
+  for (std::uint32_t i : surface.indices) batch_indices.push_back(base + i);
+  g.index_count += static_cast<int>(surface.indices.size());
+}
+
+void Renderer::Impl::add_instance(const Draw& d) {
+  Instance inst;
+  for (int c = 0; c < 4; ++c) inst.model[c] = d.model[c];
+  const glm::mat3 normal = normal_matrix(d.model);
+  for (int c = 0; c < 3; ++c) inst.normal[c] = normal[c];
+  inst.color = to_vec4(d.item->material->albedo_color);
+  instances.push_back(inst);
+}
+
+void Renderer::Impl::upload_view_data() {
+  if (!instances.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer.id());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
+                 instances.data(), GL_STREAM_DRAW);
+  }
+  if (batch_vertices.empty()) return;
+  if (!batch_vao.valid()) {
+    batch_vao = gl_gen(GlKind::VERTEX_ARRAY);
+    glBindVertexArray(batch_vao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer.id());
+    const auto stride = static_cast<GLsizei>(sizeof(BatchVertex));
+    const auto attribute = [&](GLuint index, GLint size, size_t offset) {
+      glEnableVertexAttribArray(index);
+      glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offset));
+    };
+    attribute(0, 3, offsetof(BatchVertex, position));
+    attribute(1, 3, offsetof(BatchVertex, normal));
+    attribute(2, 2, offsetof(BatchVertex, uv));
+    attribute(10, 4, offsetof(BatchVertex, color));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer.id());
+    glBindVertexArray(0);
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, batch_vertex_buffer.id());
+  glBufferData(GL_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(batch_vertices.size() * sizeof(BatchVertex)),
+               batch_vertices.data(), GL_STREAM_DRAW);
+  // The element buffer binding belongs to the vertex array, so bind that first.
+  glBindVertexArray(batch_vao.id());
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer.id());
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(batch_indices.size() * sizeof(std::uint32_t)),
+               batch_indices.data(), GL_STREAM_DRAW);
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::bind_batch_vertices() {
+  glBindVertexArray(batch_vao.id());
+  // Merged vertices are already in world space: the per-instance matrices are identities,
+  // given as the constant values of their (disabled) attributes.
+  glVertexAttrib4f(3, 1.0f, 0.0f, 0.0f, 0.0f);
+  glVertexAttrib4f(4, 0.0f, 1.0f, 0.0f, 0.0f);
+  glVertexAttrib4f(5, 0.0f, 0.0f, 1.0f, 0.0f);
+  glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 1.0f);
+  glVertexAttrib3f(7, 1.0f, 0.0f, 0.0f);
+  glVertexAttrib3f(8, 0.0f, 1.0f, 0.0f);
+  glVertexAttrib3f(9, 0.0f, 0.0f, 1.0f);
+}
+
+void Renderer::Impl::draw_group(const Group& g) {
+  if (g.batched) {
+    bind_batch_vertices();
+    glDrawElements(GL_TRIANGLES, g.index_count, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<size_t>(g.first_index) *
+                                                 sizeof(std::uint32_t)));
+  } else {
+    const Draw& d = *g.first;
+    ensure_gpu(*d.item->mesh);
+    const auto& surface = d.item->mesh->gpu()[d.item->surface];
+    glBindVertexArray(surface.vao.id());
+    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer.id());
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const size_t base = static_cast<size_t>(g.first_instance) * sizeof(Instance);
+    for (GLuint c = 0; c < 4; ++c)
+      glVertexAttribPointer(
+          3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+          reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
+    for (GLuint c = 0; c < 3; ++c)
+      glVertexAttribPointer(
+          7 + c, 3, GL_FLOAT, GL_FALSE, stride,
+          reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * sizeof(glm::vec3)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+    glDrawElementsInstanced(GL_TRIANGLES, surface.index_count, GL_UNSIGNED_INT, nullptr, g.count);
+  }
+  ++stats.draw_calls;
+  stats.instances += g.count;
 }
 
 void Renderer::Impl::configure_view(const ShaderProgram& p, const glm::mat4& view_proj,
@@ -451,25 +591,7 @@ void Renderer::Impl::draw_groups(const glm::mat4& view_proj, glm::ivec2 size, do
     p.use();
     configure_view(p, view_proj, size, time);
     apply_material(p, *d.item->material, transparent);
-    ensure_gpu(*d.item->mesh);
-    const auto& surface = d.item->mesh->gpu()[d.item->surface];
-    glBindVertexArray(surface.vao.id());
-    glBindBuffer(GL_ARRAY_BUFFER, instance_buffer.id());
-    const auto stride = static_cast<GLsizei>(sizeof(Instance));
-    const size_t base = static_cast<size_t>(g.first_instance) * sizeof(Instance);
-    for (GLuint c = 0; c < 4; ++c)
-      glVertexAttribPointer(
-          3 + c, 4, GL_FLOAT, GL_FALSE, stride,
-          reinterpret_cast<const void*>(base + offsetof(Instance, model) + c * sizeof(glm::vec4)));
-    for (GLuint c = 0; c < 3; ++c)
-      glVertexAttribPointer(
-          7 + c, 3, GL_FLOAT, GL_FALSE, stride,
-          reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * sizeof(glm::vec3)));
-    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(base + offsetof(Instance, color)));
-    glDrawElementsInstanced(GL_TRIANGLES, surface.index_count, GL_UNSIGNED_INT, nullptr, g.count);
-    ++stats.draw_calls;
-    stats.instances += g.count;
+    draw_group(g);
   }
   glBindVertexArray(0);
 }
@@ -482,7 +604,7 @@ void Renderer::Impl::draw_view(const Camera3D& camera, glm::ivec2 size, bool fli
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glClearColor(float(clear.r), float(clear.g), float(clear.b), float(clear.a));
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
   Mat3 basis = camera.global_transform().basis;
   for (int c = 0; c < 3; ++c) basis[c] = glm::normalize(basis[c]);
@@ -497,19 +619,21 @@ void Renderer::Impl::draw_view(const Camera3D& camera, glm::ivec2 size, bool fli
   build_draws(camera, glm::mat3(basis));
   groups.clear();
   instances.clear();
+  batch_vertices.clear();
+  batch_indices.clear();
   build_groups(opaque);
   // Near groups first: what they cover is then skipped by the depth test instead of shaded.
   std::stable_sort(groups.begin(), groups.end(),
                    [](const Group& a, const Group& b) { return a.first->depth < b.first->depth; });
   build_groups(transparent);
-  glBindBuffer(GL_ARRAY_BUFFER, instance_buffer.id());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(Instance)),
-               instances.data(), GL_STREAM_DRAW);
+  upload_view_data();
   glCullFace(GL_BACK);
   glDepthFunc(GL_LESS);
   // Alpha accumulates towards opaque, so captured pictures keep an opaque background opaque.
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   draw_groups(view_proj, size, time, false);
+  static bool fl = getenv("VIS_FLUSH");
+  if (fl) glFlush();
   draw_groups(view_proj, size, time, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -558,7 +682,7 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
     glViewport(0, 0, size.x, size.y);
     const Color& c = env.background_color;
     glClearColor(float(c.r), float(c.g), float(c.b), 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
 }
 

@@ -37,6 +37,8 @@ class Panel : public Control {
   void draw(DrawContext& ctx, const Rect2& rect) override;
 
  private:
+  void draw_shadow(const Rect2& rect, Vec2 viewport) const;
+
   Color color_ = palette::PANEL;
   double corner_radius_ = 14.0;
   std::optional<Color> border_ = palette::PANEL_BORDER;

@@ -16,16 +16,17 @@ struct MoveStamp;
 using MoveStampRef = std::shared_ptr<MoveStamp>;
 
 // A plain record; build one with designated initialisers in field order and hand it over as
-// std::make_shared<MoveStamp>(MoveStamp{.client = ..., .move_type = ...}).
+// std::make_shared<MoveStamp>(MoveStamp{.client = ..., .move_type = ...}). Every field has an
+// explicit initialiser, so that such a list may leave any of them out without a warning.
 struct MoveStamp {
   // Time of day in UTC, whole seconds since midnight, set by the move manager.
   std::int64_t timestamp = 0;
   // Client id of the seat whose move this is: the key of its history.
-  std::string client;
+  std::string client{};
   // Object paths; empty when the move names no such card or pile.
-  std::string card_path;
-  std::string from_pile_path;
-  std::string to_pile_path;
+  std::string card_path{};
+  std::string from_pile_path{};
+  std::string to_pile_path{};
   // Never filled; travels as an empty object.
   nlohmann::json properties = nlohmann::json::object();
   MoveType move_type = MoveType::PILE_MOVE;

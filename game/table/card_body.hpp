@@ -142,6 +142,7 @@ class CardBody : public KinematicBody3D {
   void _on_fall_state_physics_processing(double dt);
   Task _on_tween_deal_state_entered();
   Task _on_tween_pile_state_entered();
+  void _on_tween_pile_state_exited();
   Task _on_tween_home_state_entered();
   Task _on_lift_state_entered();
   void _on_lift_state_processing(double dt);
@@ -156,7 +157,14 @@ class CardBody : public KinematicBody3D {
   // A flight ends by letting the card fall, unless a later motion has taken over meanwhile
   // (that one ends the card's way itself).
   void end_flight(std::uint64_t serial, bool press_down);
-  std::uint64_t next_motion_serial() { return ++motion_serial_; }
+  // A deal or pile flight that was given a new pile on its way goes on there instead of
+  // landing where the piles no longer list it.
+  void end_carrying_flight(std::uint64_t serial);
+  // Every new motion supersedes a destination handed to the one before it.
+  std::uint64_t next_motion_serial() {
+    new_destination_ = false;
+    return ++motion_serial_;
+  }
 
   // World placement that leaves the Euler angles as they are (the flip compares them exactly).
   void place_at(const Vec3& world_position);
@@ -168,6 +176,8 @@ class CardBody : public KinematicBody3D {
   std::shared_ptr<Tween> current_motion_;
   std::optional<CardValue> card_value_;
   std::uint64_t motion_serial_ = 0;
+  // A pile flight was asked for while a deal or pile flight was already moving.
+  bool new_destination_ = false;
 };
 
 }  // namespace vorlin

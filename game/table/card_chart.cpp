@@ -70,7 +70,9 @@ void CardBody::build_chart() {
                .on_physics = [this](double dt) { _on_fall_state_physics_processing(dt); }});
   // The flights are coroutines that run on after their state has been left.
   c.add_state("motion", "tween_deal", {.on_enter = [this] { _on_tween_deal_state_entered(); }});
-  c.add_state("motion", "tween_pile", {.on_enter = [this] { _on_tween_pile_state_entered(); }});
+  c.add_state("motion", "tween_pile",
+              {.on_enter = [this] { _on_tween_pile_state_entered(); },
+               .on_exit = [this] { _on_tween_pile_state_exited(); }});
   c.add_state("motion", "tween_home", {.on_enter = [this] { _on_tween_home_state_entered(); }});
   c.add_state("motion", "lift",
               {.on_enter = [this] { _on_lift_state_entered(); },

@@ -20,6 +20,8 @@ void CardBody::_on_idle_state_entered() {
 
 void CardBody::_on_fall_state_entered() {
   tweening = false;
+  // A fall cut short by a new flight must not count towards the next fall's settling time.
+  fall_elapsed_time = 0.0;
 }
 
 void CardBody::_on_fall_state_physics_processing(double dt) {

@@ -50,6 +50,16 @@ void CardBody::end_flight(std::uint64_t serial, bool press_down) {
   send_event("fall");
 }
 
+void CardBody::end_carrying_flight(std::uint64_t serial) {
+  if (serial != motion_serial_) return;
+  if (!new_destination_) {
+    end_flight(serial, true);
+    return;
+  }
+  new_destination_ = false;
+  Task onward = start_pile_flight();
+}
+
 // ---------------------------------------------------------------- pile flight
 
 Task CardBody::get_to_pile(Pile& pile, double offset, bool is_beginning) {
@@ -59,8 +69,12 @@ Task CardBody::get_to_pile(Pile& pile, double offset, bool is_beginning) {
   // The pile's own height, not its world height: piles stand on the seat's level.
   pile_coords.y = pile.position().y + n * height_size + 0.01;
   pile_rot = pile.global_rotation();
-  // Already on its way: the running flight picks up the new destination when it starts moving.
-  if (tweening) co_return;
+  // Already on its way: a flight still waiting picks up the new destination when it starts
+  // moving, one already moving goes on there when it arrives.
+  if (tweening) {
+    new_destination_ = true;
+    co_return;
+  }
   if (cursor || is_beginning) {
     Task flight = start_pile_flight();
     co_await flight;
@@ -97,6 +111,8 @@ Task CardBody::_on_tween_pile_state_entered() {
   const std::uint64_t serial = next_motion_serial();
   if (auto running = running_motion()) co_await *running;
   if (serial != motion_serial_) co_return;
+  // The slot read below is the latest one asked for.
+  new_destination_ = false;
   finished_move.emit();
   std::shared_ptr<Tween> flight = begin_motion();
   flight->set_parallel(true);
@@ -105,7 +121,11 @@ Task CardBody::_on_tween_pile_state_entered() {
   flight->tween_rotation([this](Vec3 r) { set_global_rotation(r); },
                          [this] { return global_rotation(); }, pile_rot, tween_time / 4.0);
   co_await *flight;
-  end_flight(serial, true);
+  end_carrying_flight(serial);
+}
+
+void CardBody::_on_tween_pile_state_exited() {
+  tweening = false;
 }
 
 // ---------------------------------------------------------------- deal and reverse flights
@@ -124,7 +144,7 @@ Task CardBody::_on_tween_deal_state_entered() {
   // The card turns face up on the way; the flip becomes the current motion.
   send_event("flipping");
   co_await *flight;
-  end_flight(serial, true);
+  end_carrying_flight(serial);
 }
 
 Task CardBody::reverse_deal(Pile& pile, int amount, bool flip_back) {
@@ -147,6 +167,8 @@ Task CardBody::reverse_deal(Pile& pile, int amount, bool flip_back) {
 
 Task CardBody::_on_lift_state_entered() {
   tweening = false;
+  // An earlier lift may have been cut short before its easing reached the end.
+  elapsed_lift_time = 0.0;
   const std::uint64_t serial = next_motion_serial();
   drag_start_pos = global_position();
   target_pos = cursor ? cursor->global_position() : drag_start_pos;

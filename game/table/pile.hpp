@@ -3,6 +3,7 @@
 // move manager sends it, decides which card may be picked up, and as a deal pile turns cards over.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ class Pile : public Area3D {
 
   // --- Settings, given by the scene description before set-up ---
   PILE_TYPE pile_type = PILE_TYPE::WOOD;
-  // A deal pile names its seat's active pile here.
+  // A deal pile names its seat's active pile here. An active pile names its seat's deal pile,
+  // so that the undo of a turn-over can bring the cards back onto it.
   Pile* deal_pile_active = nullptr;
   bool label_shown = false;
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "engine/core/node3d.hpp"
 #include "engine/core/scene_tree.hpp"
 
@@ -229,6 +233,24 @@ TEST(Signal, AHandlerMayDisconnectAndConnectDuringEmission) {
   EXPECT_EQ(late, 1);
 }
 
+// A button's handler may free the button, and the signal with it, even from a nested emission.
+TEST(Signal, AHandlerMayDestroyTheSignalItIsCalledFrom) {
+  auto s = std::make_unique<Signal<int>>();
+  std::vector<int> seen;
+  s->connect([&](int v) {
+    seen.push_back(v);
+    if (v == 1) s->emit(2);  // nested: the inner emission destroys the signal
+  });
+  s->connect([&](int v) {
+    seen.push_back(10 * v);
+    if (v == 2) s.reset();
+  });
+  s->connect([&](int v) { seen.push_back(100 * v); });
+  s->emit(1);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 20}));
+}
+
 TEST(Node3D, WorldTransformComposesAndFollowsTheParent) {
   SceneTree tree;
   auto& seat = tree.root().add<Node3D>("seat");
@@ -247,4 +269,54 @@ TEST(Node3D, WorldTransformComposesAndFollowsTheParent) {
   pile.rotate_object_local({1, 0, 0}, glm::pi<double>());
   const Vec3 up = pile.global_transform().basis * Vec3(0, 1, 0);
   EXPECT_NEAR(up.y, -1.0, 1e-9);
+}
+
+// Each edit, whatever came before it, must show in the world transform as if the node had been
+// built with its final position, rotation and scale in one go.
+TEST(Node3D, EveryEditShowsInTheWorldTransform) {
+  SceneTree tree;
+  auto& seat = tree.root().add<Node3D>("seat");
+  seat.set_rotation({0, 0.4, 0});
+  auto& card = seat.add<Node3D>("card");
+  auto& twin = seat.add<Node3D>("twin");
+  const std::function<void(Node3D&)> edits[] = {
+      [](Node3D& n) {
+        n.set_position({1, 2, 3});
+      },
+      [](Node3D& n) {
+        n.set_rotation({0.3, -0.2, 0.1});
+      },
+      [](Node3D& n) {
+        n.translate({0, 0.5, 0});
+      },
+      [](Node3D& n) {
+        n.set_scale({2, 1, 0.5});
+      },
+      [](Node3D& n) {
+        n.set_position({-1, 0, 4});
+      },
+      [](Node3D& n) {
+        n.rotate({0, 1, 0}, 0.7);
+      },
+      [](Node3D& n) {
+        n.rotate_object_local({1, 0, 0}, -0.3);
+      },
+      [](Node3D& n) {
+        n.set_transform({basis_from_euler({0.1, 0.2, 0.3}), Vec3(5, 6, 7)});
+      },
+      [](Node3D& n) {
+        n.set_global_position({0, 1, 0});
+      },
+  };
+  for (size_t i = 0; i < std::size(edits); ++i) {
+    (void)card.global_transform();  // the cached transform is the one that could go stale
+    edits[i](card);
+    twin.set_scale(card.scale());
+    twin.set_rotation(card.rotation());
+    twin.set_position(card.position());
+    const Transform got = card.global_transform(), want = twin.global_transform();
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(glm::length(got.basis[c] - want.basis[c]), 0.0, 1e-12) << "edit " << i;
+    EXPECT_NEAR(glm::length(got.origin - want.origin), 0.0, 1e-12) << "edit " << i;
+  }
 }

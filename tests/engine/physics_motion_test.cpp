@@ -200,4 +200,56 @@ TEST_F(Motion, ABoxSlidesPastACornerThatATurnedBoxWouldMeet) {
   EXPECT_NEAR(hit->normal.z, -std::sqrt(0.5), 1e-9);
 }
 
+// Most syncs are pure translations and reuse the boxes' axes: a turn or a new box between moves
+// must still be seen by the next move.
+TEST_F(Motion, TurnsAndNewBoxesBetweenMovesChangeWhatIsMet) {
+  auto& wall = tree.root().add<StaticBody3D>("Wall");
+  wall.add_box(Vec3(0.1, 1, 1));
+  wall.set_position({3, 1, 0});
+  auto& bar = tree.root().add<KinematicBody3D>("Bar");
+  bar.add_box(Vec3(0.5, 0.1, 0.1));  // long along x
+  bar.set_position({0, 1, 0});
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(bar.move_and_collide({0.1, 0, 0}).has_value());
+  bar.set_rotation({0, PI / 2, 0});  // now long along z, thin along x
+  ASSERT_TRUE(bar.move_and_collide({5, 0, 0}).has_value());
+  EXPECT_NEAR(bar.position().x, 3 - 0.1 - 0.1, 1e-4);
+
+  // A second box, one unit along the bar's own x (world -z after the turn), reaching past the
+  // wall's far edge: a ray there now meets the bar.
+  bar.move_and_collide({-1, 0, 0});
+  bar.add_box(Vec3(0.1), Vec3(1.2, 0, 0));
+  const auto hit =
+      tree.physics().intersect_ray({bar.position().x, 5, -1.2}, {bar.position().x, -5, -1.2});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider, &bar);
+  EXPECT_NEAR(hit->position.y, 1.1, 1e-9);
+}
+
+// The broadphase keeps boxes a little ahead of moving bodies; what rays and moves meet is still
+// exactly the body where it is now, step after step and after a jump.
+TEST_F(Motion, QueriesSeeAMovingBodyExactlyWhereItIs) {
+  auto& runner = tree.root().add<KinematicBody3D>("Runner");
+  runner.add_box(Vec3(0.1));
+  runner.set_position({0, 1, 0});
+  auto ray_down_at = [&](double x) {
+    return tree.physics().intersect_ray({x, 5, 0}, {x, -5, 0}, PhysicsWorld::ALL_LAYERS);
+  };
+  for (int i = 1; i <= 20; ++i) {
+    runner.move_and_collide({0.05, 0, 0});
+    const double x = 0.05 * i;
+    ASSERT_TRUE(ray_down_at(x + 0.09)) << "step " << i;
+    EXPECT_EQ(ray_down_at(x + 0.09)->collider, &runner);
+    EXPECT_EQ(ray_down_at(x + 0.11)->collider, table) << "step " << i;  // just ahead of it
+  }
+  runner.set_position({-4, 1, 0});
+  EXPECT_EQ(ray_down_at(-4)->collider, &runner);
+  EXPECT_EQ(ray_down_at(1.0)->collider, table);
+  auto& stone = tree.root().add<KinematicBody3D>("Stone");
+  stone.add_box(Vec3(0.1));
+  stone.set_position({-4, 3, 0});
+  const auto fall = stone.move_and_collide({0, -3, 0});
+  ASSERT_TRUE(fall.has_value());
+  EXPECT_EQ(fall->collider, &runner);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <set>
 #include <vector>
@@ -63,6 +64,12 @@ TEST(Random, RandiRangeIsInclusiveInEitherOrder) {
     EXPECT_EQ(*seen.rbegin(), c.high) << c.from << ".." << c.to;
     EXPECT_EQ(seen.size(), static_cast<size_t>(c.high - c.low + 1)) << c.from << ".." << c.to;
   }
+  // The widest range must not overflow on the way (the sanitizer build would stop here).
+  const auto low = std::numeric_limits<std::int64_t>::min();
+  const auto high = std::numeric_limits<std::int64_t>::max();
+  for (int i = 0; i < 4; ++i) (void)rng.randi_range(high, low);
+  EXPECT_EQ(rng.randi_range(high, high), high);
+  EXPECT_EQ(rng.randi_range(low, low), low);
 }
 
 TEST(Random, RandfStaysInTheHalfOpenUnitInterval) {

@@ -1,0 +1,26 @@
+#include "game/flow/app_singletons.hpp"
+
+#include <memory>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/online_match.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/shell/changer.hpp"
+#include "game/shell/window_watcher.hpp"
+
+namespace vorlin {
+
+void install_app_singletons(SceneTree& tree) {
+  install_app_singletons(tree, std::make_unique<PlayerPrefs>());
+}
+
+void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs) {
+  tree.add_singleton(std::move(prefs));
+  tree.add_singleton(std::make_unique<Changer>());
+  tree.add_singleton(std::make_unique<WindowWatcher>());
+  tree.add_singleton(std::make_unique<MoveManager>());
+  tree.add_singleton(std::make_unique<OnlineMatch>());
+}
+
+}  // namespace vorlin

@@ -1,0 +1,27 @@
+#include "game/flow/clock_text.hpp"
+
+#include <cstdio>
+#include <ctime>
+
+namespace vorlin {
+
+std::string time_of_day_text(std::chrono::system_clock::time_point now) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+std::string time_of_day_text() {
+  return time_of_day_text(std::chrono::system_clock::now());
+}
+
+std::string elapsed_text(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Elapsed: %0.2f", seconds);
+  return text;
+}
+
+}  // namespace vorlin

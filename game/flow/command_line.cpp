@@ -1,0 +1,106 @@
+#include "game/flow/command_line.hpp"
+
+#include <charconv>
+#include <string_view>
+
+#include "game/game_info.hpp"
+
+namespace vorlin {
+
+namespace {
+
+std::optional<int> positive_number(std::string_view text) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size() || n < 1) return std::nullopt;
+  return n;
+}
+
+// The switches that belong to the simulator and to the window must not be mixed: a screenshot
+// of a headless run, or a seed for the windowed game, would silently do nothing.
+std::string check_combination(const CommandLine& cl) {
+  const bool simulator_switches = cl.seed || cl.rounds || cl.autoplay;
+  if (cl.headless && !cl.autoplay) return "--headless needs --autoplay";
+  if (simulator_switches && !cl.headless) return "--autoplay, --seed and --rounds need --headless";
+  if (cl.headless && cl.screenshot) return "--screenshot needs a window; leave out --headless";
+  if (cl.headless && cl.launch.server) return "--server needs a window; leave out --headless";
+  if (cl.screenshot && cl.screenshot->file.empty()) return "--screenshot needs a file name";
+  return {};
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<char* const> args) {
+  CommandLine cl;
+  std::optional<int> screenshot_frames;
+  for (size_t i = 1; i < args.size() && cl.ok(); ++i) {
+    const std::string_view arg = args[i] ? args[i] : "";
+    const bool has_value = i + 1 < args.size() && args[i + 1];
+    auto value = [&](std::string_view what) -> std::optional<std::string_view> {
+      if (!has_value) {
+        cl.error = std::string(arg) + " needs " + std::string(what);
+        return std::nullopt;
+      }
+      return std::string_view(args[++i]);
+    };
+    if (arg == "--help" || arg == "-h") {
+      cl.help = true;
+    } else if (arg == "--version") {
+      cl.version = true;
+    } else if (arg == "--server") {
+      cl.launch.server = true;
+    } else if (arg == "--headless") {
+      cl.headless = true;
+    } else if (arg == "--autoplay") {
+      cl.autoplay = true;
+    } else if (arg == "--screenshot") {
+      if (auto file = value("a file name")) cl.screenshot = ScreenshotRequest{std::string(*file)};
+    } else if (arg == "--screenshot-frames") {
+      if (auto text = value("a number")) {
+        screenshot_frames = positive_number(*text);
+        if (!screenshot_frames)
+          cl.error = "--screenshot-frames: not a positive number: " + std::string(*text);
+      }
+    } else if (arg == "--seed") {
+      if (auto text = value("a text")) cl.seed = std::string(*text);
+    } else if (arg == "--rounds") {
+      if (auto text = value("a number")) {
+        cl.rounds = positive_number(*text);
+        if (!cl.rounds) cl.error = "--rounds: not a positive number: " + std::string(*text);
+      }
+    } else {
+      cl.error = "unknown argument: " + std::string(arg);
+    }
+  }
+  if (!cl.ok()) return cl;
+  if (screenshot_frames) {
+    if (!cl.screenshot) {
+      cl.error = "--screenshot-frames needs --screenshot";
+      return cl;
+    }
+    cl.screenshot->frames = *screenshot_frames;
+  }
+  cl.error = check_combination(cl);
+  return cl;
+}
+
+std::string usage_text(std::string_view program) {
+  const std::string p(program.empty() ? "vorlin" : program);
+  return "Usage: " + p + " [options]\n" +
+         "A race patience card game for four seats.\n"
+         "\n"
+         "  --help                 show this text and exit\n"
+         "  --version              show the version and exit\n"
+         "  --server               open online play instead of the splash screen\n"
+         "  --screenshot FILE      save a picture of the window after a few frames and exit\n"
+         "  --screenshot-frames N  frames to draw before that picture (default 3)\n"
+         "  --headless --autoplay [--seed TEXT] [--rounds N]\n"
+         "                         play whole rounds with four computer seats, without a window,\n"
+         "                         and print each round's tally and a summary\n";
+}
+
+std::string version_text() {
+  return std::string(GAME_NAME) + " " + game_version();
+}
+
+}  // namespace vorlin

@@ -1,0 +1,29 @@
+#include "game/flow/loading.hpp"
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "game/flow/scene_paths.hpp"
+
+namespace vorlin {
+
+Loading::Loading(LaunchOptions options, std::string name)
+    : Node(std::move(name)), options_(options) {}
+
+void Loading::ready() {
+  SceneTree& tree = get_tree();
+  if (!options_.server) {
+    log_info("im a game");
+    tree.change_scene(std::string(scene_paths::SPLASH_STARTER));
+    return;
+  }
+  log_info("im a server");
+  const std::string matchmaking(scene_paths::MATCHMAKING);
+  if (tree.has_scene(matchmaking)) {
+    tree.change_scene(matchmaking);
+    return;
+  }
+  log_error("Online play is not available yet; opening the main menu instead");
+  tree.change_scene(std::string(scene_paths::MAIN_MENU));
+}
+
+}  // namespace vorlin

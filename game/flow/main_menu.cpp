@@ -1,0 +1,201 @@
+#include "game/flow/main_menu.hpp"
+
+#include <numbers>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/directional_light_3d.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/world_environment.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/vbox_container.hpp"
+#include "game/flow/device_id.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/game_info.hpp"
+#include "game/shell/changer.hpp"
+#include "game/table/card_identity.hpp"
+#include "game/table/card_look.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr double PI = std::numbers::pi;
+constexpr Vec2 PANEL_SIZE{460, 306};
+// The panel sits a little below the middle, leaving the top of the felt to the title.
+constexpr double PANEL_DROP = 70.0;
+constexpr Vec2 BUTTON_SIZE{0, 52};
+// The camera looks straight down on the felt from this height.
+constexpr double CAMERA_HEIGHT = 10.0;
+constexpr double CAMERA_FOV = 50.0;
+
+// A label printed flat on the felt, reading from above with its top towards the screen's top.
+Label3D& felt_text(Node3D& parent, const char* name, const char* text, double font_size,
+                   double pixel_size, double z) {
+  auto& label = parent.add<Label3D>(name, text);
+  label.set_font_size(font_size);
+  label.set_pixel_size(pixel_size);
+  label.set_rotation({-PI / 2.0, 0.0, 0.0});
+  label.set_position({0.0, 0.02, z});
+  return label;
+}
+
+}  // namespace
+
+MainMenu::MainMenu(std::optional<std::string> id, std::string name)
+    : Control(std::move(name)), device_id(id ? std::move(*id) : read_device_id()) {
+  place(ui::AnchorPreset::FULL_RECT);
+  build_felt();
+  build();
+}
+
+void MainMenu::build_felt() {
+  felt_ = &add<Node3D>("Felt");
+  auto& env = felt_->add<WorldEnvironment>();
+  env.background_color = Color::hex("0f3322");
+  env.ambient_energy = 0.6;
+  auto& sun = felt_->add<DirectionalLight3D>("Sun");
+  sun.set_rotation({-1.2, 0.3, 0.0});
+  sun.energy = 0.6;
+
+  camera_ = &felt_->add<Camera3D>("MenuCamera");
+  camera_->set_position({0.0, CAMERA_HEIGHT, 0.0});
+  camera_->look_at({0.0, 0.0, 0.0}, {0.0, 0.0, -1.0});
+  camera_->set_fov(CAMERA_FOV);
+
+  felt_->add<MeshInstance3D>("Baize", Mesh::plane({80.0, 50.0}),
+                             Material::make(Color::hex("1d6438")));
+
+  auto& title = felt_text(*felt_, "Title", GAME_NAME, 128, 0.0105, -3.05);
+  title.modulate = Color::hex("f5c542");
+  title.outline_size = 10;
+  title.outline_modulate = Color::hex("1a0f05");
+  auto& tagline = felt_text(*felt_, "Tagline", "A race patience card game", 48, 0.0075, -1.95);
+  tagline.modulate = Color::hex("e6efe8");
+  tagline.outline_size = 6;
+  tagline.outline_modulate = Color::hex("0b1f14");
+
+  // A hand fanned out on one side and a face-down deck on the other, as a table left mid-game.
+  for (int i = 0; i < 5; ++i) {
+    auto& card = felt_->add<MeshInstance3D>("HandCard" + std::to_string(i + 1));
+    const double slot = static_cast<double>(i) - 2.0;
+    card.set_position({-5.8 + 0.45 * slot, 0.01 + 0.012 * i, 0.6 + 0.08 * slot * slot});
+    card.set_rotation({0.0, -0.22 * slot, 0.0});
+    card.set_scale(Vec3(1.7));
+  }
+  for (int i = 0; i < 6; ++i) {
+    auto& card = felt_->add<MeshInstance3D>("DeckCard" + std::to_string(i + 1));
+    card.set_position({5.8 + 0.02 * i, 0.01 + 0.019 * i, 0.4 - 0.015 * i});
+    card.set_rotation({0.0, 0.12 - 0.05 * i, PI});
+    card.set_scale(Vec3(1.7));
+  }
+}
+
+// The cards' looks are the tree's, so they are dressed once the menu is in a tree.
+void MainMenu::dress_cards() {
+  CardLook& look = CardLook::of(get_tree());
+  const CardIdentity hand[] = {{0, 0, 1}, {1, 3, 1}, {2, 5, 1}, {3, 7, 1}, {4, 2, 1}};
+  for (int i = 0; i < 5; ++i) {
+    auto* card = felt_->get_node_as<MeshInstance3D>("HandCard" + std::to_string(i + 1));
+    card->set_mesh(look.mesh());
+    card->set_surface_material(CARD_FACE, look.material(hand[i].face_image_path()));
+    card->set_surface_material(CARD_BACK, look.material(hand[i].back_image_path()));
+  }
+  const CardIdentity deck{0, 0, 3};
+  for (int i = 0; i < 6; ++i) {
+    auto* card = felt_->get_node_as<MeshInstance3D>("DeckCard" + std::to_string(i + 1));
+    card->set_mesh(look.mesh());
+    card->set_surface_material(CARD_FACE, look.material(deck.face_image_path()));
+    card->set_surface_material(CARD_BACK, look.material(deck.back_image_path()));
+  }
+}
+
+void MainMenu::build() {
+  auto& panel = add<ui::Panel>("MenuPanel");
+  panel.set_anchors(0.5, 0.5, 0.5, 0.5);
+  panel.set_offsets(-PANEL_SIZE.x / 2.0, -PANEL_SIZE.y / 2.0 + PANEL_DROP, PANEL_SIZE.x / 2.0,
+                    PANEL_SIZE.y / 2.0 + PANEL_DROP);
+
+  auto& list = panel.add<ui::VBoxContainer>("Buttons");
+  list.place(ui::AnchorPreset::FULL_RECT);
+  list.set_offsets(28, 28, -28, -28);
+  list.set_separation(14);
+  btn_ai_ = &add_menu_button(list, "BtnAi", "Play against the computer");
+  btn_online_ = &add_menu_button(list, "BtnOnline", "Play online");
+  btn_charact_edit_ = &add_menu_button(list, "BtnCharactEdit", "Character editor");
+  btn_sample_ = &add_menu_button(list, "BtnSample", "Colour sample");
+
+  btn_online_->pressed.connect(*this, [this] { _on_btn_online_pressed(); });
+  btn_ai_->pressed.connect(*this, [this] { _on_btn_ai_pressed(); });
+  btn_charact_edit_->button_up.connect(*this, [this] { _on_btn_charact_edit_button_up(); });
+  btn_sample_->button_up.connect(*this, [this] { _on_btn_sample_button_up(); });
+
+  lbl_device_id_ = &add<ui::Label>("LblDeviceId", "Device ID: " + device_id);
+  lbl_device_id_->place(ui::AnchorPreset::BOTTOM_WIDE, {0, 30}, {0, 14});
+  lbl_device_id_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  lbl_device_id_->set_color(Color::hex("c9d6cd"));
+  lbl_device_id_->set_shadow(true);
+  lbl_device_id_->set_font_scale(0.85);
+
+  auto& version = add<ui::Label>("LblVersion", std::string("v") + game_version());
+  version.place(ui::AnchorPreset::BOTTOM_RIGHT, {120, 30}, {16, 14});
+  version.set_align(ui::HAlign::RIGHT, ui::VAlign::CENTER);
+  version.set_color(Color::hex("c9d6cd"));
+  version.set_shadow(true);
+  version.set_font_scale(0.85);
+}
+
+ui::Button& MainMenu::add_menu_button(Control& list, const char* name, const char* text) {
+  auto& button = list.add<ui::Button>(name, text);
+  button.set_size(BUTTON_SIZE);
+  button.set_font_scale(1.15);
+  return button;
+}
+
+void MainMenu::ready() {
+  camera_->make_current();
+  dress_cards();
+  offer(*btn_online_, scene_paths::MATCHMAKING);
+  offer(*btn_ai_, scene_paths::TABLE);
+  offer(*btn_charact_edit_, scene_paths::CHARACTER_EDITOR);
+  offer(*btn_sample_, scene_paths::SAMPLE);
+  if (auto* changer = get_tree().find_singleton<Changer>()) changer->In(WIPE_SECONDS);
+}
+
+void MainMenu::offer(ui::Button& button, std::string_view scene) {
+  const bool exists = get_tree().has_scene(std::string(scene));
+  button.set_disabled(!exists);
+  button.set_tooltip(exists ? std::string{} : "Not available in this version yet");
+}
+
+void MainMenu::wipe_to(std::string_view scene) {
+  SceneTree& tree = get_tree();
+  const std::string path(scene);
+  if (auto* changer = tree.find_singleton<Changer>()) {
+    changer->Out(WIPE_SECONDS, path);
+  } else {
+    tree.change_scene(path);
+  }
+}
+
+void MainMenu::_on_btn_online_pressed() {
+  wipe_to(scene_paths::MATCHMAKING);
+}
+
+void MainMenu::_on_btn_ai_pressed() {
+  wipe_to(scene_paths::TABLE);
+}
+
+void MainMenu::_on_btn_charact_edit_button_up() {
+  wipe_to(scene_paths::CHARACTER_EDITOR);
+}
+
+void MainMenu::_on_btn_sample_button_up() {
+  get_tree().change_scene(std::string(scene_paths::SAMPLE));
+}
+
+}  // namespace vorlin

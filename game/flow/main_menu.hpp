@@ -1,0 +1,63 @@
+// The main menu: a panel of buttons on a card table's felt under the game's title, leading to a
+// game against the computer, to online play, to the character editor and to the colour sample,
+// with this device's id at the bottom. A screen whose scene is not in this build shows its
+// button disabled.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/ui/control.hpp"
+
+namespace vorlin {
+
+class Camera3D;
+class Node3D;
+
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
+
+class MainMenu : public ui::Control {
+ public:
+  static constexpr double WIPE_SECONDS = 2.0;
+
+  // Reads the device id; `device_id` stands in for it when given (tests, screenshots).
+  explicit MainMenu(std::optional<std::string> device_id = std::nullopt,
+                    std::string name = "main_menu");
+
+  std::string device_id;
+
+  ui::Button& btn_online() const { return *btn_online_; }
+  ui::Button& btn_ai() const { return *btn_ai_; }
+  ui::Button& btn_charact_edit() const { return *btn_charact_edit_; }
+  ui::Button& btn_sample() const { return *btn_sample_; }
+
+  void _on_btn_online_pressed();
+  void _on_btn_ai_pressed();
+  void _on_btn_charact_edit_button_up();
+  void _on_btn_sample_button_up();
+
+  void ready() override;
+
+ private:
+  void build_felt();
+  void dress_cards();
+  void build();
+  ui::Button& add_menu_button(Control& list, const char* name, const char* text);
+  // Covers the screen and opens `scene`.
+  void wipe_to(std::string_view scene);
+  // Enables the button only when its screen exists in this build.
+  void offer(ui::Button& button, std::string_view scene);
+
+  Node3D* felt_ = nullptr;
+  Camera3D* camera_ = nullptr;
+  ui::Label* lbl_device_id_ = nullptr;
+  ui::Button* btn_online_ = nullptr;
+  ui::Button* btn_ai_ = nullptr;
+  ui::Button* btn_charact_edit_ = nullptr;
+  ui::Button* btn_sample_ = nullptr;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,32 @@
+#include "game/flow/scene_registry.hpp"
+
+#include <memory>
+#include <string>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/flow/entry_screen.hpp"
+#include "game/flow/loading.hpp"
+#include "game/flow/logo_splash.hpp"
+#include "game/flow/main_menu.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/flow/splash_starter.hpp"
+#include "game/play/play_scenes.hpp"
+
+namespace vorlin {
+
+void register_scenes(SceneTree& tree, const LaunchOptions& options) {
+  using namespace scene_paths;
+  tree.register_scene(std::string(LOADING),
+                      [options](SceneTree&) { return std::make_unique<Loading>(options); });
+  tree.register_scene(std::string(SPLASH_STARTER),
+                      [](SceneTree&) { return std::make_unique<SplashStarter>(); });
+  tree.register_scene(std::string(SPLASH_SCREEN),
+                      [](SceneTree&) -> std::unique_ptr<Node> { return make_splash_screen(); });
+  tree.register_scene(std::string(ENTRY_SCREEN),
+                      [](SceneTree&) { return std::make_unique<EntryScreen>(); });
+  tree.register_scene(std::string(MAIN_MENU),
+                      [](SceneTree&) { return std::make_unique<MainMenu>(); });
+  register_play_scenes(tree);
+}
+
+}  // namespace vorlin

@@ -1,0 +1,16 @@
+// What the move manager needs of the table in group "game_map": ending the round for a seat.
+#pragma once
+
+namespace vorlin {
+
+class Node;
+
+class RoundOverListener {
+ public:
+  virtual ~RoundOverListener() = default;
+  // Pauses the game at once and plays the round's end and tally; `seat` is the seat that
+  // called it, or none when its score pile could not be found.
+  virtual void round_over(Node* seat) = 0;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,135 @@
+#include "game/play/autoplay.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+#include "engine/core/random.hpp"
+#include "engine/io/log.hpp"
+#include "game/flow/command_line.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/play_game.hpp"
+#include "game/play/table_invariants.hpp"
+#include "game/seat/hand.hpp"
+#include "game/shell/changer.hpp"
+#include "game/shell/window_watcher.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr int EXIT_INVARIANT_BROKEN = 3;
+
+// A seed text for a run that was given none, printed so that the run can be played again.
+std::string fresh_seed() {
+  RandomNumberGenerator rng;
+  rng.randomize();
+  static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string seed;
+  for (int i = 0; i < 8; ++i)
+    seed += letters[static_cast<size_t>(rng.randi_range(0, letters.size() - 1))];
+  return seed;
+}
+
+}  // namespace
+
+TableSimulator::TableSimulator(std::string seed) : seed_(std::move(seed)) {
+  tree_.add_singleton(std::make_unique<Changer>());
+  tree_.add_singleton(std::make_unique<WindowWatcher>());
+  auto& manager = tree_.add_singleton(std::make_unique<MoveManager>());
+  tree_.add_singleton(std::make_unique<OnlineMatch>());
+  // Stamps from the simulated clock keep a run independent of the time of day.
+  manager.set_clock([this] { return static_cast<std::int64_t>(tree_.time()); });
+  tree_.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
+    return std::make_unique<PlayGame>(PlayGame::Options{.all_cpu = true});
+  });
+}
+
+TableSimulator::~TableSimulator() = default;
+
+PlayGame* TableSimulator::open_table(int number) {
+  // Every round draws from its own seed, so a round plays the same whatever came before it.
+  tree_.rng().seed_from_text(seed_ + "/" + std::to_string(number));
+  tree_.change_scene(std::string(scene_paths::TABLE));
+  tree_.set_paused(false);
+  tree_.step(FRAME);
+  return dynamic_cast<PlayGame*>(tree_.current_scene());
+}
+
+void TableSimulator::run_until_tallied(PlayGame& table, double cap, SimulatedRound& round) {
+  const double opened = tree_.time();
+  // The opponents' running commentary would bury the counts; warnings and errors still show.
+  LogCapture chatter;
+  while (!table.round_scores()) {
+    if (!table.round_end_started() && tree_.time() - opened >= cap) {
+      round.stalled = true;
+      table.round_over(table.hand_nodes[0]);
+    }
+    tree_.step(FRAME);
+    for (const LogCapture::Line& line : chatter.lines())
+      if (line.level != LogLevel::INFO) std::fprintf(stderr, "%s\n", line.text.c_str());
+    chatter.clear();
+  }
+  round.seconds = tree_.time() - opened;
+}
+
+SimulatedRound TableSimulator::play_round(int number, double cap) {
+  SimulatedRound round;
+  round.number = number;
+  PlayGame* table = open_table(number);
+  if (!table) {
+    round.problems.push_back("the table scene did not open");
+    return round;
+  }
+  run_until_tallied(*table, cap, round);
+  round.scores = *table->round_scores();
+  round.caller = table->round_caller() ? table->hand_nodes[*table->round_caller()]->player_name
+                                       : std::string("nobody");
+  round.problems = check_table_invariants(*table);
+  return round;
+}
+
+std::string round_report(const SimulatedRound& round) {
+  std::ostringstream line;
+  line << "round " << round.number << ":";
+  for (size_t i = 0; i < round.scores.size(); ++i) {
+    const RoundScore& s = round.scores[i];
+    line << (i ? ";" : "") << " Player " << i + 1 << " played " << s.played << " left " << s.left
+         << " total " << s.total();
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", round.seconds);
+  line << " (" << (round.stalled ? "stalled, ended by force" : "called by " + round.caller) << ", "
+       << seconds << " s)";
+  return line.str();
+}
+
+int run_autoplay(const CommandLine& command_line) {
+  const std::string seed = command_line.seed.value_or(fresh_seed());
+  const int rounds = command_line.rounds.value_or(1);
+  std::printf("autoplay: seed \"%s\", %d round(s)\n", seed.c_str(), rounds);
+  const auto started = std::chrono::steady_clock::now();
+  TableSimulator simulator(seed);
+  int stalled = 0;
+  for (int number = 1; number <= rounds; ++number) {
+    const SimulatedRound round = simulator.play_round(number);
+    std::printf("%s\n", round_report(round).c_str());
+    std::fflush(stdout);
+    if (round.stalled) ++stalled;
+    if (!round.problems.empty()) {
+      for (const std::string& problem : round.problems)
+        std::fprintf(stderr, "autoplay: round %d broke the table: %s\n", number, problem.c_str());
+      return EXIT_INVARIANT_BROKEN;
+    }
+  }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  const double simulated = simulator.simulated_seconds();
+  std::printf("autoplay: %d round(s), %d stalled, %.2f simulated s, %.3f wall s, ratio %.0f\n",
+              rounds, stalled, simulated, wall, wall > 0.0 ? simulated / wall : 0.0);
+  return 0;
+}
+
+}  // namespace vorlin

@@ -1,0 +1,61 @@
+// The headless simulator: whole rounds on a table without a window, all four seats played by
+// CPU opponents, the clock stepped by hand at 1/60 s a frame as fast as the machine goes. After
+// each round it checks that the table's card bookkeeping still holds.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/play/round_end.hpp"
+
+namespace vorlin {
+
+struct CommandLine;
+class PlayGame;
+
+struct SimulatedRound {
+  int number = 0;
+  RoundScores scores{};
+  std::string caller;    // the display name of the seat that ended the round
+  double seconds = 0.0;  // simulated time from the table's opening to the totals
+  // No seat could finish within the cap; the round was ended as the force-end button does.
+  bool stalled = false;
+  std::vector<std::string> problems;  // broken table invariants
+};
+
+class TableSimulator {
+ public:
+  static constexpr double FRAME = SceneTree::PHYSICS_DT;
+  // Simulated seconds after which a round that no seat has finished is ended by force.
+  static constexpr double ROUND_CAP = 900.0;
+
+  // The same seed text plays the same rounds.
+  explicit TableSimulator(std::string seed);
+  ~TableSimulator();
+
+  // Opens a fresh table and plays it to the end of its tally; a round still running after
+  // `cap` simulated seconds is ended by force.
+  SimulatedRound play_round(int number, double cap = ROUND_CAP);
+
+  double simulated_seconds() const { return tree_.time(); }
+  SceneTree& tree() { return tree_; }
+
+ private:
+  PlayGame* open_table(int number);
+  void run_until_tallied(PlayGame& table, double cap, SimulatedRound& round);
+
+  std::string seed_;
+  SceneTree tree_;
+};
+
+// One line with a round's four seats: played, left and total counts.
+std::string round_report(const SimulatedRound& round);
+
+// `--headless --autoplay [--seed TEXT] [--rounds N]`: plays the rounds, prints each round's
+// counts and a summary, and gives the exit code (non-zero when an invariant broke).
+int run_autoplay(const CommandLine& command_line);
+
+}  // namespace vorlin

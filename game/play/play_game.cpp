@@ -1,0 +1,469 @@
+#include "game/play/play_game.hpp"
+
+#include <memory>
+#include <string>
+
+#include "engine/anim/clip_player.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/physics/static_body.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/directional_light_3d.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/world_environment.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/vbox_container.hpp"
+#include "game/flow/card_table_scenery.hpp"
+#include "game/flow/clock_text.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/seating.hpp"
+#include "game/play/table_clips.hpp"
+#include "game/play/table_layout.hpp"
+#include "game/seat/hand.hpp"
+#include "game/seat/hand_cpu_new.hpp"
+#include "game/seat/player_pointer.hpp"
+#include "game/seat/seat_label.hpp"
+#include "game/shell/changer.hpp"
+#include "game/shell/window_watcher.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/portrait.hpp"
+
+namespace vorlin {
+
+namespace {
+
+using namespace table_layout;
+
+// Escape opens and closes the pause menu, also while the game is paused.
+class PauseKey : public Node {
+ public:
+  explicit PauseKey(std::function<void()> on_escape)
+      : Node("PauseKey"), on_escape_(std::move(on_escape)) {
+    set_process_mode(ProcessMode::ALWAYS);
+    set_process_input(true);
+  }
+  void input(InputEvent& event) override {
+    const auto* key = event.as<KeyEvent>();
+    if (!key || !key->pressed || key->echo || key->key_name != "Escape") return;
+    event.set_handled();
+    on_escape_();
+  }
+
+ private:
+  std::function<void()> on_escape_;
+};
+
+Label3D& add_heading(Node3D& parent, const char* name, const char* text) {
+  auto& label = parent.add<Label3D>(name, text);
+  label.set_font_size(44);
+  label.set_pixel_size(0.0055);
+  label.billboard = true;
+  label.outline_size = 8;
+  label.modulate = Color::hex("f5c542");
+  label.outline_modulate = Color::hex("1a0f05");
+  label.set_visible(false);
+  return label;
+}
+
+ui::Label& add_badge(ui::Control& parent, const char* name, Vec2 margin) {
+  auto& label = parent.add<ui::Label>(name);
+  label.place(ui::AnchorPreset::TOP_LEFT, {220, 34}, margin);
+  label.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  label.set_background(Color{0.0, 0.0, 0.0, 0.55});
+  label.set_shadow(true);
+  label.set_font_scale(1.1);
+  return label;
+}
+
+}  // namespace
+
+PlayGame::PlayGame(Options options) : Node3D("main"), options_(options) {
+  add_to_group(std::string(group));
+  set_process(true);
+  build_scenery();
+  build_seats();
+  build_cameras();
+  build_hud();
+  build_clips();
+}
+
+PlayGame::~PlayGame() = default;
+
+bool PlayGame::is_online(const SceneTree& tree) {
+  const auto* match = tree.find_singleton<OnlineMatch>();
+  return match && match->is_online();
+}
+
+void PlayGame::build_scenery() {
+  auto& env = add<WorldEnvironment>();
+  env.background_color = Color::hex("120d0a");
+  env.ambient_energy = 0.55;
+  auto& sun = add<DirectionalLight3D>("Sun");
+  sun.set_rotation({-1.05, 0.35, 0.0});
+  sun.energy = 0.8;
+  add_card_table(*this, {.top_centre = TABLE_TOP, .size = TABLE_SIZE});
+  // What the cards fall onto: its top face lies half a card below the piles' level, so a card
+  // laid at a pile's height rests there.
+  auto& top = add<StaticBody3D>("TableTop");
+  top.add_box({TABLE_SIZE.x / 2.0, 0.1, TABLE_SIZE.y / 2.0},
+              {0.0, -0.1 - CardBody::height_size / 2.0, 0.0});
+  center_mat_ = &static_cast<CenterPlayMat&>(add_child(CenterPlayMat::build()));
+  center_mat_->add_to_group(std::string(CenterPlayMat::group));
+}
+
+void PlayGame::build_seats() {
+  auto& hands = add<Node3D>("Hands");
+  for (int i = 0; i < 4; ++i) {
+    auto& seat = hands.add<Hand>("Hand" + std::to_string(i + 1), i + 1);
+    seat.set_position(SEATS[i].position);
+    seat.set_rotation(SEATS[i].rotation);
+    hand_nodes[i] = &seat;
+  }
+  for (int i = 0; i < 4; ++i) {
+    auto& cpu = hands.add<HandCPUNew>("HandCPU" + std::to_string(i + 1));
+    cpu.center_mat = center_mat_;
+    hand_cpus[i] = &cpu;
+  }
+  cursor_marker_ = &add<PlayerPointer>("cursor_marker");
+}
+
+void PlayGame::build_cameras() {
+  landscape_camera_ = &add<Camera3D>("LandscapeCamera");
+  landscape_camera_->set_position(LANDSCAPE_CAMERA_AT);
+  landscape_camera_->look_at(LANDSCAPE_CAMERA_LOOK);
+  landscape_camera_->set_fov(LANDSCAPE_FOV);
+  portrait_camera_ = &add<Camera3D>("PortraitCamera");
+  portrait_camera_->set_position(PORTRAIT_CAMERA_AT);
+  portrait_camera_->look_at(PORTRAIT_CAMERA_LOOK);
+  portrait_camera_->set_fov(PORTRAIT_FOV);
+  // The markers hang below their cameras; their world places are those of the layout.
+  landscape_spot_ = &landscape_camera_->add<Node3D>("PortraitSpot");
+  landscape_spot_->set_global_position(LANDSCAPE_PORTRAIT_SPOT);
+  portrait_spot_ = &portrait_camera_->add<Node3D>("PortraitSpot");
+  portrait_spot_->set_global_position(PORTRAIT_PORTRAIT_SPOT);
+  build_round_end(*landscape_camera_);
+}
+
+// The display's parent cancels its camera's transform, so that its children stand in table
+// coordinates, where the tally's world positions are reckoned.
+void PlayGame::build_round_end(Camera3D& camera) {
+  round_end_root_ = &camera.add<Node3D>("RoundEnd");
+  round_end_root_->set_global_transform(Transform{});
+
+  auto& banner = round_end_root_->add<Label3D>("RoundEndLabel");
+  banner.set_font_size(72);
+  banner.set_pixel_size(0.008);
+  banner.billboard = true;
+  banner.no_depth_test = true;
+  banner.outline_size = 12;
+  banner.modulate = Color::hex("f5c542");
+  banner.outline_modulate = Color::hex("1a0f05");
+  banner.set_visible(false);
+  auto& spot = round_end_root_->add<Node3D>("RoundEndSpot");
+  spot.set_position(ROUND_END_SPOT);
+
+  auto material = Material::make(round_end::CLEAR);
+  material->transparent = true;
+  material->unshaded = true;
+  material->double_sided = true;
+  material->render_priority = -10;
+  auto& overlay =
+      round_end_root_->add<MeshInstance3D>("RoundOverMesh", Mesh::plane(OVERLAY_SIZE), material);
+  overlay.set_position({0.0, OVERLAY_HEIGHT, 0.0});
+
+  display_.banner = &banner;
+  display_.banner_spot = &spot;
+  display_.overlay = &overlay;
+  display_.played_heading = &add_heading(*round_end_root_, "PlayedCardsLabel", "Played");
+  display_.left_heading = &add_heading(*round_end_root_, "VorlinPileLabel", "Left");
+  display_.total_heading = &add_heading(*round_end_root_, "RoundTotalLabel", "Total");
+  display_.center_mat = center_mat_;
+}
+
+void PlayGame::build_hud() {
+  auto& hud = add<ui::Control>("Hud");
+  hud.place(ui::AnchorPreset::FULL_RECT);
+  current_time_label_ = &add_badge(hud, "CurrentTimeLabel", {16, 16});
+  elapsed_time_label_ = &add_badge(hud, "ElapsedTimeLabel", {16, 56});
+  current_time_label_->set_text(time_of_day_text());
+  elapsed_time_label_->set_text(elapsed_text(0.0));
+
+  lbl_server_ = &hud.add<ui::Label>("LblServer");
+  lbl_server_->place(ui::AnchorPreset::CENTER_TOP, {200, 34}, {0, 16});
+  lbl_server_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  lbl_server_->set_bold(true);
+  lbl_server_->set_shadow(true);
+  lbl_server_->set_color(ui::palette::ACCENT);
+
+  main_button_ = &hud.add<ui::Button>("MainButton", "Main menu");
+  main_button_->place(ui::AnchorPreset::TOP_RIGHT, {150, 44}, {16, 16});
+  main_button_->pressed.connect(*this, [this] { _on_main_button_pressed(); });
+
+  btn_pause_ = &hud.add<ui::Button>("BtnPause", "Pause");
+  btn_pause_->place(ui::AnchorPreset::TOP_RIGHT, {110, 44}, {178, 16});
+  btn_pause_->set_process_mode(ProcessMode::ALWAYS);
+  btn_pause_->pressed.connect(*this, [this] { _on_btn_pause_pressed(); });
+
+  ready_label_ = &hud.add<ui::Label>("ReadyLabel");
+  ready_label_->place(ui::AnchorPreset::CENTER, {600, 120});
+  ready_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  ready_label_->set_font_scale(4.0);
+  ready_label_->set_bold(true);
+  ready_label_->set_shadow(true);
+  ready_label_->set_color(Color::hex("f5c54200"));
+
+  pause_menu_ = &hud.add<ui::Panel>("PauseMenu");
+  pause_menu_->place(ui::AnchorPreset::CENTER, {380, 368});
+  pause_menu_->set_title("Paused");
+  pause_menu_->set_title_visible(true);
+  pause_menu_->set_process_mode(ProcessMode::ALWAYS);
+  pause_menu_->hide();
+  auto& list = pause_menu_->add<ui::VBoxContainer>("Buttons");
+  list.place(ui::AnchorPreset::FULL_RECT);
+  list.set_offsets(28, 24, -28, -24);
+  list.set_separation(14);
+  auto add_menu_button = [&list](const char* name, const char* text) -> ui::Button& {
+    auto& button = list.add<ui::Button>(name, text);
+    button.set_size({0, 52});
+    button.set_font_scale(1.1);
+    return button;
+  };
+  btn_back_to_game_ = &add_menu_button("BtnBackToGame", "Back to game");
+  btn_back_to_start_ = &add_menu_button("BtnBackToStart", "Back to start");
+  btn_restart_game_ = &add_menu_button("BtnRestartGame", "Restart");
+  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", "Force end");
+  btn_back_to_game_->pressed.connect(*this, [this] { _on_btn_back_to_game_pressed(); });
+  btn_back_to_start_->pressed.connect(*this, [this] { _on_btn_back_to_start_pressed(); });
+  btn_restart_game_->pressed.connect(*this, [this] { _on_btn_restart_game_pressed(); });
+  btn_force_vorlin_->pressed.connect(*this, [this] { _on_btn_force_vorlin_pressed(); });
+
+  add<PauseKey>([this] { _on_btn_pause_pressed(); });
+}
+
+void PlayGame::build_clips() {
+  clip_player_ = &add<ClipPlayer>("AnimationPlayer");
+  clip_player_->set_process_mode(ProcessMode::ALWAYS);
+  add_table_clips(*clip_player_, *ready_label_, *display_.banner);
+}
+
+// ---------------------------------------------------------------- set-up
+
+void PlayGame::ready() {
+  SceneTree& tree = get_tree();
+  // Records still queued from an earlier table name the same paths as this one's cards and
+  // piles; applied here they would move this table's cards.
+  if (auto* manager = tree.find_singleton<MoveManager>()) manager->clear();
+
+  auto* match = tree.find_singleton<OnlineMatch>();
+  if (match && !options_.all_cpu && !match->dict.empty()) {
+    set_up_online(*match);
+  } else {
+    if (match) match->set_online(false);
+    set_up_offline();
+  }
+  for (Hand* seat : hand_nodes) seat->after_ready();
+  watch_window();
+  if (auto* changer = tree.find_singleton<Changer>()) changer->In(OPENING_WIPE, 1.0);
+  clip_player_->queue(std::string(table_clips::READY));
+  clip_player_->queue(std::string(table_clips::GO));
+}
+
+void PlayGame::set_up_offline() {
+  if (options_.all_cpu) {
+    bind_cpu(*hand_cpus[0], *hand_nodes[0]);
+  } else {
+    hand_nodes[0]->cursor = cursor_marker_;
+    local_index = 0;
+  }
+  for (size_t i = 1; i < hand_nodes.size(); ++i) bind_cpu(*hand_cpus[i], *hand_nodes[i]);
+}
+
+void PlayGame::set_up_online(OnlineMatch& match) {
+  const std::optional<SeatList> seats = read_seat_list(match.dict);
+  if (!seats) {
+    log_error(
+        "PlayGame: the match data holds no usable list of four seats (\"hands\"); "
+        "the table opens offline");
+    match.set_online(false);
+    set_up_offline();
+    return;
+  }
+  match.set_online(true);
+  const bool host = match.is_network_server();
+  size_t next_cpu = 0;
+  for (size_t i = 0; i < seats->size(); ++i) {
+    const SeatEntry& entry = (*seats)[i];
+    Hand& seat = *hand_nodes[i];
+    seat.my_info = {{"seed", entry.seed}, {"id", entry.id}};
+    if (entry.id == match.get_my_session_id()) {
+      local_index = static_cast<int>(i);
+      seat.cursor = cursor_marker_;
+    }
+    if (host) {
+      lbl_server_->set_text("Server");
+      if (entry.is_cpu() && next_cpu < hand_cpus.size()) bind_cpu(*hand_cpus[next_cpu++], seat);
+    }
+  }
+  if (local_index && *local_index != 0) rotate_seats(*local_index);
+}
+
+void PlayGame::bind_cpu(HandCPUNew& cpu, Hand& seat) {
+  cpu.hand = &seat;
+  cpu.add_cpu();
+}
+
+void PlayGame::rotate_seats(int local) {
+  std::array<Transform, 4> poses;
+  for (size_t k = 0; k < poses.size(); ++k) poses[k] = hand_nodes[k]->global_transform();
+  for (size_t k = 0; k < poses.size(); ++k)
+    hand_nodes[k]->set_global_transform(poses[rotated_pose(static_cast<int>(k), local)]);
+}
+
+void PlayGame::watch_window() {
+  SceneTree& tree = get_tree();
+  if (auto* watcher = tree.find_singleton<WindowWatcher>()) {
+    watcher->size_change.connect(*this, [this](bool is_landscape) { change_camera(is_landscape); });
+    watcher->resize_watch();
+    return;
+  }
+  const Vec2 size = tree.viewport_size();
+  change_camera(size.x >= size.y);
+}
+
+void PlayGame::change_camera(bool is_landscape) {
+  (is_landscape ? landscape_camera_ : portrait_camera_)->make_current();
+}
+
+void PlayGame::process(double dt) {
+  elapsed += dt;
+  current_time_label_->set_text(time_of_day_text());
+  elapsed_time_label_->set_text(elapsed_text(elapsed));
+}
+
+// ---------------------------------------------------------------- round's end
+
+void PlayGame::round_over(Node* seat) {
+  if (round_end_started_) {
+    log_info("PlayGame: the round has already ended; another call to end it is ignored");
+    return;
+  }
+  size_t caller = 0;
+  bool found = false;
+  for (size_t i = 0; i < hand_nodes.size(); ++i) {
+    if (hand_nodes[i] == seat) {
+      caller = i;
+      found = true;
+    }
+  }
+  if (!found)
+    log_error(
+        "PlayGame: the round was ended for a seat that is not at this table; the display "
+        "names ",
+        hand_nodes[0]->player_name);
+  round_end_started_ = true;
+  round_caller_ = caller;
+  play_round_end_for(caller);
+}
+
+Task PlayGame::play_round_end_for(size_t caller) {
+  std::vector<RoundEndSeat> seats;
+  for (Hand* hand : hand_nodes)
+    seats.push_back({hand->back_index, hand->player_name, hand->portrait, hand->score_pile,
+                     hand->vorlin_label});
+  RoundEndDisplay display = display_;
+  display.portrait_spot = portrait_camera_->is_current() ? portrait_spot_ : landscape_spot_;
+  display.clips = clip_player_;
+  TaskOf<RoundScores> shown = play_round_end(*this, display, std::move(seats), caller);
+  const RoundScores scores = co_await shown;
+  round_scores_ = scores;
+  round_end_finished.emit();
+}
+
+// ---------------------------------------------------------------- controls
+
+void PlayGame::pause_menu_wipe_out() {
+  if (auto* changer = get_tree().find_singleton<Changer>()) {
+    changer->Out(MENU_WIPE, "", 0.0);
+  } else {
+    get_tree().set_paused(true);
+  }
+}
+
+void PlayGame::pause_menu_wipe_in() {
+  if (auto* changer = get_tree().find_singleton<Changer>()) {
+    changer->In(MENU_WIPE, 0.0);
+  } else {
+    get_tree().set_paused(false);
+  }
+}
+
+void PlayGame::clear_overlay() {
+  if (auto& material = display_.overlay->material_override())
+    material->albedo_color = round_end::CLEAR;
+}
+
+void PlayGame::empty_match_data() {
+  if (auto* match = get_tree().find_singleton<OnlineMatch>())
+    match->dict = nlohmann::json::object();
+}
+
+void PlayGame::_on_btn_pause_pressed() {
+  pause_menu_->set_visible(!pause_menu_->visible());
+  if (pause_menu_->visible()) {
+    pause_menu_wipe_out();
+  } else {
+    pause_menu_wipe_in();
+  }
+}
+
+void PlayGame::_on_btn_back_to_game_pressed() {
+  pause_menu_->hide();
+  pause_menu_wipe_in();
+}
+
+void PlayGame::_on_btn_back_to_start_pressed() {
+  empty_match_data();
+  pause_menu_->hide();
+  get_tree().set_paused(false);
+  clear_overlay();
+  if (!get_tree().change_scene(std::string(scene_paths::SPLASH_STARTER)))
+    log_error("PlayGame: no scene \"", scene_paths::SPLASH_STARTER, "\" to go back to");
+}
+
+void PlayGame::_on_btn_restart_game_pressed() {
+  clear_overlay();
+  empty_match_data();
+  pause_menu_->hide();
+  get_tree().set_paused(false);
+  get_tree().change_scene(std::string(scene_paths::TABLE));
+}
+
+Task PlayGame::_on_btn_force_vorlin_pressed() {
+  pause_menu_->hide();
+  if (auto* changer = get_tree().find_singleton<Changer>()) {
+    Task wipe = changer->In(MENU_WIPE, 0.0);
+    co_await wipe;
+  } else {
+    get_tree().set_paused(false);
+  }
+  round_over(hand_nodes[0]);
+}
+
+void PlayGame::_on_main_button_pressed() {
+  empty_match_data();
+  clear_overlay();
+  const std::string splash(scene_paths::SPLASH_STARTER);
+  if (auto* changer = get_tree().find_singleton<Changer>()) {
+    changer->Out(LEAVING_WIPE, splash, 1.0);
+  } else if (!get_tree().change_scene(splash)) {
+    log_error("PlayGame: no scene \"", splash, "\" to go back to");
+  }
+}
+
+}  // namespace vorlin

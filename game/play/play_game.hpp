@@ -1,0 +1,152 @@
+// The table scene: four seats around the centre mat, the local player's pointer, the CPU
+// opponents, two cameras, the clocks, the pause menu and the round's end. It seats the players
+// offline or from the online match's seat list, so that the local player always sits nearest.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/node3d.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/time/task.hpp"
+#include "game/moves/round_over_listener.hpp"
+#include "game/play/round_end.hpp"
+
+namespace vorlin {
+
+class Camera3D;
+class CenterPlayMat;
+class ClipPlayer;
+class Hand;
+class HandCPUNew;
+class Label3D;
+class MeshInstance3D;
+class OnlineMatch;
+
+namespace ui {
+class Button;
+class Control;
+class Label;
+class Panel;
+}  // namespace ui
+
+class PlayGame : public Node3D, public RoundOverListener {
+ public:
+  static constexpr std::string_view group = "game_map";
+  static constexpr double OPENING_WIPE = 2.0;
+  static constexpr double MENU_WIPE = 0.1;
+  static constexpr double LEAVING_WIPE = 2.0;
+
+  struct Options {
+    // Every seat, the near one too, is played by a CPU controller and nobody holds the
+    // pointer: the headless simulator's table.
+    bool all_cpu = false;
+  };
+
+  explicit PlayGame(Options options);
+  PlayGame() : PlayGame(Options{}) {}
+  ~PlayGame() override;
+
+  // Whether the table now shown (or last shown) was set up for online play.
+  static bool is_online(const SceneTree& tree);
+
+  // --- State ---
+  std::array<Hand*, 4> hand_nodes{};       // Hands/Hand1 to Hands/Hand4, always in this order
+  std::array<HandCPUNew*, 4> hand_cpus{};  // Hands/HandCPU1 to Hands/HandCPU4
+  double elapsed = 0.0;
+  // The seat-list index of the local player's seat; none when no seat holds the pointer.
+  std::optional<int> local_index;
+
+  // --- Interfaces ---
+  void round_over(Node* seat) override;
+  void change_camera(bool is_landscape);
+
+  // --- Round's end ---
+  bool round_end_started() const { return round_end_started_; }
+  // The seat-list index of the seat the round was ended for, once it has ended.
+  const std::optional<size_t>& round_caller() const { return round_caller_; }
+  // The tally's scores, once the display has finished.
+  const std::optional<RoundScores>& round_scores() const { return round_scores_; }
+  // Raised when the totals are shown.
+  Signal<> round_end_finished;
+
+  // --- Handlers of the table's controls ---
+  void _on_btn_pause_pressed();
+  void _on_btn_back_to_game_pressed();
+  void _on_btn_back_to_start_pressed();
+  void _on_btn_restart_game_pressed();
+  Task _on_btn_force_vorlin_pressed();
+  void _on_main_button_pressed();
+
+  // --- Parts ---
+  Node3D& cursor_marker() const { return *cursor_marker_; }
+  CenterPlayMat& center_mat() const { return *center_mat_; }
+  Camera3D& landscape_camera() const { return *landscape_camera_; }
+  Camera3D& portrait_camera() const { return *portrait_camera_; }
+  ClipPlayer& clip_player() const { return *clip_player_; }
+  ui::Label& lbl_server() const { return *lbl_server_; }
+  ui::Label& current_time_label() const { return *current_time_label_; }
+  ui::Label& elapsed_time_label() const { return *elapsed_time_label_; }
+  ui::Panel& pause_menu() const { return *pause_menu_; }
+  ui::Button& btn_pause() const { return *btn_pause_; }
+  ui::Button& main_button() const { return *main_button_; }
+  ui::Button& btn_back_to_game() const { return *btn_back_to_game_; }
+  ui::Button& btn_back_to_start() const { return *btn_back_to_start_; }
+  ui::Button& btn_restart_game() const { return *btn_restart_game_; }
+  ui::Button& btn_force_vorlin() const { return *btn_force_vorlin_; }
+  const RoundEndDisplay& round_end_display() const { return display_; }
+
+  void ready() override;
+  void process(double dt) override;
+
+ private:
+  void build_scenery();
+  void build_seats();
+  void build_cameras();
+  void build_round_end(Camera3D& camera);
+  void build_hud();
+  void build_clips();
+
+  void set_up_online(OnlineMatch& match);
+  void set_up_offline();
+  void bind_cpu(HandCPUNew& cpu, Hand& seat);
+  void rotate_seats(int local);
+  void watch_window();
+  void clear_overlay();
+  void empty_match_data();
+  // The invisible wipe of the pause menu; without a wipe the pause switches at once.
+  void pause_menu_wipe_out();
+  void pause_menu_wipe_in();
+  Task play_round_end_for(size_t caller);
+
+  Options options_;
+  Node3D* cursor_marker_ = nullptr;
+  CenterPlayMat* center_mat_ = nullptr;
+  Camera3D* landscape_camera_ = nullptr;
+  Camera3D* portrait_camera_ = nullptr;
+  Node3D* landscape_spot_ = nullptr;
+  Node3D* portrait_spot_ = nullptr;
+  ClipPlayer* clip_player_ = nullptr;
+  ui::Label* lbl_server_ = nullptr;
+  ui::Label* current_time_label_ = nullptr;
+  ui::Label* elapsed_time_label_ = nullptr;
+  ui::Label* ready_label_ = nullptr;
+  ui::Panel* pause_menu_ = nullptr;
+  ui::Button* btn_pause_ = nullptr;
+  ui::Button* main_button_ = nullptr;
+  ui::Button* btn_back_to_game_ = nullptr;
+  ui::Button* btn_back_to_start_ = nullptr;
+  ui::Button* btn_restart_game_ = nullptr;
+  ui::Button* btn_force_vorlin_ = nullptr;
+  Node3D* round_end_root_ = nullptr;
+  RoundEndDisplay display_;
+  bool round_end_started_ = false;
+  std::optional<RoundScores> round_scores_;
+  std::optional<size_t> round_caller_;
+};
+
+}  // namespace vorlin

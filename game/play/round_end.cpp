@@ -1,0 +1,252 @@
+#include "game/play/round_end.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/anim/clip_player.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/time/tween.hpp"
+#include "engine/time/waits.hpp"
+#include "game/seat/seat_label.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+#include "game/table/portrait.hpp"
+
+namespace vorlin {
+
+namespace {
+
+using namespace round_end;
+
+// Moves a node in world space; the tally's targets are world positions and rotations.
+Tween& move_to(Tween& tween, Node3D& node, Vec3 to, double seconds) {
+  return tween.tween_vec3([&node](Vec3 v) { node.set_global_position(v); },
+                          [&node] { return node.global_position(); }, to, seconds);
+}
+
+Tween& turn_to(Tween& tween, Node3D& node, Vec3 to, double seconds) {
+  return tween.tween_rotation([&node](Vec3 v) { node.set_global_rotation(v); },
+                              [&node] { return node.global_rotation(); }, to, seconds);
+}
+
+void show_at(Label3D& label, Vec3 world, const std::string& text) {
+  label.set_global_position(world);
+  label.set_text(text);
+  label.set_visible(true);
+}
+
+void show_heading(Label3D* heading, Vec3 world) {
+  if (!heading) return;
+  heading->set_global_position(world);
+  heading->set_visible(true);
+}
+
+std::shared_ptr<Material> overlay_material(MeshInstance3D& overlay) {
+  if (!overlay.material_override()) {
+    auto material = Material::make(CLEAR);
+    material->transparent = true;
+    material->unshaded = true;
+    overlay.set_material_override(material);
+  }
+  return overlay.material_override();
+}
+
+// Which seat of the list owns a card: the one whose seat number the card's back carries.
+int owner_index(const std::vector<RoundEndSeat>& seats, const CardBody& card) {
+  for (size_t i = 0; i < seats.size(); ++i)
+    if (seats[i].seat_number == card.back_idx) return static_cast<int>(i);
+  return -1;
+}
+
+Vec3 played_heading_at(Vec3 p) {
+  return {p.x + 1.5, p.y + 0.2, p.z + 0.1};
+}
+Vec3 left_heading_at(Vec3 p, int m) {
+  return {p.x + 2.6 + 0.1 * m, p.y + 0.2, p.z + 0.1};
+}
+
+void add_played_cards(Tween& tween, const RoundEndDisplay& display,
+                      const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& g, Vec3 p,
+                      RoundScores& scores, int& m) {
+  if (!display.center_mat) return;
+  for (Pile* pile : display.center_mat->can_enter_piles) {
+    for (auto it = pile->cards.rbegin(); it != pile->cards.rend(); ++it) {
+      CardBody& card = **it;
+      const int owner = owner_index(seats, card);
+      if (owner < 0) continue;
+      const int c = ++scores[owner].played;
+      const Vec3 at = g[owner];
+      Label3D& label = seats[owner].portrait->center_mat_score();
+      move_to(tween, card, {at.x + 1 + 0.1 * c, at.y + 0.1 + 0.005 * c, at.z}, PLAYED_STEP);
+      tween.parallel();
+      turn_to(tween, card, {0.0, 0.0, CardBody::rotation_back}, PLAYED_STEP);
+      tween.parallel();
+      move_to(tween, label, {at.x + 1 + 0.1 * c, at.y + 0.11 + 0.005 * c, at.z}, PLAYED_STEP);
+      tween.tween_callback([&label, c] {
+        label.set_text("+" + std::to_string(c));
+        label.set_visible(true);
+      });
+      m = std::max(m, scores[owner].played);
+    }
+    Label3D* heading = display.played_heading;
+    tween.tween_callback([heading, p] { show_heading(heading, played_heading_at(p)); });
+  }
+}
+
+void add_cards_left(Tween& tween, const RoundEndDisplay& display,
+                    const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& g, Vec3 p,
+                    RoundScores& scores, int m) {
+  for (const RoundEndSeat& seat : seats)
+    if (seat.vorlin_label) seat.vorlin_label->set_shown(false);
+  Label3D* played_heading = display.played_heading;
+  Label3D* left_heading = display.left_heading;
+  for (size_t i = 0; i < seats.size(); ++i) {
+    const Vec3 at = g[i];
+    Label3D& played_label = seats[i].portrait->center_mat_score();
+    Label3D& left_label = seats[i].portrait->score_pile_score();
+    const std::vector<CardBody*> cards =
+        seats[i].score_pile ? seats[i].score_pile->cards : std::vector<CardBody*>{};
+    for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
+      CardBody& card = **it;
+      const int c = ++scores[i].left;
+      const double x = at.x + 2.2 + 0.1 * m + 0.1 * c;
+      move_to(tween, card, {x, at.y + 0.1 + 0.005 * c, at.z}, PLAYED_STEP);
+      tween.parallel();
+      turn_to(tween, card, {0.0, 0.0, CardBody::rotation_back}, PLAYED_STEP);
+      tween.parallel();
+      move_to(tween, left_label, {x, at.y + 0.2 + 0.005 * c, at.z}, LEFT_STEP);
+      tween.tween_callback([&left_label, left_heading, c, p, m] {
+        left_label.set_text("-" + std::to_string(c));
+        left_label.set_visible(true);
+        show_heading(left_heading, left_heading_at(p, m));
+      });
+    }
+    if (cards.empty()) tween.tween_interval(EMPTY_SCORE_PILE_STEP);
+    const int played = scores[i].played;
+    const int left = scores[i].left;
+    tween.tween_callback([&played_label, &left_label, played_heading, left_heading, played, left,
+                          at, p, m] {
+      if (!played_label.visible())
+        show_at(played_label, {at.x + 1.1, at.y + 0.11, at.z}, "+" + std::to_string(played));
+      show_heading(left_heading, left_heading_at(p, m));
+      show_heading(played_heading, played_heading_at(p));
+      if (!left_label.visible())
+        show_at(left_label, {at.x + 2.3 + 0.1 * m, at.y + 0.2, at.z}, "-" + std::to_string(left));
+    });
+  }
+}
+
+void add_totals(Tween& tween, const RoundEndDisplay& display,
+                const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& g, Vec3 p,
+                const RoundScores& scores, int m) {
+  std::vector<Label3D*> labels;
+  for (const RoundEndSeat& seat : seats) labels.push_back(&seat.portrait->total_score());
+  Label3D* heading = display.total_heading;
+  tween.tween_callback([labels, heading, g, p, scores, m] {
+    show_heading(heading, {p.x + 4.2 + 0.1 * m, p.y + 0.2, p.z + 0.1});
+    for (size_t i = 0; i < labels.size(); ++i) {
+      if (labels[i]->visible()) continue;
+      show_at(*labels[i], {g[i].x + 4.1 + 0.1 * m, g[i].y + 0.2, g[i].z},
+              std::to_string(scores[i].total()));
+    }
+  });
+}
+
+std::shared_ptr<Tween> paused_tween(Node& owner) {
+  auto tween = owner.create_tween();
+  tween->set_pause_mode(Tween::PauseMode::PROCESS);
+  return tween;
+}
+
+// Stage 1: the banner grows out of the calling seat's score pile, settles beside its spot and
+// rises to stand above the portrait column.
+std::shared_ptr<Tween> run_banner(Node& owner, const RoundEndDisplay& display,
+                                  const RoundEndSeat& caller, Vec3 p) {
+  Label3D& banner = *display.banner;
+  banner.set_visible(true);
+  if (caller.score_pile) banner.set_global_position(caller.score_pile->global_position());
+  banner.set_scale(Vec3(0.0));
+  banner.set_text(round_over_banner_text(caller.player_name));
+  const Vec3 spot = display.banner_spot ? display.banner_spot->position() : banner.position();
+  auto set = [&banner](Vec3 v) { banner.set_position(v); };
+  auto get = [&banner] { return banner.position(); };
+  auto tween = paused_tween(owner);
+  tween->tween_vec3([&banner](Vec3 s) { banner.set_scale(s); },
+                    [&banner] { return banner.scale(); }, Vec3(1.0), BANNER_GROW);
+  tween->set_trans(Trans::BOUNCE);
+  tween->parallel();
+  tween->tween_vec3(set, get, spot, BANNER_SETTLE);
+  tween->set_trans(Trans::EXPO);
+  tween->tween_vec3(set, get, spot, BANNER_HOLD);
+  tween->set_trans(Trans::LINEAR);
+  tween->tween_vec3(set, get, {spot.x, p.y + 0.2, p.z - 0.5}, BANNER_RISE);
+  return tween;
+}
+
+// Stage 3: the portraits stand in a column from the spot on while the table darkens.
+std::shared_ptr<Tween> run_line_up(Node& owner, const RoundEndDisplay& display,
+                                   const std::vector<RoundEndSeat>& seats, Vec3 p) {
+  auto tween = paused_tween(owner);
+  tween->set_parallel(true);
+  for (size_t i = 0; i < seats.size(); ++i) {
+    Portrait& portrait = *seats[i].portrait;
+    turn_to(*tween, portrait, Vec3(0.0), LINE_UP);
+    move_to(*tween, portrait, {p.x, p.y, p.z + PORTRAIT_GAP + PORTRAIT_GAP * i}, LINE_UP);
+  }
+  if (display.overlay) {
+    auto material = overlay_material(*display.overlay);
+    tween->tween_color([material](Color c) { material->albedo_color = c; },
+                       [material] { return material->albedo_color; }, DARKENED, DARKEN);
+  }
+  return tween;
+}
+
+}  // namespace
+
+std::string round_over_banner_text(const std::string& player_name) {
+  return "Round 1 Over\n" + player_name + " called Vorlin!";
+}
+
+RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,
+                        const std::vector<RoundEndSeat>& seats, Vec3 p) {
+  std::vector<Vec3> g;
+  for (const RoundEndSeat& seat : seats) g.push_back(seat.portrait->global_position());
+  RoundScores scores{};
+  int m = 0;
+  add_played_cards(tween, display, seats, g, p, scores, m);
+  add_cards_left(tween, display, seats, g, p, scores, m);
+  add_totals(tween, display, seats, g, p, scores, m);
+  return scores;
+}
+
+TaskOf<RoundScores> play_round_end(Node& owner, RoundEndDisplay display,
+                                   std::vector<RoundEndSeat> seats, size_t caller) {
+  SceneTree& tree = owner.get_tree();
+  tree.set_paused(true);
+  const Vec3 p = display.portrait_spot ? display.portrait_spot->global_position() : Vec3(0.0);
+
+  std::shared_ptr<Tween> banner = run_banner(owner, display, seats.at(caller), p);
+  co_await *banner;
+
+  if (display.clips && display.clips->has_clip(MOVE_TO_END_CLIP)) {
+    display.clips->queue(MOVE_TO_END_CLIP);
+    Signal<std::string>& clip_finished = display.clips->finished_awaitable();
+    co_await clip_finished;
+  }
+  display.banner->set_visible(false);
+
+  std::shared_ptr<Tween> line_up = run_line_up(owner, display, seats, p);
+  TimerAwait settle = wait_seconds(owner, LINE_UP_WAIT, true);
+  co_await settle;
+
+  std::shared_ptr<Tween> tally = paused_tween(owner);
+  const RoundScores scores = build_tally(*tally, display, seats, p);
+  co_await *tally;
+  co_return scores;
+}
+
+}  // namespace vorlin

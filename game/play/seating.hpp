@@ -1,0 +1,31 @@
+// The online seat list as the table reads it from the match data, and the turn of the seats'
+// places that brings the local player's seat to the near position.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace vorlin {
+
+// One entry of the match data's "hands": the seat's deck seed and its client id.
+struct SeatEntry {
+  std::string seed;
+  std::string id;
+  // CPU seats carry "_CPU_" in their client id.
+  bool is_cpu() const { return id.find("_CPU_") != std::string::npos; }
+};
+using SeatList = std::array<SeatEntry, 4>;
+
+// The "hands" list of the match data: exactly four entries, each an object with the texts
+// "seed" and "id". None, with a line on standard error saying what is wrong, otherwise.
+std::optional<SeatList> read_seat_list(const nlohmann::json& match_data);
+
+// The pose (0 to 3, the places of Hand1 to Hand4 as the scene has them) that seat k of the seat
+// list takes when the local player sits at index `local`: every seat moves `local` places back
+// round the table, so the cyclic order stays and the local seat lands nearest.
+int rotated_pose(int k, int local);
+
+}  // namespace vorlin

@@ -1,0 +1,60 @@
+#include "game/play/table_invariants.hpp"
+
+#include <map>
+
+#include "game/play/play_game.hpp"
+#include "game/seat/hand.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+
+namespace vorlin {
+
+namespace {
+
+std::vector<const Pile*> table_piles(const PlayGame& table) {
+  std::vector<const Pile*> piles;
+  for (const Hand* seat : table.hand_nodes) {
+    piles.push_back(seat->deal_pile);
+    piles.push_back(seat->deal_pile_active);
+    for (const Pile* wood : seat->wood_piles) piles.push_back(wood);
+    piles.push_back(seat->score_pile);
+  }
+  for (const Pile* zero : table.center_mat().piles) piles.push_back(zero);
+  return piles;
+}
+
+}  // namespace
+
+std::vector<std::string> check_table_invariants(const PlayGame& table) {
+  std::vector<std::string> problems;
+  std::map<const CardBody*, int> listed;
+  for (const Pile* pile : table_piles(table)) {
+    std::map<const CardBody*, int> on_this_pile;
+    for (const CardBody* card : pile->cards) {
+      ++listed[card];
+      if (++on_this_pile[card] == 2)
+        problems.push_back("pile " + pile->get_path() + " lists card " + card->name() + " twice");
+    }
+  }
+  size_t deck_cards = 0;
+  for (const Hand* seat : table.hand_nodes) {
+    deck_cards += seat->cards.size();
+    for (const CardBody* card : seat->cards) {
+      const auto it = listed.find(card);
+      const int count = it == listed.end() ? 0 : it->second;
+      if (count != 1)
+        problems.push_back("card " + card->get_path() + " is listed by " + std::to_string(count) +
+                           " piles");
+      if (it != listed.end()) listed.erase(it);
+    }
+  }
+  if (deck_cards != 160)
+    problems.push_back("the table holds " + std::to_string(deck_cards) + " cards, not 160");
+  for (const auto& [card, count] : listed)
+    problems.push_back("a pile lists a card of no seat's deck (" + std::to_string(count) +
+                       " time(s))");
+  return problems;
+}
+
+}  // namespace vorlin

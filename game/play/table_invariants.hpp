@@ -1,0 +1,15 @@
+// The bookkeeping that must hold on a table at all times: every one of its cards lies in
+// exactly one pile's list, and no pile lists a card twice.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorlin {
+
+class PlayGame;
+
+// One line per broken rule, naming the card or pile; empty when the table is sound.
+std::vector<std::string> check_table_invariants(const PlayGame& table);
+
+}  // namespace vorlin

@@ -1,0 +1,312 @@
+#include "game/seat/hand.hpp"
+
+#include <memory>
+#include <span>
+
+#include "engine/chart/state_chart.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/time/timer.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/moves/move_stamp.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/seat/seat_label.hpp"
+#include "game/shell/math_util.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/pile.hpp"
+#include "game/table/portrait.hpp"
+
+namespace vorlin {
+
+namespace {
+
+// Where the seat's parts lie along its x axis (the seat faces the centre along its -z).
+constexpr double deal_x = -2.4;
+constexpr double active_x = -1.6;
+constexpr double first_wood_x = -0.4;
+constexpr double wood_step_x = 0.8;
+constexpr double score_x = 2.4;
+constexpr double portrait_x = 3.75;
+// The labels lie in a row in front of the piles, on the player's side.
+constexpr double label_z = 0.85;
+constexpr double label_y = 0.01;
+
+constexpr std::string_view chart_group = "Play";
+constexpr const char* announce_method = "announce_game_over";
+
+}  // namespace
+
+Hand::Hand(std::string name, int back_index) : Node3D(std::move(name)), back_index(back_index) {
+  build_parts();
+  build_chart();
+}
+
+Hand::~Hand() = default;
+
+void Hand::build_parts() {
+  deal_pile = &add<Pile>("CardPile", PILE_TYPE::DEAL);
+  deal_pile_active = &add<Pile>("CardPileActive", PILE_TYPE::PLAY);
+  deal_pile->deal_pile_active = deal_pile_active;
+  // The undo of a turn-over brings the cards back onto the deal pile through this link.
+  deal_pile_active->deal_pile_active = deal_pile;
+  const char* wood_names[] = {"Woodpile", "Woodpile2", "Woodpile3"};
+  for (size_t i = 0; i < wood_piles.size(); ++i) {
+    wood_piles[i] = &add<Pile>(wood_names[i], PILE_TYPE::WOOD);
+    wood_piles[i]->set_position(Vec3(first_wood_x + wood_step_x * static_cast<double>(i), 0, 0));
+  }
+  score_pile = &add<Pile>("ScorePile", PILE_TYPE::SCORE);
+  deal_pile->set_position(Vec3(deal_x, 0.0, 0.0));
+  deal_pile_active->set_position(Vec3(active_x, 0.0, 0.0));
+  score_pile->set_position(Vec3(score_x, 0.0, 0.0));
+  deal_pile->label_shown = true;
+  score_pile->label_shown = true;
+
+  portrait = &add<Portrait>("Portrait");
+  portrait->set_position(Vec3(portrait_x, 0.0, 0.0));
+
+  pop_top_label = &add<SeatLabel>("PopTopLabel", "Pop top");
+  pop_top_label->set_position(Vec3(deal_x, label_y, label_z));
+  reverse_label = &add<SeatLabel>("ReverseLabel", "Undo");
+  reverse_label->set_position(Vec3(active_x, label_y, label_z));
+  vorlin_label = &add<SeatLabel>("VorlinLabel", "Vorlin!");
+  vorlin_label->set_position(Vec3(score_x, label_y, label_z));
+
+  pop_top_label->pressed.connect(*this, [this] { _on_pop_top_label_pressed(); });
+  reverse_label->pressed.connect(*this, [this] { _on_reverse_label_pressed(); });
+  vorlin_label->pressed.connect(*this, [this] { _on_vorlin_label_pressed(); });
+}
+
+// Four states in one group, each entered by the event of its name from wherever the seat is:
+// set-up, then dealing and at once no, then playing and at once yes.
+void Hand::build_chart() {
+  chart_ = &add<StateChart>("StateChart");
+  StateChart& chart = *chart_;
+  const std::string group(chart_group);
+  chart.add_group(group, "set_up");
+  chart.add_state(group, "set_up");
+  chart.add_state(group, "dealing", {.on_enter = [this] { _on_dealing_state_entered(); }});
+  chart.add_state(group, "no", {.on_enter = [this] { _on_no_state_entered(); }});
+  chart.add_state(group, "playing", {.on_enter = [this] { _on_playing_state_entered(); }});
+  chart.add_state(group, "yes", {.on_enter = [this] { _on_yes_state_entered(); }});
+  for (const char* state : {"dealing", "no", "playing", "yes"})
+    chart.add_transition(group, StateChart::ANY, state, state);
+  chart.start();
+}
+
+std::array<Pile*, 5> Hand::all_piles() const {
+  return {deal_pile_active, deal_pile, wood_piles[0], wood_piles[1], wood_piles[2]};
+}
+
+bool Hand::can_pop_top() const {
+  return pop_top_label->shown();
+}
+
+bool Hand::is_online() const {
+  const OnlineMatch* match = is_inside_tree() ? get_tree().find_singleton<OnlineMatch>() : nullptr;
+  return match && match->is_online();
+}
+
+// ---------------------------------------------------------------- set-up
+
+Task Hand::after_ready() {
+  set_up_portrait();
+  subscribe();
+  create_deck();
+  seed();
+  get_tree().rng().shuffle(std::span<CardBody*>(cards));
+  stack_deck();
+  TimerAwait before_deal = wait(deal_delay);
+  co_await before_deal;
+  call_deferred([this] { chart_->send_event("dealing"); });
+}
+
+void Hand::set_up_portrait() {
+  player_name = "Player " + std::to_string(back_index);
+  portrait->set_player_name(player_name);
+  const size_t seat = static_cast<size_t>(back_index - 1);
+  if (seat >= hand_colors.size()) {
+    log_error("Hand ", name(), ": seat number ", back_index, " is not 1 to 4; no colours");
+  } else {
+    portrait->set_room_color(hand_colors[seat], dark_colors[seat]);
+  }
+  // Only the local player's seat shows the avatar; every other seat its seat's CPU picture.
+  const std::string picture =
+      cursor ? PlayerPrefs::avatar_path().string()
+             : std::string(cpu_picture_prefix) + std::to_string(back_index) + ".png";
+  portrait->set_image_text(picture);
+}
+
+void Hand::subscribe() {
+  score_pile->out_of_cards.connect(*this, [this] { vorlin_label->set_shown(true); });
+  deal_pile->toggle_pop_top.connect(*this, [this](bool vis) { connected_pop_top(vis); });
+  deal_pile->toggle_reverse.connect(*this, [this](bool vis) { connected_reverse(vis); });
+}
+
+void Hand::create_deck() {
+  cards.clear();
+  const Vec3 home = deal_pile->global_position();
+  for (int x = 0; x < deck_columns; ++x) {
+    for (int y = 0; y < deck_rows; ++y) {
+      auto card = std::make_unique<CardBody>(std::to_string(x) + std::to_string(y) +
+                                             std::to_string(back_index));
+      card->deal_pile_active = deal_pile_active;
+      card->curr_idx_x = x;
+      card->curr_idx_y = y;
+      card->back_idx = back_index;
+      card->cursor = cursor;
+      auto& placed = static_cast<CardBody&>(add_child(std::move(card)));
+      placed.set_global_position(home);
+      cards.push_back(&placed);
+    }
+  }
+}
+
+void Hand::seed() {
+  RandomNumberGenerator& rng = get_tree().rng();
+  if (my_info.empty()) {
+    hand_code = MathUtil::gen_unique_string(rng, 8);
+    rng.seed_from_text(hand_code);
+    return;
+  }
+  // The seat list comes from the host: a malformed entry is reported and the seat goes on with
+  // what it has, rather than guessing at a name or a seed the other peers do not share.
+  const auto seed_entry = my_info.find("seed");
+  if (seed_entry != my_info.end() && seed_entry->is_string()) {
+    hand_code = seed_entry->get<std::string>();
+  } else {
+    log_error("Hand ", name(), ": the seat's \"seed\" is missing or not a text");
+  }
+  const auto id_entry = my_info.find("id");
+  if (id_entry != my_info.end() && id_entry->is_string() && !id_entry->get<std::string>().empty()) {
+    set_name(id_entry->get<std::string>());
+  } else {
+    log_error("Hand ", name(), ": the seat's \"id\" is missing or not a text; keeping its name");
+  }
+  rng.seed_from_text(hand_code);
+}
+
+void Hand::stack_deck() {
+  MoveManager& manager = get_tree().single<MoveManager>();
+  const std::string client = name();
+  const std::string from = deal_pile_active->get_path();
+  const std::string to = deal_pile->get_path();
+  for (size_t idx = 0; idx < cards.size(); ++idx) {
+    CardBody& card = *cards[idx];
+    card.set_position(card.position() +
+                      Vec3(0.0, CardBody::height_size * static_cast<double>(idx), 0.0));
+    manager.add_to_process(std::make_shared<MoveStamp>(MoveStamp{
+                               .client = client,
+                               .card_path = card.get_path(),
+                               .from_pile_path = from,
+                               .to_pile_path = to,
+                               .move_type = MoveType::NONE,
+                               .is_beginning = true,
+                           }),
+                           true);
+    card.finished_move.connect(*this, [this] { disallow_reverse(); });
+    card.check_cpu();
+  }
+}
+
+// ---------------------------------------------------------------- the opening deal
+
+Task Hand::deal() {
+  for (Pile* wood : wood_piles) {
+    wood->try_add_card(deal_pile->remove_card(), MoveType::DEAL, -1, true);
+    TimerAwait next = wait(wood_deal_interval);
+    co_await next;
+  }
+  for (int i = 0; i < score_pile_size; ++i)
+    score_pile->try_add_card(deal_pile->remove_card(), MoveType::DEAL, -1, true);
+  chart_->send_event("playing");
+}
+
+void Hand::_on_dealing_state_entered() {
+  chart_->send_event("no");
+  Task opening = deal();
+}
+
+void Hand::_on_no_state_entered() {
+  is_playing = false;
+  if (cursor) cursor->set_process_mode(ProcessMode::DISABLED);
+}
+
+void Hand::_on_playing_state_entered() {
+  chart_->send_event("yes");
+}
+
+void Hand::_on_yes_state_entered() {
+  if (cursor) {
+    cursor->set_process_mode(ProcessMode::PAUSABLE);
+    for (Pile* pile : all_piles()) pile->i_can_process = true;
+  }
+  is_playing = true;
+}
+
+// ---------------------------------------------------------------- the offers
+
+void Hand::connected_pop_top(bool vis) {
+  if (vis) reverse_label->set_shown(false);
+  pop_top_label->set_shown(vis);
+}
+
+void Hand::connected_reverse(bool vis) {
+  if (vis) pop_top_label->set_shown(false);
+  reverse_label->set_shown(vis);
+}
+
+void Hand::disallow_reverse() {
+  reverse_label->set_shown(false);
+}
+
+void Hand::_on_pop_top_label_pressed() {
+  if (!pop_top_label->shown()) return;
+  pop_top_label->set_shown(false);
+  const std::string deal_path = deal_pile->get_path();
+  auto stamp = std::make_shared<MoveStamp>();
+  stamp->client = name();
+  stamp->from_pile_path = deal_path;
+  stamp->to_pile_path = deal_path;
+  stamp->move_type = MoveType::POP_TOP;
+  stamp->is_beginning = false;
+  stamp->taken_amt = 0;
+  get_tree().single<MoveManager>().add_to_process(std::move(stamp));
+}
+
+void Hand::_on_reverse_label_pressed() {
+  if (!reverse_label->shown()) return;
+  get_tree().single<MoveManager>().undo_last_move(name());
+  reverse_label->set_shown(false);
+}
+
+void Hand::_on_vorlin_label_pressed() {
+  if (is_online()) get_tree().single<OnlineMatch>().custom_rpc(*this, announce_method);
+  announce_game_over();
+}
+
+// ---------------------------------------------------------------- the round's end
+
+CardBody* Hand::get_top_of_scorepile() const {
+  return score_pile->top_card();
+}
+
+void Hand::announce_game_over() {
+  if (!score_pile->cards.empty()) return;
+  auto stamp = std::make_shared<MoveStamp>();
+  stamp->client = name();
+  stamp->from_pile_path = score_pile->get_path();
+  stamp->move_type = MoveType::ROUND_OVER;
+  get_tree().single<MoveManager>().add_to_process(std::move(stamp));
+}
+
+std::vector<std::string> Hand::_get_custom_rpc_methods() const {
+  return {announce_method};
+}
+
+bool Hand::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
+  if (method != announce_method || !args.is_array() || !args.empty()) return false;
+  announce_game_over();
+  return true;
+}
+
+}  // namespace vorlin

@@ -1,0 +1,113 @@
+// One seat at the table: it owns a forty-card deck and six piles, shuffles the deck from its seed
+// text, stacks and deals it, opens play, and offers the pop-top, undo and round-end calls.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/node3d.hpp"
+#include "engine/time/task.hpp"
+#include "game/online/online_match.hpp"
+
+namespace vorlin {
+
+class CardBody;
+class Pile;
+class Portrait;
+class SeatLabel;
+class StateChart;
+
+class Hand : public Node3D, public CustomRpcReceiver {
+ public:
+  // Indexed by seat number - 1: the portrait's picture colour and its room colour.
+  static constexpr std::array<std::string_view, 4> hand_colors{"5ef080", "d93945", "3fbcef",
+                                                               "ffde00"};
+  static constexpr std::array<std::string_view, 4> dark_colors{"46ee6d", "d32935", "29b4ed",
+                                                               "ebcc00"};
+  static constexpr int deck_columns = 5;
+  static constexpr int deck_rows = 8;
+  static constexpr int score_pile_size = 10;
+  // The set-up waits this long before dealing, so every seat's deck is stacked first.
+  static constexpr double deal_delay = 3.0;
+  // Between the cards dealt to the wood piles.
+  static constexpr double wood_deal_interval = 0.5;
+  static constexpr std::string_view card_scene = "scenes/controls/card_body";
+  static constexpr std::string_view cpu_picture_prefix = "assets/images/cpu_players/cpu_";
+
+  // A seat with its piles, portrait, labels and state chart, laid out along the seat's x axis.
+  explicit Hand(std::string name = "Hand", int back_index = 1);
+  ~Hand() override;
+
+  // --- Settings, in place before set-up ---
+  int back_index = 1;  // seat number, 1 to 4
+  // The pointer marker; only the local player's seat has one.
+  Node3D* cursor = nullptr;
+  // Online only: "seed", the deck's seed text, and "id", the seat's client id.
+  nlohmann::json my_info = nlohmann::json::object();
+
+  // --- State ---
+  std::vector<CardBody*> cards;  // deck order, then shuffled order
+  std::string hand_code;         // the seed text the deck was shuffled from
+  std::string player_name;       // "Player <n>"
+  bool is_playing = false;       // true from the opening of play
+  // Whether pop-top is offered: exactly while its label is shown.
+  bool can_pop_top() const;
+
+  // --- Parts ---
+  Pile* deal_pile = nullptr;         // CardPile
+  Pile* deal_pile_active = nullptr;  // CardPileActive
+  std::array<Pile*, 3> wood_piles{};
+  Pile* score_pile = nullptr;
+  Portrait* portrait = nullptr;
+  SeatLabel* pop_top_label = nullptr;
+  SeatLabel* reverse_label = nullptr;
+  SeatLabel* vorlin_label = nullptr;
+  StateChart& state_chart() const { return *chart_; }
+  // The five piles that open to the local pointer: every pile but the score pile.
+  std::array<Pile*, 5> all_piles() const;
+
+  // --- Operations ---
+  // Names, colours and picture; the deck built, seeded, shuffled and stacked; 3 s later the
+  // deal. The table starts it once per seat without waiting for it.
+  Task after_ready();
+  // The opening deal: one card to each wood pile half a second apart, then ten to the score pile.
+  Task deal();
+  // Asks for the round's end in this seat's name, if its score pile is empty.
+  void announce_game_over();
+  CardBody* get_top_of_scorepile() const;
+  void connected_pop_top(bool vis);
+  void connected_reverse(bool vis);
+  void disallow_reverse();
+
+  // --- Clicks on the labels ---
+  void _on_pop_top_label_pressed();
+  void _on_reverse_label_pressed();
+  void _on_vorlin_label_pressed();
+
+  // --- Remote calls ---
+  std::vector<std::string> _get_custom_rpc_methods() const override;
+  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
+
+ private:
+  void build_parts();
+  void build_chart();
+  void set_up_portrait();
+  void subscribe();
+  void create_deck();
+  // Online, takes the seed text and the client id from my_info; offline draws a seed text.
+  void seed();
+  void stack_deck();
+  void _on_dealing_state_entered();
+  void _on_no_state_entered();
+  void _on_playing_state_entered();
+  void _on_yes_state_entered();
+  bool is_online() const;
+
+  StateChart* chart_ = nullptr;
+};
+
+}  // namespace vorlin

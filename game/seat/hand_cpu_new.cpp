@@ -1,0 +1,196 @@
+#include "game/seat/hand_cpu_new.hpp"
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/time/timer.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/moves/move_stamp.hpp"
+#include "game/online/online_match.hpp"
+#include "game/seat/hand.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr std::string_view follow_score_pile = "check_score_pile";
+constexpr std::string_view follow_top_if_move = "check_top_if_move";
+
+}  // namespace
+
+HandCPUNew::HandCPUNew(std::string name) : Node(std::move(name)) {}
+
+HandCPUNew::~HandCPUNew() = default;
+
+bool HandCPUNew::is_online() const {
+  const OnlineMatch* match = get_tree().find_singleton<OnlineMatch>();
+  return match && match->is_online();
+}
+
+std::optional<double> HandCPUNew::time_to_next_step() const {
+  if (!step_timer_ || step_timer_->is_stopped()) return std::nullopt;
+  return step_timer_->time_left();
+}
+
+// ---------------------------------------------------------------- the steps
+
+void HandCPUNew::add_cpu(double delay) {
+  if (started_ || !hand || !is_inside_tree()) return;
+  started_ = true;
+  hand_life_ = hand->watch();
+  schedule_step(delay);
+}
+
+// The timer follows this node's pause behaviour, so no step starts while the game is paused.
+void HandCPUNew::schedule_step(double seconds) {
+  step_timer_ = std::make_shared<Timer>(seconds, false, false, this);
+  get_tree().adopt_timer(step_timer_);
+  step_timer_->timeout.connect_once(*this, [this] { Task step = run_ai(); });
+}
+
+// A step's own waits count into the step: the pause is drawn only when it has ended, so one
+// opponent never runs two steps at once. Waits inside a step stand still while the game is
+// paused, like everything else on the table.
+Task HandCPUNew::run_ai() {
+  if (!hand_alive()) co_return;
+  if (hand->is_playing) {
+    if (!subsequent_moves.empty()) {
+      const std::string check_name = subsequent_moves.front();
+      subsequent_moves.pop_front();
+      TaskOf<bool> follow_up = run_check(check_name);
+      co_await follow_up;
+    } else {
+      TaskOf<bool> check = (this->*process_order[current_process_index])();
+      co_await check;
+      current_process_index = (current_process_index + 1) % static_cast<int>(process_order.size());
+    }
+  }
+  if (!hand_alive()) co_return;
+  schedule_step(get_tree().rng().randf_range(process_min, process_max));
+}
+
+TaskOf<bool> HandCPUNew::run_check(std::string_view name) {
+  if (name == follow_score_pile) return check_score_pile();
+  if (name == follow_top_if_move) return check_top_if_move();
+  // Only this class fills the list; anything else there is a programming error.
+  log_error("HandCPUNew ", get_path(), ": no check named ", name);
+  return check_nothing();
+}
+
+TaskOf<bool> HandCPUNew::check_nothing() {
+  co_return false;
+}
+
+// ---------------------------------------------------------------- where a card can go
+
+std::optional<PileMovement> HandCPUNew::check_piles(const CardBody* card) const {
+  const CenterPlayMat* mat = center_mat;
+  if (!mat && is_inside_tree())
+    mat = dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::group));
+  if (mat) {
+    if (Pile* next = mat->find_next_on_mat(card)) return PileMovement{next, MoveType::CENTER_ZERO};
+    if (Pile* open = mat->check_add_piles(card)) return PileMovement{open, MoveType::PILE_MOVE};
+  }
+  for (Pile* wood : hand->wood_piles)
+    if (wood->try_add_check(card)) return PileMovement{wood, MoveType::PILE_MOVE};
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- the checks
+
+TaskOf<bool> HandCPUNew::check_score_pile() {
+  bool moved = false;
+  CardBody* card = hand->get_top_of_scorepile();
+  if (!card) {
+    log_info("Player ", hand->back_index, " declares victory!");
+    if (is_online()) get_tree().single<OnlineMatch>().custom_rpc(*hand, "announce_game_over");
+    hand->announce_game_over();
+    moved = true;
+  } else if (const std::optional<PileMovement> target = check_piles(card)) {
+    moved = target->pile->try_add_card(card, target->move_type);
+  } else {
+    log_info("Cant move card from score_pile, skipping");
+  }
+  if (moved) subsequent_moves.emplace_back(follow_score_pile);
+  co_return moved;
+}
+
+TaskOf<bool> HandCPUNew::check_wood_piles() {
+  for (Pile* wood : hand->wood_piles) {
+    CardBody* card = wood->top_card();
+    if (!card) {
+      log_info("nuffin in pile");
+      continue;
+    }
+    const std::optional<PileMovement> target = check_piles(card);
+    if (!target) {
+      log_info("Cant move card from wood_pile, skipping");
+      continue;
+    }
+    if (target->pile->try_add_card(card, target->move_type)) {
+      subsequent_moves.emplace_back(follow_score_pile);
+      co_return true;
+    }
+  }
+  co_return false;
+}
+
+TaskOf<bool> HandCPUNew::check_deal_situation() {
+  TaskOf<bool> top = check_top_if_move();
+  const bool moved = co_await top;
+  if (moved) {
+    subsequent_moves.emplace_back(follow_top_if_move);
+    subsequent_moves.emplace_back(follow_score_pile);
+  }
+  co_return moved;
+}
+
+TaskOf<bool> HandCPUNew::check_top_if_move() {
+  Pile& deal_pile = *hand->deal_pile;
+  if (deal_pile.dealing_cards) {
+    TimerAwait running_deal = wait(running_deal_wait);
+    co_await running_deal;
+  }
+  CardBody* card = hand->deal_pile_active->top_card();
+  if (!card) {
+    Task pop = pop_top();
+    co_await pop;
+    TaskOf<CardBody*> turn = deal_pile.deal_cards();
+    co_await turn;
+    co_return true;
+  }
+  const std::optional<PileMovement> target = check_piles(card);
+  if (!target) {
+    log_info("Can't move deal pile active, deal.");
+    TaskOf<CardBody*> turn = deal_pile.deal_cards();
+    CardBody* dealt = co_await turn;
+    co_return dealt != nullptr;
+  }
+  const bool moved = target->pile->try_add_card(card, target->move_type);
+  if (moved) {
+    subsequent_moves.emplace_back(follow_top_if_move);
+    subsequent_moves.emplace_back(follow_score_pile);
+  }
+  co_return moved;
+}
+
+Task HandCPUNew::pop_top() {
+  if (!hand->can_pop_top()) co_return;
+  TimerAwait lead = wait(pop_top_lead);
+  co_await lead;
+  const std::string deal_path = hand->deal_pile->get_path();
+  auto stamp = std::make_shared<MoveStamp>();
+  stamp->client = hand->name();
+  stamp->from_pile_path = deal_path;
+  stamp->to_pile_path = deal_path;
+  stamp->move_type = MoveType::POP_TOP;
+  stamp->is_beginning = false;
+  stamp->taken_amt = 0;
+  get_tree().single<MoveManager>().add_to_process(std::move(stamp));
+  TimerAwait settle = wait(pop_top_settle);
+  co_await settle;
+}
+
+}  // namespace vorlin

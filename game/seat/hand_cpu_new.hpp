@@ -1,0 +1,82 @@
+// A CPU opponent that plays one seat by itself, one step at a time with a random pause between
+// steps: each step runs the oldest pending follow-up check, or else the next of three checks in
+// a fixed cycle (score pile, wood piles, deal pile), and moves cards the way the piles do.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/node.hpp"
+#include "engine/time/task.hpp"
+#include "game/moves/pile_movement.hpp"
+
+namespace vorlin {
+
+class CardBody;
+class CenterPlayMat;
+class Hand;
+class Timer;
+
+class HandCPUNew : public Node {
+ public:
+  using Check = TaskOf<bool> (HandCPUNew::*)();
+  // A running deal of the deal pile is given this long before the active pile is looked at.
+  static constexpr double running_deal_wait = 1.2;
+  // Around a pop-top: before the record, and after it before the deal.
+  static constexpr double pop_top_lead = 1.0;
+  static constexpr double pop_top_settle = 1.5;
+
+  explicit HandCPUNew(std::string name = "HandCPU");
+  ~HandCPUNew() override;
+
+  // --- Settings ---
+  Hand* hand = nullptr;  // set by the table before add_cpu
+  CenterPlayMat* center_mat = nullptr;
+
+  // --- State ---
+  const std::array<Check, 3> process_order{&HandCPUNew::check_score_pile,
+                                           &HandCPUNew::check_wood_piles,
+                                           &HandCPUNew::check_deal_situation};
+  int current_process_index = 0;
+  // Pending follow-up checks, first in first out: "check_score_pile", "check_top_if_move".
+  std::deque<std::string> subsequent_moves;
+  double process_min = 0.55;
+  double process_max = 1.35;
+  // Whether the step timer has been started (it never stops once it has).
+  bool is_started() const { return started_; }
+  // Seconds until the next step, while one is scheduled and no step is running.
+  std::optional<double> time_to_next_step() const;
+
+  // Starts the opponent: the first step `delay` seconds from now. Only once, and only with a seat.
+  void add_cpu(double delay = 3.0);
+  // One step; scheduled by the step timer.
+  Task run_ai();
+
+  // The checks answer whether they moved a card (or turned the deal pile).
+  TaskOf<bool> check_score_pile();
+  TaskOf<bool> check_wood_piles();
+  TaskOf<bool> check_deal_situation();
+  TaskOf<bool> check_top_if_move();
+  // Where this card can go, first match wins: the mat's next zero pile, an open zero pile, the
+  // seat's own wood piles in order.
+  std::optional<PileMovement> check_piles(const CardBody* card) const;
+  Task pop_top();
+
+ private:
+  void schedule_step(double seconds);
+  TaskOf<bool> run_check(std::string_view name);
+  TaskOf<bool> check_nothing();
+  // The seat is watched from the start on; a seat freed before its opponent ends the steps.
+  bool hand_alive() const { return hand && (!started_ || !hand_life_.expired()); }
+  bool is_online() const;
+
+  bool started_ = false;
+  std::shared_ptr<Timer> step_timer_;
+  std::weak_ptr<const void> hand_life_;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,81 @@
+// The window watcher: an application singleton that opens the program's window in the mode and
+// size kept in the preferences, and tells the screens whether the window is landscape or
+// portrait, so the 3D screens can switch between their landscape and portrait cameras.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/math.hpp"
+#include "engine/core/node.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/render/window_mode.hpp"
+
+namespace vorlin {
+
+class PlayerPrefs;
+class SceneTree;
+
+// What the watcher needs of the program's window.
+class WatchedWindow {
+ public:
+  virtual ~WatchedWindow() = default;
+  virtual void set_mode(WindowMode mode) = 0;
+  virtual void set_size(Vec2 size) = 0;
+  // The outer size: the inner size plus the title bar and borders.
+  virtual Vec2 size_with_decorations() const = 0;
+  // Calls `fn` after every change of the window's size, for as long as `owner` lives.
+  virtual void on_resized(const Lifetime& owner, std::function<void()> fn) = 0;
+};
+
+// The tree's window: the game window when one is attached to the tree, otherwise the tree's
+// nominal viewport (headless), whose size stands in for the window's.
+std::unique_ptr<WatchedWindow> watch_tree_window(SceneTree& tree);
+
+// The window preferences as the watcher applies them.
+struct WindowSettings {
+  static constexpr double DEFAULT_WIDTH = 1152.0;
+  static constexpr double DEFAULT_HEIGHT = 648.0;
+  // Sizes outside this range cannot be a window the player meant.
+  static constexpr double MAX_SIDE = 16384.0;
+
+  WindowMode mode = WindowMode::WINDOWED;
+  // Only applied in the windowed mode.
+  Vec2 size{DEFAULT_WIDTH, DEFAULT_HEIGHT};
+};
+
+// Reads "window_fullscreen" and, in the windowed mode only, "window_size". A missing key gets
+// the store's error line and the default; a value that is not a window mode or not a usable
+// size gets a line of its own and the default. Without a store: the defaults, quietly.
+WindowSettings read_window_settings(const PlayerPrefs* prefs);
+
+class WindowWatcher : public Node {
+ public:
+  // Watches the tree's window (see watch_tree_window); attach the game window to the tree
+  // before adding the watcher.
+  explicit WindowWatcher(std::string name = "WindowWatcher");
+  explicit WindowWatcher(std::unique_ptr<WatchedWindow> window, std::string name = "WindowWatcher");
+  ~WindowWatcher() override;
+
+  // Measures the window (decorations included) and raises `size_change` at once: false when
+  // it is narrower than tall, true otherwise (a square counts as landscape).
+  void resize_watch();
+
+  // Raised with is_landscape.
+  Signal<bool> size_change;
+
+  // The orientation last reported; none before the first measurement.
+  std::optional<bool> is_landscape() const { return is_landscape_; }
+
+  // Set-up: subscribes to the window's size changes, applies the saved mode and size, and
+  // reports the orientation.
+  void ready() override;
+
+ private:
+  std::unique_ptr<WatchedWindow> window_;
+  std::optional<bool> is_landscape_;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,382 @@
+#include "game/table/pile.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/image.hpp"
+#include "engine/io/log.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/sprite_3d.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/time/timer.hpp"
+#include "engine/time/tween.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/moves/move_stamp.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/card_look.hpp"
+
+namespace vorlin {
+
+namespace {
+
+// A deal pile turns over this many cards at a time.
+constexpr size_t cards_per_deal = 3;
+// The volume reaches above the pointer's drag plane (0.5 up), so a card dragged over the pile
+// is seen; cards in flight pass through it without being offered, as the laying rule refuses them.
+constexpr double volume_half_height = 0.3;
+// Lying flat just above the cards, readable from above.
+constexpr double decoration_height = 0.002;
+
+struct KindDefaults {
+  bool can_enter;
+  bool can_click;
+  double lay_offset;
+  bool last_pickable;
+};
+
+constexpr KindDefaults defaults_of(PILE_TYPE type) {
+  switch (type) {
+    case PILE_TYPE::WOOD:
+      return {true, false, 0.1, true};
+    case PILE_TYPE::SCORE:
+      return {false, false, 0.0, true};
+    case PILE_TYPE::ZERO:
+      return {false, false, 0.0, false};
+    case PILE_TYPE::DEAL:
+      return {false, true, 0.0, false};
+    case PILE_TYPE::PLAY:
+      return {false, false, 0.0, true};
+  }
+  return {false, false, 0.0, false};
+}
+
+// The busy marker: a ring with a gap, so that its turning shows.
+std::shared_ptr<Texture> spinner_texture() {
+  constexpr int size = 64;
+  constexpr double outer = 30.0;
+  constexpr double inner = 22.0;
+  Image image(size, size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double dx = x + 0.5 - size / 2.0;
+      const double dy = y + 0.5 - size / 2.0;
+      const double r = std::hypot(dx, dy);
+      if (r > outer || r < inner) continue;
+      // The gap is a quarter turn; the ring fades towards it like a comet's tail.
+      const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2.0 * std::numbers::pi);
+      if (turn > 0.75) continue;
+      image.set_pixel(x, y, Color(1.0, 1.0, 1.0, 0.25 + turn));
+    }
+  }
+  return Texture::from_image(std::move(image), "pile spinner");
+}
+
+bool contains(const std::vector<CardBody*>& cards, const CardBody* card) {
+  return std::find(cards.begin(), cards.end(), card) != cards.end();
+}
+
+}  // namespace
+
+Pile::Pile(std::string name, PILE_TYPE type) : Area3D(std::move(name)), pile_type(type) {
+  apply_kind_defaults();
+  build_parts();
+}
+
+Pile::~Pile() = default;
+
+void Pile::apply_kind_defaults() {
+  const KindDefaults d = defaults_of(pile_type);
+  can_enter = d.can_enter;
+  can_click = d.can_click;
+  lay_offset = d.lay_offset;
+  last_pickable = d.last_pickable;
+}
+
+void Pile::build_parts() {
+  add_box(Vec3(CardLook::width, 2.0 * volume_half_height, CardLook::length) * 0.5,
+          Vec3(0.0, volume_half_height, 0.0));
+
+  outline_ = &add<MeshInstance3D>("Outline", Mesh::plane(Vec2(CardLook::width, CardLook::length)),
+                                  Material::make(Color(1.0, 1.0, 1.0, 0.18)));
+  outline_->material_override()->transparent = true;
+  outline_->material_override()->unshaded = true;
+  outline_->set_position(Vec3(0.0, decoration_height, 0.0));
+
+  count_label_ = &add<Label3D>("CountLabel", "0");
+  count_label_->set_position(Vec3(0.0, decoration_height, CardLook::length * 0.5 + 0.12));
+  count_label_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
+  count_label_->outline_size = 4.0;
+
+  spinner_ = &add<Sprite3D>("Spinner", spinner_texture());
+  spinner_->pixel_size = 0.006;
+  spinner_->set_position(Vec3(0.0, 0.05, 0.0));
+  spinner_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
+  spinner_->set_visible(false);
+}
+
+void Pile::ready() {
+  Area3D::ready();
+  apply_kind_defaults();
+  count_label_->set_text("0");
+  count_label_->set_visible(label_shown);
+  check_set_up();
+  body_entered.connect(*this, [this](Node* body) { _on_body_entered(body); });
+  input_event.connect(*this, [this](Camera3D* camera, InputEvent& event, Vec3 at, Vec3 normal) {
+    _on_input_event(camera, event, at, normal);
+  });
+  set_process(true);
+}
+
+void Pile::check_set_up() const {
+  assert((pile_type != PILE_TYPE::DEAL || deal_pile_active) &&
+         "must have deal_pile for deal type.");
+}
+
+void Pile::process(double dt) {
+  if (!spinner_->visible()) return;
+  Vec3 turn = spinner_->rotation();
+  turn.y = std::remainder(turn.y - spinner_speed * dt, 2.0 * std::numbers::pi);
+  spinner_->set_rotation(turn);
+}
+
+bool Pile::spinner_shown() const {
+  return spinner_->visible();
+}
+
+void Pile::busy_begin() {
+  ++busy_;
+  spinner_->set_visible(true);
+}
+
+void Pile::busy_end() {
+  busy_ = std::max(busy_ - 1, 0);
+  if (busy_ == 0) spinner_->set_visible(false);
+}
+
+void Pile::show_count(size_t count) {
+  count_label_->set_text(std::to_string(count));
+}
+
+// ---------------------------------------------------------------- adding cards
+
+bool Pile::try_add_check(const CardBody* card) const {
+  if (!card) return false;
+  if (card->tweening) return false;
+  if (!can_lay) return false;
+  if (!card->can_lay(*this)) return false;
+  return !contains(cards, card);
+}
+
+bool Pile::try_add_card(CardBody* card, MoveType move_type, int /*_taken_amt*/, bool is_beginning) {
+  if (!try_add_check(card)) return false;
+  auto stamp = std::make_shared<MoveStamp>(MoveStamp{
+      .client = card->parent() ? card->parent()->name() : std::string(),
+      .card_path = card->get_path(),
+      .from_pile_path = card->last_pile ? card->last_pile->get_path() : std::string(),
+      .to_pile_path = get_path(),
+      .move_type = move_type,
+      .is_beginning = is_beginning,
+  });
+  hand_over(std::move(stamp), is_beginning);
+  return true;
+}
+
+void Pile::hand_over(std::shared_ptr<MoveStamp> stamp, bool local_only) {
+  MoveManager* manager = is_inside_tree() ? get_tree().find_singleton<MoveManager>() : nullptr;
+  if (!manager) {
+    log_error("Pile ", get_path(), ": no move manager to take the ", to_string(stamp->move_type),
+              " move");
+    return;
+  }
+  manager->add_to_process(std::move(stamp), local_only);
+}
+
+Task Pile::_move_card(std::string card_path, int taken_amt, bool is_beginning) {
+  auto* card = is_inside_tree() ? get_tree().root().get_node_as<CardBody>(card_path) : nullptr;
+  if (!card) {
+    log_error("Pile ", get_path(), ": no card at ", card_path);
+    co_return;
+  }
+  busy_begin();
+  // Outside the opening deal the pile refuses other cards until this one has landed; the
+  // opening deal lands ten cards on the score pile in quick succession.
+  const bool blocks = !is_beginning;
+  if (blocks) ++blocking_landings_;
+  can_lay = blocking_landings_ == 0;
+
+  cards.push_back(card);
+  ++card_count;
+  if (taken_amt > 0) {
+    card->deal(taken_amt);
+  } else {
+    Task landing = card->get_to_pile(*this, lay_offset, is_beginning);
+    co_await landing;
+  }
+
+  busy_end();
+  if (blocks) --blocking_landings_;
+  can_lay = blocking_landings_ == 0;
+}
+
+CardBody* Pile::top_card() const {
+  return cards.empty() ? nullptr : cards.back();
+}
+
+CardBody* Pile::remove_card(CardBody* card) {
+  if (!card && !cards.empty()) card = cards.back();
+  if (card) std::erase(cards, card);
+  recalculate_pickable();
+  return card;
+}
+
+void Pile::recalculate_pickable() {
+  card_count = static_cast<int>(cards.size());
+  for (CardBody* card : cards) card->set_pickable(false);
+  if (pile_type != PILE_TYPE::DEAL && !cards.empty()) cards.back()->set_pickable(last_pickable);
+  if (label_shown) show_count(cards.size());
+  if (pile_type == PILE_TYPE::SCORE && cards.empty()) out_of_cards.emit();
+}
+
+// ---------------------------------------------------------------- the deal pile
+
+TaskOf<CardBody*> Pile::deal_cards() {
+  if (dealing_cards || !deal_pile_active) co_return nullptr;
+  dealing_cards = true;
+  busy_begin();
+  Pile& active = *deal_pile_active;
+
+  std::vector<CardBody*> taken;
+  for (auto it = cards.rbegin(); it != cards.rend() && taken.size() < cards_per_deal; ++it)
+    taken.push_back(*it);
+  // A card cannot lie on both piles: the active pile's list is stale, so it starts afresh.
+  if (std::any_of(taken.begin(), taken.end(),
+                  [&](const CardBody* card) { return contains(active.cards, card); }))
+    active.cards.clear();
+
+  const std::string client = parent() ? parent()->name() : std::string();
+  if (taken.empty()) {
+    hand_over(std::make_shared<MoveStamp>(MoveStamp{
+                  .client = client,
+                  .from_pile_path = active.get_path(),
+                  .to_pile_path = get_path(),
+                  .move_type = MoveType::REV_DEAL,
+              }),
+              false);
+    TimerAwait offer_delay = wait(reverse_offer_delay);
+    co_await offer_delay;
+    toggle_reverse.emit(false);
+  } else {
+    toggle_pop_top.emit(false);
+    if (!active.cards.empty()) toggle_reverse.emit(true);
+    hand_over(std::make_shared<MoveStamp>(MoveStamp{
+                  .client = client,
+                  .from_pile_path = get_path(),
+                  .to_pile_path = active.get_path(),
+                  .move_type = MoveType::DEAL,
+                  .taken_amt = static_cast<int>(taken.size()),
+              }),
+              false);
+  }
+  if (label_shown) show_count(cards.size());
+
+  TimerAwait settle = wait(deal_settle_time);
+  co_await settle;
+  busy_end();
+  active.recalculate_pickable();
+  recalculate_pickable();
+  dealing_cards = false;
+  co_return taken.empty() ? nullptr : taken.back();
+}
+
+void Pile::reverse_flip(bool flip_back) {
+  if (!deal_pile_active) return;
+  toggle_pop_top.emit(true);
+  Pile& other = *deal_pile_active;
+  const int n = static_cast<int>(other.cards.size());
+  std::vector<CardBody*> block;
+  block.reserve(other.cards.size());
+  for (int k = 0; k < n; ++k) {
+    CardBody* card = other.cards[k];
+    Task flight = card->reverse_deal(*this, n - k, flip_back);
+    block.insert(block.begin(), card);
+  }
+  cards.insert(cards.begin(), block.begin(), block.end());
+  other.cards.clear();
+  other.card_count = 0;
+  other.recalculate_pickable();
+  recalculate_pickable();
+  if (label_shown) show_count(cards.size());
+}
+
+TaskOf<CardBody*> Pile::pop_top() {
+  if (cards.size() < 2) co_return nullptr;
+  CardBody* popped = cards.back();
+  cards.pop_back();
+  CardBody* bottom = cards.front();
+  if (std::shared_ptr<Tween> running = popped->running_motion()) co_await *running;
+
+  const Vec3 seat_pos = popped->position();
+  const Vec3 world_pos = popped->global_position();
+  const Vec3 base = global_position();
+  std::shared_ptr<Tween> motion = popped->create_tween();
+  auto place_popped = [popped](Vec3 p) { popped->set_global_position(p); };
+  auto popped_at = [popped] { return popped->global_position(); };
+  motion->tween_vec3([popped](Vec3 p) { popped->set_position(p); },
+                     [popped] { return popped->position(); },
+                     Vec3(seat_pos.x, seat_pos.y, seat_pos.z - pop_slide), pop_step_time);
+  motion->tween_vec3(place_popped, popped_at, Vec3(world_pos.x, base.y, world_pos.z),
+                     pop_step_time);
+  motion->tween_vec3([bottom](Vec3 p) { bottom->set_global_position(p); },
+                     [bottom] { return bottom->global_position(); },
+                     Vec3(base.x, base.y + CardBody::height_size, base.z), pop_step_time);
+  motion->tween_vec3(place_popped, popped_at, base, pop_step_time);
+  popped->set_current_motion(motion);
+  co_return popped;
+}
+
+TaskOf<CardBody*> Pile::rev_pop_top() {
+  if (cards.size() < 2) co_return nullptr;
+  CardBody* card = cards.front();
+  cards.erase(cards.begin());
+  if (std::shared_ptr<Tween> running = card->running_motion()) co_await *running;
+
+  const double m = static_cast<double>(cards.size());
+  const Vec3 seat_pos = card->position();
+  const Vec3 world_pos = card->global_position();
+  const Vec3 base = global_position();
+  std::shared_ptr<Tween> motion = card->create_tween();
+  auto place = [card](Vec3 p) { card->set_global_position(p); };
+  auto at = [card] { return card->global_position(); };
+  motion->tween_vec3([card](Vec3 p) { card->set_position(p); }, [card] { return card->position(); },
+                     Vec3(seat_pos.x, seat_pos.y, seat_pos.z - pop_slide), pop_step_time);
+  motion->tween_vec3(place, at, world_pos, pop_step_time);
+  motion->tween_vec3(place, at, Vec3(base.x, base.y + CardBody::height_size * m + 0.01, base.z),
+                     pop_step_time);
+  card->set_current_motion(motion);
+  co_return card;
+}
+
+// ---------------------------------------------------------------- the pointer
+
+void Pile::_on_body_entered(Node* body) {
+  if (!can_enter || !i_can_process) return;
+  auto* card = dynamic_cast<CardBody*>(body);
+  if (!card || !card->pickable) return;
+  if (!contains(cards, card)) try_add_card(card, MoveType::PILE_MOVE);
+}
+
+void Pile::_on_input_event(Camera3D* /*camera*/, InputEvent& event, Vec3 /*position*/,
+                           Vec3 /*normal*/) {
+  if (!can_click || !i_can_process || dealing_cards) return;
+  const auto* press = event.as<MouseButtonEvent>();
+  if (!press || !press->pressed) return;
+  TaskOf<CardBody*> deal = deal_cards();
+}
+
+}  // namespace vorlin

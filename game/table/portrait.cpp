@@ -1,0 +1,136 @@
+#include "game/table/portrait.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <system_error>
+
+#include "engine/io/log.hpp"
+#include "engine/io/paths.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/sprite_3d.hpp"
+#include "engine/render/texture.hpp"
+
+namespace vorlin {
+
+namespace {
+
+using Rgba = std::array<std::uint8_t, 4>;
+
+constexpr Rgba transparent_black{0, 0, 0, 0};
+
+std::uint8_t to_byte(double component) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(component, 0.0, 1.0) * 255.0));
+}
+
+// The room sits a hair above the tile, the picture and the name above the room, so that they
+// never fight over depth.
+constexpr double tile_top = 0.01;  // the tile is a box of thickness 0.02 centred on the origin
+constexpr double room_lift = 0.001;
+constexpr double picture_lift = 0.002;
+constexpr double picture_side = 0.8;
+constexpr double picture_centre_z = -0.1;
+constexpr double name_z = 0.41;
+constexpr double lie_flat = -std::numbers::pi / 2;  // turns a +Z-facing picture or text face up
+
+const Color tile_color = Color::hex("f4efe4");
+const Color text_color = Color::hex("ffffff");
+const Color text_outline = Color::hex("1a1a1a");
+
+// The packaged resource first (the CPU pictures); a plain file otherwise (the avatar picture).
+// A resource that is not there is not worth a line: the file attempt reports the failure.
+std::optional<Image> load_picture(std::string_view image_text) {
+  if (const auto resource = resource_path(image_text)) {
+    std::error_code ec;
+    if (std::filesystem::exists(*resource, ec))
+      if (auto picture = Image::load_file(*resource)) return picture;
+  }
+  return Image::load_file(std::filesystem::path(image_text));
+}
+
+}  // namespace
+
+void recolor_background(Image& picture, Color paint) {
+  const Rgba painted{to_byte(paint.r), to_byte(paint.g), to_byte(paint.b), 255};
+  Rgba key = transparent_black;
+  // The raw bytes run row by row from the top, each row from the left: the order of the walk.
+  // Comparing bytes exactly keeps 8-bit pictures from painting near-key pixels of the figure.
+  const auto pixels = picture.data();
+  for (size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    const Rgba pixel{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    if (key == transparent_black) key = pixel;
+    if (pixel == key) std::copy(painted.begin(), painted.end(), pixels.begin() + i);
+  }
+}
+
+Portrait::Portrait(std::string name)
+    : MeshInstance3D(std::move(name), Mesh::box(Vec3(width, 2 * tile_top, depth)),
+                     Material::make(tile_color)) {
+  room_material_ = Material::make(Color::hex("808080"));
+  room_material_->unshaded = true;  // the seat colour as it stands, whatever the lights
+  room_ =
+      &add<MeshInstance3D>("Room", Mesh::plane(Vec2(width - 0.08, depth - 0.08)), room_material_);
+  room_->set_position(Vec3(0.0, tile_top + room_lift, 0.0));
+
+  picture_ = &add<Sprite3D>("Picture");
+  picture_->pixel_size = picture_side / picture_size;
+  picture_->set_position(Vec3(0.0, tile_top + picture_lift, picture_centre_z));
+  picture_->set_rotation(Vec3(lie_flat, 0.0, 0.0));
+
+  player_name_label_ =
+      &add_label("PlayerNameLabel", Vec3(0.0, tile_top + picture_lift, name_z), 40);
+
+  // Places the tally moves them from; they start hidden and stay so until it shows them.
+  center_mat_score_ = &add_label("CenterMatScore", Vec3(1.1, 0.11, 0.0), 44);
+  score_pile_score_ = &add_label("ScorePileScore", Vec3(2.3, 0.2, 0.0), 44);
+  total_score_ = &add_label("TotalScore", Vec3(4.1, 0.2, 0.0), 52);
+  for (Label3D* label : {center_mat_score_, score_pile_score_, total_score_})
+    label->set_visible(false);
+}
+
+Label3D& Portrait::add_label(std::string name, const Vec3& position, double font_size) {
+  Label3D& label = add<Label3D>(std::move(name));
+  label.set_position(position);
+  label.set_rotation(Vec3(lie_flat, 0.0, 0.0));
+  label.set_font_size(font_size);
+  label.set_pixel_size(0.004);
+  label.modulate = text_color;
+  label.outline_size = 6.0;
+  label.outline_modulate = text_outline;
+  return label;
+}
+
+void Portrait::set_player_name(std::string n) {
+  player_name_label_->set_text(std::move(n));
+}
+
+bool Portrait::set_room_color(std::string_view hand_color, std::string_view dark_color) {
+  const auto hand = Color::from_hex(hand_color);
+  const auto dark = Color::from_hex(dark_color);
+  if (!hand || !dark) {
+    log_error("Portrait ", get_path(), ": \"", hand ? dark_color : hand_color,
+              "\" is not a colour");
+    return false;
+  }
+  room_material_->albedo_color = *dark;
+  new_color_ = hand;
+  return true;
+}
+
+bool Portrait::set_image_text(std::string_view image_text) {
+  auto picture = load_picture(image_text);
+  if (!picture) return false;
+  if (new_color_)
+    recolor_background(*picture, *new_color_);
+  else
+    log_error("Portrait ", get_path(), ": the picture colour is not set; ", image_text,
+              " is shown as it stands");
+  picture->resize(picture_size, picture_size);
+  picture_->set_texture(Texture::from_image(std::move(*picture), std::string(image_text)));
+  return true;
+}
+
+}  // namespace vorlin

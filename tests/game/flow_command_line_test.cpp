@@ -1,0 +1,75 @@
+// The command line: what each form of it asks for, and the forms that are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/flow/command_line.hpp"
+
+namespace vorlin {
+namespace {
+
+CommandLine parse(std::vector<std::string> words) {
+  words.insert(words.begin(), "vorlin");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  return parse_command_line(argv);
+}
+
+TEST(CommandLineTest, UsableFormsSayWhatToRun) {
+  EXPECT_TRUE(parse({}).ok());
+  EXPECT_FALSE(parse({}).launch.server);
+  EXPECT_TRUE(parse({"--server"}).launch.server);
+  EXPECT_TRUE(parse({"--help"}).help);
+  EXPECT_TRUE(parse({"--version"}).version);
+
+  const CommandLine shot = parse({"--screenshot", "out.png", "--screenshot-frames", "40"});
+  ASSERT_TRUE(shot.ok()) << shot.error;
+  ASSERT_TRUE(shot.screenshot);
+  EXPECT_EQ(shot.screenshot->file, "out.png");
+  EXPECT_EQ(shot.screenshot->frames, 40);
+  EXPECT_EQ(parse({"--screenshot", "a.png"}).screenshot->frames, ScreenshotRequest{}.frames);
+
+  const CommandLine sim =
+      parse({"--headless", "--autoplay", "--seed", "two words", "--rounds", "20"});
+  ASSERT_TRUE(sim.ok()) << sim.error;
+  EXPECT_TRUE(sim.headless && sim.autoplay);
+  EXPECT_EQ(sim.seed, "two words");
+  EXPECT_EQ(sim.rounds, 20);
+  const CommandLine bare = parse({"--autoplay", "--headless"});
+  EXPECT_TRUE(bare.ok());
+  EXPECT_FALSE(bare.seed);
+  EXPECT_FALSE(bare.rounds);
+  // "--server" is a word of its own, not a prefix.
+  EXPECT_FALSE(parse({"--server=1"}).ok());
+}
+
+TEST(CommandLineTest, RefusedFormsSayWhy) {
+  const struct {
+    std::vector<std::string> words;
+    const char* reason;
+  } cases[] = {
+      {{"--bogus"}, "unknown argument: --bogus"},
+      {{"--screenshot"}, "--screenshot needs a file name"},
+      {{"--screenshot", ""}, "--screenshot needs a file name"},
+      {{"--screenshot-frames", "5"}, "--screenshot-frames needs --screenshot"},
+      {{"--screenshot", "a.png", "--screenshot-frames", "0"}, "not a positive number: 0"},
+      {{"--headless"}, "--headless needs --autoplay"},
+      {{"--autoplay"}, "need --headless"},
+      {{"--seed", "x"}, "need --headless"},
+      {{"--headless", "--autoplay", "--rounds", "many"}, "not a positive number: many"},
+      {{"--headless", "--autoplay", "--rounds", "-3"}, "not a positive number: -3"},
+      {{"--headless", "--autoplay", "--rounds"}, "--rounds needs a number"},
+      {{"--headless", "--autoplay", "--seed"}, "--seed needs a text"},
+      {{"--headless", "--autoplay", "--screenshot", "a.png"}, "needs a window"},
+      {{"--headless", "--autoplay", "--server"}, "needs a window"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine cl = parse(c.words);
+    EXPECT_FALSE(cl.ok()) << c.words.front();
+    EXPECT_NE(cl.error.find(c.reason), std::string::npos) << cl.error;
+  }
+}
+
+}  // namespace
+}  // namespace vorlin

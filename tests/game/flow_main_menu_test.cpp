@@ -1,0 +1,109 @@
+// The main menu: its device id, which of its buttons are offered, and where each one leads.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "game/flow/main_menu.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/shell/changer.hpp"
+
+namespace vorlin {
+namespace {
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    changer_ = &tree_.add_singleton(std::make_unique<Changer>());
+    tree_.scene_changed.connect([this] { shown_.push_back(tree_.current_scene_path()); });
+  }
+
+  // Every other screen stands in as an empty node; `missing` ones are left out of the build.
+  void open_menu(std::vector<std::string_view> missing = {}) {
+    for (std::string_view path : {scene_paths::MATCHMAKING, scene_paths::TABLE,
+                                  scene_paths::CHARACTER_EDITOR, scene_paths::SAMPLE}) {
+      if (std::find(missing.begin(), missing.end(), path) != missing.end()) continue;
+      tree_.register_scene(std::string(path),
+                           [](SceneTree&) { return std::make_unique<Node>("screen"); });
+    }
+    tree_.register_scene(std::string(scene_paths::MAIN_MENU), [](SceneTree&) {
+      return std::make_unique<MainMenu>(std::string("0123456789abcdef0123456789abcdef"));
+    });
+    tree_.change_scene(std::string(scene_paths::MAIN_MENU));
+    tree_.advance_frames(1);
+    menu_ = dynamic_cast<MainMenu*>(tree_.current_scene());
+    ASSERT_NE(menu_, nullptr);
+    shown_.clear();
+  }
+
+  SceneTree tree_;
+  Changer* changer_ = nullptr;
+  MainMenu* menu_ = nullptr;
+  std::vector<std::string> shown_;
+};
+
+TEST_F(MainMenuTest, ShowsTheDeviceIdAndUncoversTheScreenOverTwoSeconds) {
+  open_menu();
+  const auto* label = menu_->get_node_as<ui::Label>("LblDeviceId");
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(label->text().find("0123456789abcdef0123456789abcdef"), std::string::npos);
+  EXPECT_LT(changer_->shader_position(), 0.0);  // still mostly covered
+  tree_.advance(2.05);
+  EXPECT_DOUBLE_EQ(changer_->shader_position(), Changer::UNCOVERED);
+}
+
+TEST_F(MainMenuTest, ButtonsOfScreensNotInTheBuildAreDisabledAndDoNothing) {
+  open_menu({scene_paths::TABLE, scene_paths::MATCHMAKING, scene_paths::CHARACTER_EDITOR,
+             scene_paths::SAMPLE});
+  tree_.advance(2.1);
+  for (ui::Button* b :
+       {&menu_->btn_ai(), &menu_->btn_online(), &menu_->btn_charact_edit(), &menu_->btn_sample()}) {
+    EXPECT_TRUE(b->disabled()) << b->name();
+    EXPECT_FALSE(b->press()) << b->name();
+  }
+  tree_.advance(3.0);
+  EXPECT_TRUE(shown_.empty());
+  EXPECT_FALSE(tree_.is_paused());
+}
+
+// Each button: the screen it opens and whether a two-second wipe comes first.
+struct Road {
+  const char* button;
+  std::string_view scene;
+  bool wipes;
+};
+
+TEST_F(MainMenuTest, EachButtonOpensItsScreenWithOrWithoutAWipe) {
+  const Road roads[] = {
+      {"BtnAi", scene_paths::TABLE, true},
+      {"BtnOnline", scene_paths::MATCHMAKING, true},
+      {"BtnCharactEdit", scene_paths::CHARACTER_EDITOR, true},
+      {"BtnSample", scene_paths::SAMPLE, false},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.button);
+    open_menu();
+    tree_.advance(2.1);
+    auto* button = menu_->find_child(road.button);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(static_cast<ui::Button*>(button)->press());
+    tree_.advance_frames(1);
+    if (road.wipes) {
+      EXPECT_TRUE(tree_.is_paused());
+      EXPECT_TRUE(shown_.empty());
+      tree_.advance(1.8);
+      EXPECT_TRUE(shown_.empty());
+      tree_.advance(0.3);
+    }
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_.front(), road.scene);
+    EXPECT_FALSE(tree_.is_paused());
+  }
+}
+
+}  // namespace
+}  // namespace vorlin

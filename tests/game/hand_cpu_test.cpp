@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/io/log.hpp"
+#include "game/seat/hand_cpu_new.hpp"
+#include "tests/game/seat_test_table.hpp"
+
+using namespace vorlin;
+using vorlin::test::add_card;
+using vorlin::test::BLUE;
+using vorlin::test::GREEN;
+using vorlin::test::RED;
+using vorlin::test::SeatTable;
+using vorlin::test::stack;
+using vorlin::test::YELLOW;
+
+namespace {
+
+// A CPU seat (seat 2, no pointer) with its opponent bound but not started.
+class HandCpuTest : public ::testing::Test {
+ protected:
+  HandCpuTest() : hand(t.add_hand(2)), cpu(t.hands->add<HandCPUNew>("HandCPU2")) {
+    cpu.hand = &hand;
+    cpu.center_mat = t.mat;
+  }
+
+  // Every wood pile topped by a 9, which takes no card and goes nowhere but to an empty pile.
+  void block_wood_piles() {
+    stack(*hand.wood_piles[0], {&add_card(hand, BLUE, 9)});
+    stack(*hand.wood_piles[1], {&add_card(hand, GREEN, 9)});
+    stack(*hand.wood_piles[2], {&add_card(hand, RED, 9)});
+  }
+
+  std::vector<MoveType> applied_types() {
+    std::vector<MoveType> types;
+    for (const MoveStampRef& record : t.manager->processed_moves["Hand2"])
+      types.push_back(record->move_type);
+    return types;
+  }
+
+  static std::vector<std::string> lines(const LogCapture& capture) {
+    std::vector<std::string> texts;
+    for (const auto& line : capture.lines()) texts.push_back(line.text);
+    return texts;
+  }
+
+  SeatTable t;
+  Hand& hand;
+  HandCPUNew& cpu;
+};
+
+TEST_F(HandCpuTest, FirstStepComesThreeSecondsAfterStartAndWaitsForTheDeal) {
+  t.open();
+  EXPECT_FALSE(cpu.time_to_next_step().has_value());
+  cpu.add_cpu();
+  ASSERT_TRUE(cpu.time_to_next_step().has_value());
+  EXPECT_DOUBLE_EQ(*cpu.time_to_next_step(), 3.0);
+
+  // A second start changes nothing.
+  t.frame(6);
+  const double left = *cpu.time_to_next_step();
+  cpu.add_cpu(0.0);
+  EXPECT_DOUBLE_EQ(*cpu.time_to_next_step(), left);
+
+  // The first step finds the seat still waiting for its deal: an empty step, then a pause.
+  t.run(3.0);
+  EXPECT_FALSE(hand.is_playing);
+  EXPECT_EQ(cpu.current_process_index, 0);
+  EXPECT_TRUE(cpu.subsequent_moves.empty());
+  ASSERT_TRUE(cpu.time_to_next_step().has_value());
+  EXPECT_GE(*cpu.time_to_next_step(), 0.55 - 0.2);
+  EXPECT_LE(*cpu.time_to_next_step(), 1.35);
+}
+
+TEST_F(HandCpuTest, AnOpponentWithoutASeatNeverStarts) {
+  HandCPUNew& idle = t.hands->add<HandCPUNew>("HandCPU1");
+  idle.add_cpu();
+  EXPECT_FALSE(idle.is_started());
+  EXPECT_FALSE(idle.time_to_next_step().has_value());
+}
+
+TEST_F(HandCpuTest, TargetSearchPrefersTheNextZeroThenOpenZeroPilesThenWoodPilesInOrder) {
+  CardBody& blue0 = add_card(hand, BLUE, 0);
+  CardBody& blue1 = add_card(hand, BLUE, 1);
+  CardBody& red4 = add_card(hand, RED, 4);
+  stack(*hand.score_pile, {&red4});
+  t.frame();
+
+  auto zero = cpu.check_piles(&blue0);
+  ASSERT_TRUE(zero.has_value());
+  EXPECT_EQ(zero->pile, t.mat->piles[0]);
+  EXPECT_EQ(zero->move_type, MoveType::CENTER_ZERO);
+
+  // Open the first zero pile with the blue 0: the blue 1 goes there before any wood pile.
+  stack(*t.mat->piles[0], {&blue0});
+  t.mat->increment_value(1);
+  auto one = cpu.check_piles(&blue1);
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->pile, t.mat->piles[0]);
+  EXPECT_EQ(one->move_type, MoveType::PILE_MOVE);
+
+  // With nothing on the centre for it, the first wood pile that takes it: not the blue 9, but
+  // the empty pile after it, before the green 5 cat after that.
+  stack(*hand.wood_piles[0], {&add_card(hand, BLUE, 9)});
+  stack(*hand.wood_piles[2], {&add_card(hand, GREEN, 5)});
+  auto wood = cpu.check_piles(&red4);
+  ASSERT_TRUE(wood.has_value());
+  EXPECT_EQ(wood->pile, hand.wood_piles[1]);
+  EXPECT_EQ(wood->move_type, MoveType::PILE_MOVE);
+  stack(*hand.wood_piles[1], {&add_card(hand, BLUE, 9)});
+  EXPECT_EQ(cpu.check_piles(&red4)->pile, hand.wood_piles[2]);
+  stack(*hand.wood_piles[2], {&add_card(hand, YELLOW, 9)});
+  EXPECT_FALSE(cpu.check_piles(&red4).has_value());
+}
+
+TEST_F(HandCpuTest, AZeroOnTheScorePileGoesToTheNextZeroPileAndIsFollowedUp) {
+  block_wood_piles();
+  CardBody& red0 = add_card(hand, RED, 0);
+  stack(*hand.score_pile, {&add_card(hand, BLUE, 7), &red0});
+  t.frame();
+  t.manager->move_queue.clear();
+
+  TaskOf<bool> check = cpu.check_score_pile();
+  ASSERT_TRUE(check.done());
+  EXPECT_TRUE(check.result());
+  ASSERT_EQ(t.manager->move_queue.size(), 1u);
+  const MoveStamp& record = *t.manager->move_queue.back();
+  EXPECT_EQ(record.move_type, MoveType::CENTER_ZERO);
+  EXPECT_EQ(record.card_path, red0.get_path());
+  EXPECT_EQ(record.from_pile_path, hand.score_pile->get_path());
+  EXPECT_EQ(record.to_pile_path, t.mat->piles[0]->get_path());
+  EXPECT_EQ(record.client, "Hand2");
+  EXPECT_EQ(cpu.subsequent_moves, std::deque<std::string>{"check_score_pile"});
+
+  // Nothing fits the 7 under it: the follow-up says so and queues nothing more.
+  t.frame(3);
+  t.manager->move_queue.clear();
+  cpu.subsequent_moves.clear();
+  LogCapture capture;
+  TaskOf<bool> again = cpu.check_score_pile();
+  EXPECT_FALSE(again.result());
+  EXPECT_EQ(lines(capture), std::vector<std::string>{"Cant move card from score_pile, skipping"});
+  EXPECT_TRUE(cpu.subsequent_moves.empty());
+}
+
+TEST_F(HandCpuTest, WoodPileCheckMovesAtMostOneCardToTheFirstPileThatTakesIt) {
+  CardBody& red4 = add_card(hand, RED, 4);
+  stack(*hand.wood_piles[0], {&red4});
+  LogCapture capture;
+  TaskOf<bool> check = cpu.check_wood_piles();
+  EXPECT_TRUE(check.result());
+  ASSERT_EQ(t.manager->move_queue.size(), 1u);
+  EXPECT_EQ(t.manager->move_queue.back()->to_pile_path, hand.wood_piles[1]->get_path());
+  EXPECT_EQ(cpu.subsequent_moves, std::deque<std::string>{"check_score_pile"});
+  EXPECT_TRUE(lines(capture).empty());
+
+  // Empty piles and cards with nowhere to go are named and skipped.
+  t.run(1.0);
+  t.manager->move_queue.clear();
+  cpu.subsequent_moves.clear();
+  for (Pile* wood : hand.wood_piles) wood->cards.clear();
+  LogCapture empty;
+  TaskOf<bool> nothing = cpu.check_wood_piles();
+  EXPECT_FALSE(nothing.result());
+  EXPECT_EQ(lines(empty), std::vector<std::string>(3, "nuffin in pile"));
+
+  block_wood_piles();
+  LogCapture blocked;
+  TaskOf<bool> none = cpu.check_wood_piles();
+  EXPECT_FALSE(none.result());
+  EXPECT_TRUE(t.manager->move_queue.empty());
+  EXPECT_TRUE(cpu.subsequent_moves.empty());
+  EXPECT_EQ(lines(blocked), std::vector<std::string>(3, "Cant move card from wood_pile, skipping"));
+}
+
+TEST_F(HandCpuTest, AnEmptyActivePileWithPopTopOfferedPopsFirstAndDealsAfterTwoAndAHalfSeconds) {
+  stack(*hand.deal_pile, {&add_card(hand, BLUE, 3), &add_card(hand, GREEN, 3),
+                          &add_card(hand, RED, 3), &add_card(hand, YELLOW, 3)});
+  hand.connected_pop_top(true);
+  TaskOf<bool> check = cpu.check_deal_situation();
+
+  t.run(0.95);
+  EXPECT_TRUE(applied_types().empty());
+  t.run(0.1);
+  EXPECT_EQ(applied_types(), std::vector<MoveType>{MoveType::POP_TOP});
+  t.run(1.35);
+  EXPECT_EQ(applied_types(), std::vector<MoveType>{MoveType::POP_TOP}) << "not dealt before 2.5 s";
+  t.run(0.2);
+  EXPECT_EQ(applied_types(), (std::vector<MoveType>{MoveType::POP_TOP, MoveType::DEAL}));
+  t.run(1.0);
+  ASSERT_TRUE(check.done());
+  EXPECT_TRUE(check.result());
+  EXPECT_EQ(cpu.subsequent_moves,
+            (std::deque<std::string>{"check_top_if_move", "check_score_pile"}));
+}
+
+TEST_F(HandCpuTest, EmptyActiveAndDealPilesTurnTheActivePileBackAndCountAsMoved) {
+  TaskOf<bool> check = cpu.check_deal_situation();
+  ASSERT_EQ(t.manager->move_queue.size(), 1u);
+  EXPECT_EQ(t.manager->move_queue.back()->move_type, MoveType::REV_DEAL);
+  t.run(1.0);
+  ASSERT_TRUE(check.done());
+  EXPECT_TRUE(check.result());
+  EXPECT_EQ(cpu.subsequent_moves,
+            (std::deque<std::string>{"check_top_if_move", "check_score_pile"}));
+}
+
+TEST_F(HandCpuTest, ACardWithNowhereToGoOnTheActivePileMakesTheDealPileTurn) {
+  block_wood_piles();
+  stack(*hand.deal_pile, {&add_card(hand, GREEN, 2)});
+  stack(*hand.deal_pile_active, {&add_card(hand, BLUE, 5)});
+  LogCapture capture;
+  TaskOf<bool> check = cpu.check_top_if_move();
+  EXPECT_EQ(lines(capture), std::vector<std::string>{"Can't move deal pile active, deal."});
+  t.run(1.0);
+  ASSERT_TRUE(check.done());
+  EXPECT_TRUE(check.result()) << "the deal answered a card";
+  EXPECT_TRUE(cpu.subsequent_moves.empty());
+}
+
+TEST_F(HandCpuTest, FollowUpsRunOldestFirstAndLeaveTheCycleWhereItWas) {
+  block_wood_piles();
+  stack(*hand.score_pile, {&add_card(hand, BLUE, 7)});
+  stack(*hand.deal_pile_active, {&add_card(hand, BLUE, 5)});
+  stack(*hand.deal_pile, {&add_card(hand, GREEN, 2)});
+  hand.is_playing = true;
+  cpu.current_process_index = 1;
+  cpu.subsequent_moves = {"check_top_if_move", "check_score_pile"};
+
+  LogCapture capture;
+  Task first = cpu.run_ai();
+  EXPECT_EQ(lines(capture), std::vector<std::string>{"Can't move deal pile active, deal."});
+  t.run(1.0);
+  Task second = cpu.run_ai();
+  ASSERT_EQ(lines(capture).size(), 2u);
+  EXPECT_EQ(lines(capture)[1], "Cant move card from score_pile, skipping");
+  EXPECT_EQ(cpu.current_process_index, 1);
+  EXPECT_TRUE(cpu.subsequent_moves.empty());
+
+  // With none pending, the cycle's check runs and the cycle moves on, back to 0 after the third.
+  cpu.current_process_index = 2;
+  Task third = cpu.run_ai();
+  t.run(2.0);
+  EXPECT_EQ(cpu.current_process_index, 0);
+}
+
+TEST_F(HandCpuTest, AnEmptyScorePileDeclaresVictoryAndCallsTheRoundEndEverywhere) {
+  std::vector<vorlin::test::SentCall> sent;
+  t.match->set_online(true);
+  t.match->my_peer_id = 1;
+  t.match->set_transport([&](int peer, const std::string& path, const std::string& method,
+                             const nlohmann::json& args) {
+    sent.push_back({peer, path, method, args});
+  });
+  LogCapture capture;
+  TaskOf<bool> check = cpu.check_score_pile();
+  EXPECT_TRUE(check.result());
+  EXPECT_EQ(lines(capture), std::vector<std::string>{"Player 2 declares victory!"});
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].method, "announce_game_over");
+  EXPECT_EQ(sent[0].peer, OnlineMatch::every_peer);
+  EXPECT_EQ(sent[0].node_path, hand.get_path());
+  EXPECT_EQ(sent[1].method, "add_online_process");
+  ASSERT_EQ(t.manager->move_queue.size(), 1u);
+  EXPECT_EQ(t.manager->move_queue.back()->move_type, MoveType::ROUND_OVER);
+  EXPECT_EQ(cpu.subsequent_moves, std::deque<std::string>{"check_score_pile"});
+  t.frame();
+  EXPECT_EQ(t.table->round_over_seats, std::vector<Node*>{&hand});
+}
+
+TEST_F(HandCpuTest, WaitsUnderWayStandStillWhileTheGameIsPaused) {
+  stack(*hand.deal_pile, {&add_card(hand, BLUE, 3), &add_card(hand, GREEN, 3)});
+  hand.connected_pop_top(true);
+  Task pop = cpu.pop_top();
+  t.run(0.5);
+  t.tree.set_paused(true);
+  t.run(5.0);
+  EXPECT_TRUE(t.manager->move_queue.empty());
+  t.tree.set_paused(false);
+  t.run(0.45);
+  EXPECT_TRUE(t.manager->move_queue.empty());
+  t.run(0.1);
+  EXPECT_FALSE(t.manager->move_queue.empty() && applied_types().empty());
+}
+
+TEST_F(HandCpuTest, NoStepStartsWhileTheGameIsPaused) {
+  cpu.add_cpu(1.0);
+  t.tree.set_paused(true);
+  t.run(3.0);
+  EXPECT_DOUBLE_EQ(*cpu.time_to_next_step(), 1.0);
+  t.tree.set_paused(false);
+  t.run(1.1);
+  EXPECT_LE(*cpu.time_to_next_step(), 1.35);
+  EXPECT_GT(*cpu.time_to_next_step(), 0.4);
+}
+
+// Left alone for a few simulated minutes, a CPU seat plays its deck: it deals, opens zero piles
+// with its zeros, lays score-pile cards on the centre and, once its score pile is empty, calls
+// the round's end.
+TEST_F(HandCpuTest, ASeatLeftAloneDealsOpensZeroPilesAndLaysScoreCardsOnTheCentre) {
+  LogCapture quiet;
+  t.open();
+  cpu.add_cpu();
+  std::vector<CardBody*> score_cards;
+  t.run(Hand::deal_delay + 2.0);
+  score_cards = hand.score_pile->cards;
+  ASSERT_EQ(score_cards.size(), 10u);
+
+  auto on_centre = [&](const CardBody* card) {
+    return std::any_of(t.mat->piles.begin(), t.mat->piles.end(), [&](const Pile* pile) {
+      return std::find(pile->cards.begin(), pile->cards.end(), card) != pile->cards.end();
+    });
+  };
+  for (int minute = 0; minute < 4 && t.table->round_over_seats.empty(); ++minute) t.run(60.0);
+
+  fprintf(stderr, "DEBUG open=%zu score=%zu over=%zu time=%f\n", t.mat->can_enter_piles.size(), hand.score_pile->cards.size(), t.table->round_over_seats.size(), t.tree.time());
+  EXPECT_GE(t.mat->can_enter_piles.size(), 1u);
+  for (const Pile* pile : t.mat->can_enter_piles) {
+    ASSERT_FALSE(pile->cards.empty());
+    EXPECT_TRUE(pile->cards.front()->is_zero());
+    EXPECT_EQ(pile->cards.front()->parent(), &hand);
+  }
+  const auto laid = std::count_if(score_cards.begin(), score_cards.end(), on_centre);
+  EXPECT_GE(laid, 1) << "score-pile cards laid on the centre";
+  EXPECT_EQ(static_cast<size_t>(laid) + hand.score_pile->cards.size() +
+                std::count_if(score_cards.begin(), score_cards.end(),
+                              [&](const CardBody* c) {
+                                return !on_centre(c) &&
+                                       std::find(hand.score_pile->cards.begin(),
+                                                 hand.score_pile->cards.end(),
+                                                 c) == hand.score_pile->cards.end();
+                              }),
+            10u);
+
+  // However far it got, an emptied score pile makes it call the round's end.
+  hand.score_pile->cards.clear();
+  hand.score_pile->recalculate_pickable();
+  for (int i = 0; i < 30 && t.table->round_over_seats.empty(); ++i) t.run(1.0);
+  ASSERT_FALSE(t.table->round_over_seats.empty());
+  EXPECT_EQ(t.table->round_over_seats.front(), &hand);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "game/profile/player_prefs.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/files.hpp"
+#include "engine/io/image.hpp"
+#include "engine/io/json.hpp"
+#include "engine/io/log.hpp"
+#include "engine/io/paths.hpp"
+
+using namespace vorlin;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (saved_)
+      ::setenv(name_, saved_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+// Every test starts with its own empty per-user data directory and the built resources.
+class PlayerPrefsTest : public ::testing::Test {
+ protected:
+  PlayerPrefsTest()
+      : dir_(fs::temp_directory_path() /
+             ("vorlin-prefs-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name())),
+        data_env_("VORLIN_DATA_DIR", dir_.string()),
+        resources_env_("VORLIN_RESOURCES", resources_or_default()) {
+    fs::remove_all(dir_);
+  }
+  ~PlayerPrefsTest() override { fs::remove_all(dir_); }
+
+  static std::string resources_or_default() {
+    const char* set = std::getenv("VORLIN_RESOURCES");
+    return set && *set ? set : VORLIN_TEST_RESOURCES;
+  }
+  fs::path prefs_file() const { return dir_ / "player_prefs.json"; }
+  fs::path avatar_file() const { return dir_ / "screenshot.png"; }
+  static json packaged_defaults() {
+    return *read_json_file(*resource_path(PlayerPrefs::default_prefs_file_name));
+  }
+
+  fs::path dir_;
+  ScopedEnv data_env_;
+  ScopedEnv resources_env_;
+};
+
+TEST_F(PlayerPrefsTest, PackagedDefaultsHoldTheFourKeys) {
+  const json defaults = packaged_defaults();
+  EXPECT_EQ(defaults.at("player_character"), json::array());
+  EXPECT_EQ(defaults.at("player_anim"), "IdleNormal");
+  EXPECT_EQ(defaults.at("window_fullscreen"), 0);  // the windowed mode
+  EXPECT_EQ(defaults.at("window_size"), (json{{"x", 1152}, {"y", 648}}));
+}
+
+TEST_F(PlayerPrefsTest, FirstStartMakesTheAvatarAndATabIndentedUserFile) {
+  LogCapture quiet;
+  PlayerPrefs prefs;
+  EXPECT_TRUE(quiet.lines().empty());
+  EXPECT_EQ(prefs.prefs_path(), prefs_file());
+  EXPECT_EQ(PlayerPrefs::avatar_path(), avatar_file());
+
+  const auto avatar = Image::load_file(avatar_file());
+  const auto packaged = Image::load_resource(PlayerPrefs::default_avatar_resource);
+  ASSERT_TRUE(avatar && packaged);
+  EXPECT_EQ(avatar->width(), packaged->width());
+  EXPECT_TRUE(std::ranges::equal(avatar->data(), packaged->data()));
+
+  const auto text = read_file(prefs_file());
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, write_json_tabbed(packaged_defaults()));
+  EXPECT_NE(text->find("\n\t\"window_size\": {\n\t\t\"x\": 1152,"), std::string::npos);
+  EXPECT_EQ(prefs.settings(), packaged_defaults());
+}
+
+TEST_F(PlayerPrefsTest, EachMissingFileIsMadeAgainWithoutTouchingTheOther) {
+  { PlayerPrefs first; }
+  const Image own(4, 4, Color::hex("112233"));
+  ASSERT_TRUE(own.save_png(avatar_file()));
+  ASSERT_TRUE(write_file_atomic(prefs_file(), std::string_view("{\"player_anim\": \"Dance\"}")));
+
+  fs::remove(prefs_file());
+  {
+    PlayerPrefs reset;
+    EXPECT_EQ(reset.settings(), packaged_defaults());
+    EXPECT_EQ(Image::load_file(avatar_file())->width(), 4);  // never replaced at start-up
+  }
+  ASSERT_TRUE(write_file_atomic(prefs_file(), std::string_view("{\"player_anim\": \"Dance\"}")));
+  fs::remove(avatar_file());
+  PlayerPrefs again;
+  EXPECT_EQ(again.settings(), (json{{"player_anim", "Dance"}}));  // missing keys are not added
+  EXPECT_EQ(Image::load_file(avatar_file())->width(),
+            Image::load_resource(PlayerPrefs::default_avatar_resource)->width());
+}
+
+TEST_F(PlayerPrefsTest, GetPrefOfAMissingKeyPrintsTheLineAndGivesTheDefault) {
+  PlayerPrefs prefs;
+  LogCapture capture;
+  EXPECT_EQ(prefs.get_pref("no_such_key"), json(0));
+  EXPECT_EQ(prefs.get_pref("no_such_key", "fallback"), json("fallback"));
+  ASSERT_EQ(capture.lines().size(), 2u);
+  for (const auto& line : capture.lines()) {
+    EXPECT_EQ(line.level, LogLevel::ERROR);
+    EXPECT_EQ(line.text, "Unknown property requested: no_such_key");
+  }
+  EXPECT_FALSE(prefs.has_pref("no_such_key"));
+
+  capture.clear();
+  EXPECT_EQ(prefs.get_pref("player_anim"), json("IdleNormal"));
+  ASSERT_TRUE(prefs.set_pref("nothing", nullptr));
+  EXPECT_TRUE(prefs.has_pref("nothing"));
+  EXPECT_EQ(prefs.get_pref("nothing", 5), json(nullptr));
+  EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(PlayerPrefsTest, SetPrefIsOnDiskAtOnceAndReadBackByAFreshStore) {
+  const json look = {"Hat14", "Head02_Female", "Eye12", "Mouth03", "Body20"};
+  {
+    PlayerPrefs prefs;
+    ASSERT_TRUE(prefs.set_pref("player_character", look));
+    EXPECT_EQ(read_json_file(prefs_file())->at("player_character"), look);
+    EXPECT_EQ(*read_file(prefs_file()), write_json_tabbed(prefs.settings()));
+  }
+  SceneTree tree;
+  auto& prefs = tree.add_singleton(std::make_unique<PlayerPrefs>());
+  EXPECT_EQ(tree.root().child(0), &prefs);
+  EXPECT_EQ(&tree.single<PlayerPrefs>(), &prefs);
+  const json back = prefs.get_pref("player_character", json::array());
+  ASSERT_TRUE(back.is_array());
+  ASSERT_EQ(back.size(), 5u);
+  EXPECT_EQ(back, look);
+}
+
+TEST_F(PlayerPrefsTest, ClearPrefsPutsTheDefaultsBackOnDisk) {
+  PlayerPrefs prefs;
+  prefs.set_pref("player_anim", "Dance");
+  prefs.set_pref("extra", 3);
+  ASSERT_TRUE(prefs.clear_prefs());
+  EXPECT_EQ(prefs.settings(), packaged_defaults());
+  EXPECT_EQ(read_json_file(prefs_file()), packaged_defaults());
+}
+
+// A user file that is unreadable or not an object is kept byte for byte beside the new one.
+TEST_F(PlayerPrefsTest, DamagedUserFileIsKeptReportedAndReplacedByTheDefaults) {
+  for (const std::string damaged : {"{\"player_anim\": ", "", "[1, 2]", "null", "\"text\""}) {
+    SCOPED_TRACE("content: " + damaged);
+    fs::remove_all(dir_);
+    ASSERT_TRUE(write_file_atomic(prefs_file(), damaged));
+    LogCapture capture;
+    PlayerPrefs prefs;
+    EXPECT_EQ(prefs.settings(), packaged_defaults());
+    EXPECT_EQ(read_file(dir_ / "player_prefs.json.damaged"), damaged);
+    EXPECT_EQ(read_json_file(prefs_file()), packaged_defaults());
+    EXPECT_TRUE(capture.contains("player_prefs.json.damaged", LogLevel::ERROR));
+    EXPECT_TRUE(prefs.set_pref("player_anim", "Dance"));
+  }
+}
+
+TEST_F(PlayerPrefsTest, AnEarlierDamagedCopyIsNeverOverwritten) {
+  LogCapture capture;
+  ASSERT_TRUE(write_file_atomic(prefs_file(), std::string_view("first")));
+  { PlayerPrefs once; }
+  ASSERT_TRUE(write_file_atomic(prefs_file(), std::string_view("second")));
+  PlayerPrefs twice;
+  EXPECT_EQ(read_file(dir_ / "player_prefs.json.damaged"), "first");
+  EXPECT_EQ(read_file(dir_ / "player_prefs.json.damaged.2"), "second");
+}
+
+TEST_F(PlayerPrefsTest, UnreadableUserFileIsMovedAsideToo) {
+  fs::create_directories(prefs_file() / "inside");
+  LogCapture capture;
+  PlayerPrefs prefs;
+  EXPECT_TRUE(fs::is_directory(dir_ / "player_prefs.json.damaged" / "inside"));
+  EXPECT_EQ(read_json_file(prefs_file()), packaged_defaults());
+  EXPECT_TRUE(capture.contains("cannot be read", LogLevel::ERROR));
+}
+
+TEST_F(PlayerPrefsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+  ASSERT_TRUE(write_file_atomic(prefs_file(), std::string_view("keep me")));
+  ASSERT_TRUE(write_file_atomic(dir_ / "player_prefs.json.damaged", std::string_view("old")));
+  for (int n = 2; n <= 100; ++n)
+    std::ofstream(dir_ / ("player_prefs.json.damaged." + std::to_string(n))) << "old";
+  LogCapture capture;
+  PlayerPrefs prefs;
+  EXPECT_EQ(prefs.settings(), packaged_defaults());
+  EXPECT_TRUE(capture.contains("nor moved aside", LogLevel::ERROR));
+  EXPECT_FALSE(prefs.set_pref("player_anim", "Dance"));
+  EXPECT_EQ(prefs.get_pref("player_anim"), json("Dance"));  // kept in memory for this run
+  EXPECT_FALSE(prefs.clear_prefs());
+  EXPECT_EQ(read_file(prefs_file()), "keep me");
+}
+
+TEST_F(PlayerPrefsTest, BrokenPackagedDefaultsLeaveAnEmptyStoreAndNoUserFile) {
+  const fs::path resources = dir_ / "resources";
+  ASSERT_TRUE(write_file_atomic(resources / PlayerPrefs::default_prefs_file_name,
+                                std::string_view("[\"not an object\"]")));
+  ScopedEnv broken("VORLIN_RESOURCES", resources.string());
+  LogCapture capture;
+  PlayerPrefs prefs;
+  EXPECT_EQ(prefs.settings(), json::object());
+  EXPECT_TRUE(capture.contains("default preferences", LogLevel::ERROR));
+  EXPECT_FALSE(fs::exists(prefs_file()));  // the next start tries the defaults again
+  EXPECT_EQ(prefs.get_pref("window_fullscreen", 0), json(0));
+}
+
+}  // namespace
