@@ -1,18 +1,22 @@
 // Frame time of a busy table: 220 textured cards spinning and falling, plus a UI panel, at
-// 1152 x 648 with the real renderer. Prints the median and spread of the frame times.
+// 1152 x 648 with the real renderer. Prints the median and spread of the frame times, and the
+// CPU time per frame of the main thread and of the rasteriser's threads (on a shared machine the
+// wall-clock times also hold the time spent waiting for other programs).
 //
-//   SDL_VIDEODRIVER=offscreen taskset -c 0,1 env LP_NUM_THREADS=2 ./bench/render_bench [frames]
-#include <algorithm>
-#include <chrono>
-#include <sys/resource.h>
+//   SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 taskset -c 0,1 ./bench/render_bench [frames]
+//
+// Each frame is waited for on the GPU before the clock stops, so a frame's time is the whole
+// of its cost, as in the game's own loop, where showing the frame waits for it.
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,7 +36,7 @@
 namespace vorlin {
 namespace {
 
-static int CARD_COUNT = std::getenv("NCARDS") ? std::atoi(std::getenv("NCARDS")) : 220;
+constexpr int CARD_COUNT = 220;
 constexpr int WARM_UP_FRAMES = 10;
 
 // A stand-in picture when the packaged card art has not been generated.
@@ -64,9 +68,7 @@ class SpinningCard : public MeshInstance3D {
   Vec3 start_, spin_;
 };
 
-// CPU time of every thread of the process so far, in seconds, by thread id. On a shared
-// machine the wall-clock median also counts time spent waiting for other programs; the CPU
-// time per thread tells what the frame itself costs.
+// CPU seconds each thread of the process has run so far, by thread id.
 std::map<int, double> thread_cpu_seconds() {
   std::map<int, double> out;
   std::error_code ec;
@@ -78,10 +80,36 @@ std::map<int, double> thread_cpu_seconds() {
   return out;
 }
 
-double cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+// The CPU milliseconds per frame of the main thread, of all other threads together, and of the
+// busiest other thread, since `start`.
+struct ThreadCosts {
+  double main = 0.0, others = 0.0, busiest_other = 0.0;
+};
+ThreadCosts thread_costs_since(const std::map<int, double>& start, int frames) {
+  ThreadCosts c;
+  const int main_tid = static_cast<int>(getpid());
+  for (const auto& [tid, seconds] : thread_cpu_seconds()) {
+    const auto it = start.find(tid);
+    const double ms = (seconds - (it == start.end() ? 0.0 : it->second)) * 1000.0 / frames;
+    if (tid == main_tid) {
+      c.main = ms;
+    } else {
+      c.others += ms;
+      c.busiest_other = std::max(c.busiest_other, ms);
+    }
+  }
+  return c;
+}
+
+// Run from the build tree, the packaged resources lie one folder up from bench/.
+void find_build_resources(const char* argv0) {
+  if (std::getenv("VORLIN_RESOURCES")) return;
+  std::error_code ec;
+  const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+  const auto dir = ec ? std::filesystem::path(argv0).parent_path() : exe.parent_path();
+  const auto resources = dir.parent_path() / "resources";
+  if (std::filesystem::is_directory(resources, ec))
+    setenv("VORLIN_RESOURCES", resources.c_str(), 0);
 }
 
 void build_scene(SceneTree& tree) {
@@ -120,7 +148,7 @@ void build_scene(SceneTree& tree) {
     auto& card = scene.add<SpinningCard>(i, mesh);
     // Every card has its own face material, as the game's cards do.
     auto face = Material::make();
-    if (!std::getenv("NOTEX")) face->albedo_texture = faces[static_cast<size_t>(i % 40)];
+    face->albedo_texture = faces[static_cast<size_t>(i % 40)];
     card.set_surface_material(CARD_FACE, face);
     card.set_surface_material(CARD_BACK, back_materials[static_cast<size_t>((i / 40) % 4)]);
     card.set_surface_material(CARD_EDGE, edge);
@@ -133,11 +161,8 @@ void build_scene(SceneTree& tree) {
 
   auto& panel = scene.add<ui::Panel>("Panel");
   panel.set_title("Pause");
-  if (std::getenv("NOPANEL")) panel.set_visible(false);
-  if (std::getenv("NOSHADOW")) panel.set_shadow(false);
-  if (std::getenv("NOROUND")) panel.set_corner_radius(0);
   panel.set_title_visible(true);
-  panel.place(ui::AnchorPreset::CENTER_RIGHT, {std::getenv("PANELW") ? std::atof(std::getenv("PANELW")) : 260.0, 240}, {20, 0});
+  panel.place(ui::AnchorPreset::CENTER_RIGHT, {260, 240}, {20, 0});
   panel.add<ui::Label>("Info", "Benchmark table")
       .place(ui::AnchorPreset::TOP_WIDE, {0, 30}, {16, 12});
   panel.add<ui::Button>("BtnResume", "Resume").place(ui::AnchorPreset::CENTER, {180, 44});
@@ -145,13 +170,11 @@ void build_scene(SceneTree& tree) {
       .place(ui::AnchorPreset::BOTTOM_WIDE, {0, 44}, {16, 16});
 }
 
-int run(int frames) {
+int run(int frames, const char* shot) {
   WindowOptions options;
   options.size = {1152, 648};
-  if (std::getenv("SMALL")) options.size = {128, 72};
   options.vsync = false;
   options.max_fps = 0;
-  options.ui = !std::getenv("NOUI");
   auto window = GameWindow::open(options);
   if (!window) return 1;
   SceneTree tree;
@@ -159,7 +182,6 @@ int run(int frames) {
   build_scene(tree);
   std::vector<double> times;
   using Clock = std::chrono::steady_clock;
-  double cpu_start = 0;
   std::map<int, double> threads_start;
   for (int f = 0; f < frames + WARM_UP_FRAMES; ++f) {
     const auto start = Clock::now();
@@ -167,32 +189,22 @@ int run(int frames) {
     window->finish_gpu();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (f >= WARM_UP_FRAMES) times.push_back(ms);
-    if (f + 1 == WARM_UP_FRAMES) {
-      cpu_start = cpu_seconds();
-      threads_start = thread_cpu_seconds();
-    }
+    if (f + 1 == WARM_UP_FRAMES) threads_start = thread_cpu_seconds();
   }
-  const double cpu_ms = (cpu_seconds() - cpu_start) * 1000.0 / frames;
-  std::printf("render_bench: cpu %.2f ms per frame (all threads)\n", cpu_ms);
-  {
-    const int main_tid = static_cast<int>(getpid());
-    double main_ms = 0, max_other = 0, others = 0;
-    for (const auto& [tid, sec] : thread_cpu_seconds()) {
-      const double ms = (sec - threads_start[tid]) * 1000.0 / frames;
-      if (tid == main_tid) main_ms = ms;
-      else { others += ms; max_other = std::max(max_other, ms); }
-    }
-    std::printf("render_bench: main thread %.2f ms, other threads %.2f ms (busiest %.2f) per frame\n", main_ms, others, max_other);
-  }
+  const ThreadCosts cpu = thread_costs_since(threads_start, frames);
   const auto& stats = window->renderer().stats();
   std::sort(times.begin(), times.end());
   auto at = [&](double q) { return times[static_cast<size_t>(q * (times.size() - 1))]; };
   std::printf(
       "render_bench: %d cards, %d frames at 1152x648: median %.2f ms, p10 %.2f ms, p90 %.2f ms\n",
       CARD_COUNT, frames, at(0.5), at(0.1), at(0.9));
-  std::printf("render_bench: %d draw calls, %d instances per frame\n", stats.draw_calls,
+  std::printf(
+      "render_bench: CPU per frame: main thread %.2f ms, rasteriser threads %.2f ms (busiest "
+      "%.2f ms)\n",
+      cpu.main, cpu.others, cpu.busiest_other);
+  std::printf("render_bench: %d draw calls, %d surfaces per frame\n", stats.draw_calls,
               stats.instances);
-  if (std::getenv("SHOT")) window->capture().save_png(std::getenv("SHOT"));
+  if (shot && !window->capture().save_png(shot)) std::fprintf(stderr, "Cannot write %s\n", shot);
   window->detach();
   return 0;
 }
@@ -200,7 +212,16 @@ int run(int frames) {
 }  // namespace
 }  // namespace vorlin
 
+// render_bench [frames] [--shot FILE]: FILE gets a picture of the last frame.
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
-  return vorlin::run(frames);
+  int frames = 300;
+  const char* shot = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--shot" && i + 1 < argc)
+      shot = argv[++i];
+    else
+      frames = std::max(10, std::atoi(argv[i]));
+  }
+  vorlin::find_build_resources(argv[0]);
+  return vorlin::run(frames, shot);
 }

@@ -342,18 +342,10 @@ void GameWindow::handle_event(const void* event, SceneTree& tree) {
 // ---------------------------------------------------------------------------------------------
 // Frames
 
-static double g_prof[6];
-static int g_prof_n;
-struct ProfPrint { ~ProfPrint(){ if(g_prof_n) fprintf(stderr,"PROF scene %.2f ui_cpu %.2f ui_gpu %.2f overlay %.2f swap %.2f\n", g_prof[0]/g_prof_n,g_prof[1]/g_prof_n,g_prof[2]/g_prof_n,g_prof[3]/g_prof_n,g_prof[4]/g_prof_n);} } g_pp;
 void GameWindow::draw(SceneTree& tree) {
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   const glm::ivec2 fb = drawable_size();
-  static bool prof = getenv("VIS_PROF");
-  auto t0 = std::chrono::steady_clock::now();
-  auto lap = [&](int i){ if(!prof) return; glFinish(); auto t=std::chrono::steady_clock::now(); g_prof[i]+=std::chrono::duration<double,std::milli>(t-t0).count(); t0=t; };
-  ++g_prof_n;
   renderer_->render_scene(tree, fb);
-  lap(0);
   if (ui_) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -366,16 +358,12 @@ void GameWindow::draw(SceneTree& tree) {
     ImGui::NewFrame();
     ui::draw_controls(tree);
     ImGui::Render();
-    lap(1);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    lap(2);
   }
   renderer_->render_overlays(tree, fb);
-  lap(3);
   ++frames_drawn_;
   finish_frame_captures(tree);
   SDL_GL_SwapWindow(sdl_->window);
-  lap(4);
 }
 
 void GameWindow::finish_frame_captures(SceneTree& tree) {

@@ -16,10 +16,14 @@ double Material::get_shader_float(const std::string& name, double fallback) cons
 }
 
 bool Material::batches_with(const Material& o) const {
+  return albedo_texture == o.albedo_texture && shares_state_with(o);
+}
+
+bool Material::shares_state_with(const Material& o) const {
   if (this == &o) return true;
   // Materials with their own parameters draw alone: their uniforms are per material.
   if (!params_.empty() || !o.params_.empty()) return false;
-  return albedo_texture == o.albedo_texture && unshaded == o.unshaded &&
+  return (albedo_texture == nullptr) == (o.albedo_texture == nullptr) && unshaded == o.unshaded &&
          transparent == o.transparent && double_sided == o.double_sided &&
          no_depth_test == o.no_depth_test && alpha_scissor == o.alpha_scissor &&
          render_priority == o.render_priority && fragment_shader_ == o.fragment_shader_;

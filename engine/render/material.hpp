@@ -53,6 +53,9 @@ class Material {
   // Whether two surfaces with these materials can share one instanced draw: per-instance
   // colour differs freely, everything else must match.
   bool batches_with(const Material& other) const;
+  // The same, except that the two pictures may differ (the renderer then draws both from
+  // layers of one array texture).
+  bool shares_state_with(const Material& other) const;
 
  private:
   std::string fragment_shader_;

@@ -19,6 +19,7 @@ layout(location = 7) in vec3 i_normal0;
 layout(location = 8) in vec3 i_normal1;
 layout(location = 9) in vec3 i_normal2;
 layout(location = 10) in vec4 i_color;
+layout(location = 11) in float i_layer;
 uniform mat4 u_view_proj;
 uniform vec3 u_ambient;
 uniform vec3 u_light_dir[4];
@@ -27,6 +28,7 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+out float v_layer;
 #if !UNSHADED
 out vec3 v_light;
 #if DOUBLE_SIDED
@@ -39,6 +41,7 @@ void main() {
   v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
   v_uv = a_uv;
   v_color = i_color;
+  v_layer = i_layer;
 #if !UNSHADED
   float len = length(v_normal);
   vec3 n = len > 0.0 ? v_normal / len : vec3(0.0, 1.0, 0.0);
@@ -64,6 +67,7 @@ std::string variant_defines(const ShaderVariant& v) {
   s += "#define UNSHADED " + std::to_string(v.unshaded ? 1 : 0) + "\n";
   s += "#define ALPHA_SCISSOR " + std::to_string(v.alpha_scissor ? 1 : 0) + "\n";
   s += "#define DOUBLE_SIDED " + std::to_string(v.double_sided ? 1 : 0) + "\n";
+  s += "#define TEXTURE_ARRAY " + std::to_string(v.texture_array ? 1 : 0) + "\n";
   s += "#define LIGHT_COUNT " + std::to_string(v.light_count) + "\n";
   return s;
 }
@@ -105,13 +109,20 @@ in vec3 v_light;
 in vec3 v_light_back;
 #endif
 #endif
+#if TEXTURE_ARRAY
+in float v_layer;
+uniform sampler2DArray u_albedo_array;
+#else
 uniform sampler2D u_albedo_tex;
+#endif
 uniform float u_alpha_scissor;
 uniform vec2 u_screen_size;
 uniform float u_time;
 
 vec4 albedo() {
-#if HAS_TEXTURE
+#if TEXTURE_ARRAY
+  return v_color * texture(u_albedo_array, vec3(v_uv, v_layer));
+#elif HAS_TEXTURE
   return v_color * texture(u_albedo_tex, v_uv);
 #else
   return v_color;

@@ -19,12 +19,14 @@ struct ShaderVariant {
   bool alpha_scissor = false;
   // Lit on both sides (the back side by its own light), so only for shaded variants.
   bool double_sided = false;
+  // The picture is a layer of an array texture (built-in look only).
+  bool texture_array = false;
   int light_count = 0;
   int index() const {
     return (has_texture ? 1 : 0) | (unshaded ? 2 : 0) | (alpha_scissor ? 4 : 0) |
-           (double_sided ? 8 : 0) | (light_count << 4);
+           (double_sided ? 8 : 0) | (texture_array ? 16 : 0) | (light_count << 5);
   }
-  static constexpr int COUNT = 16 * (MAX_LIGHTS + 1);
+  static constexpr int COUNT = 32 * (MAX_LIGHTS + 1);
 };
 
 // The vertex stage of instanced meshes, which also lights each vertex for the variant.

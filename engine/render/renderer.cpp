@@ -26,6 +26,7 @@
 #include "engine/render/shader_program.hpp"
 #include "engine/render/sprite_3d.hpp"
 #include "engine/render/sub_viewport.hpp"
+#include "engine/render/texture_arrays.hpp"
 #include "engine/render/world_environment.hpp"
 
 namespace vorlin {
@@ -43,6 +44,12 @@ struct Item {
   glm::vec3 origin{0.0f};
   glm::vec3 scale{1.0f};
   unsigned layers = 1u;
+  // Where the built-in look finds the picture when it shares an array texture.
+  std::optional<TextureArrays::Slot> slot;
+  // What decides batching by picture: the shared array, else the texture itself.
+  const void* picture() const {
+    return slot ? slot->array : static_cast<const void*>(material->albedo_texture.get());
+  }
 };
 
 struct Light {
@@ -62,6 +69,7 @@ struct Instance {
   glm::vec4 model[4];
   glm::vec3 normal[3];
   glm::vec4 color;
+  float layer;
 };
 
 struct Draw {
@@ -79,6 +87,7 @@ struct BatchVertex {
   glm::vec3 normal;
   glm::vec2 uv;
   glm::vec4 color;
+  float layer;
 };
 constexpr size_t BATCH_MAX_VERTICES = 256;
 
@@ -105,6 +114,14 @@ glm::vec3 column_lengths(const Mat3& m) {
   return {glm::length(m[0]), glm::length(m[1]), glm::length(m[2])};
 }
 
+bool is_batchable(const Draw& d) {
+  return d.item->mesh->surface(d.item->surface).vertices.size() <= BATCH_MAX_VERTICES;
+}
+
+glm::mat3 normal_matrix(const glm::mat4& model) {
+  return glm::transpose(glm::inverse(glm::mat3(model)));
+}
+
 }  // namespace
 
 // Every variant of one fragment code, built when first needed.
@@ -127,6 +144,7 @@ struct Renderer::Impl {
   std::shared_ptr<Font> font;
   bool font_tried = false;
   WorldEnvironment default_environment;
+  TextureArrays arrays;
   Stats stats;
   // Reused from frame to frame to spare allocations.
   Gathered scene;
@@ -149,9 +167,10 @@ struct Renderer::Impl {
   void add_mesh(const MeshInstance3D& mi);
   void add_sprite(Sprite3D& sprite);
   void add_label(Label3D& label);
+  void share_picture(Item& item);
 
   // --- Views ---
-  const ShaderProgram* program_for(const Material& m, bool overlay);
+  const ShaderProgram* program_for(const Material& m, bool overlay, bool texture_array = false);
   void draw_view(const Camera3D& camera, glm::ivec2 size, bool flip_y, const Color& clear,
                  double time);
   void build_draws(const Camera3D& camera, const glm::mat3& camera_basis);
@@ -164,7 +183,8 @@ struct Renderer::Impl {
   void draw_groups(const glm::mat4& view_proj, glm::ivec2 size, double time, bool transparent);
   void configure_view(const ShaderProgram& p, const glm::mat4& view_proj, glm::ivec2 size,
                       double time);
-  void apply_material(const ShaderProgram& p, const Material& m, bool transparent);
+  void apply_material(const ShaderProgram& p, const Material& m, bool transparent,
+                      const Item* item = nullptr);
   void render_target(SubViewport& view, double time);
   static void ensure_gpu(const Mesh& mesh);
   static bool ensure_target(SubViewport& view);
@@ -208,6 +228,7 @@ void Renderer::Impl::add_mesh(const MeshInstance3D& mi) {
     item.material = &mi.active_material(s);
     item.model = model;
     item.layers = mi.layers();
+    share_picture(item);
     scene.items.push_back(item);
   }
 }
@@ -226,7 +247,15 @@ void Renderer::Impl::add_sprite(Sprite3D& sprite) {
   item.model = sprite.billboard ? local : to_mat4f(world) * local;
   item.origin = glm::vec3(world.origin);
   item.scale = column_lengths(world.basis);
+  share_picture(item);
   scene.items.push_back(item);
+}
+
+void Renderer::Impl::share_picture(Item& item) {
+  const Material& m = *item.material;
+  // Only the built-in look knows array textures; custom code samples u_albedo_tex itself.
+  if (m.fragment_shader().empty() && m.albedo_texture)
+    item.slot = arrays.slot_for(m.albedo_texture);
 }
 
 void Renderer::Impl::add_label(Label3D& label) {
@@ -249,9 +278,11 @@ void Renderer::Impl::add_label(Label3D& label) {
 // ---------------------------------------------------------------------------------------------
 // Programs and GPU data
 
-const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay) {
+const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay,
+                                                 bool texture_array) {
   ShaderVariant variant;
   variant.has_texture = m.albedo_texture != nullptr;
+  variant.texture_array = texture_array && !overlay;
   variant.unshaded = overlay || m.unshaded;
   variant.alpha_scissor = m.alpha_scissor > 0.0;
   variant.double_sided = m.double_sided && !variant.unshaded;
@@ -261,11 +292,10 @@ const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay
   if (!set.tried[static_cast<size_t>(index)]) {
     // A program that fails to build is remembered as missing, so its error is printed once.
     set.tried.set(static_cast<size_t>(index));
-    set.programs[static_cast<size_t>(index)] =
-        ShaderProgram::build(overlay ? std::string(OVERLAY_VERTEX_SHADER)
-                                     : mesh_vertex_shader_source(variant),
-                             fragment_shader_source(m.fragment_shader(), variant),
-                             m.fragment_shader().empty() ? "built-in" : "custom");
+    set.programs[static_cast<size_t>(index)] = ShaderProgram::build(
+        overlay ? std::string(OVERLAY_VERTEX_SHADER) : mesh_vertex_shader_source(variant),
+        fragment_shader_source(m.fragment_shader(), variant),
+        m.fragment_shader().empty() ? "built-in" : "custom");
   }
   auto& program = set.programs[static_cast<size_t>(index)];
   return program ? &*program : nullptr;
@@ -300,7 +330,7 @@ void Renderer::Impl::ensure_gpu(const Mesh& mesh) {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(surface.indices.size() * sizeof(std::uint32_t)),
                  surface.indices.data(), GL_STATIC_DRAW);
-    for (GLuint a = 3; a <= 10; ++a) {
+    for (GLuint a = 3; a <= 11; ++a) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
@@ -356,7 +386,7 @@ void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera
   const glm::vec3 forward = -camera_basis[2];
   for (const Item& item : scene.items) {
     if (!(item.layers & mask)) continue;
-    const ShaderProgram* program = program_for(*item.material, false);
+    const ShaderProgram* program = program_for(*item.material, false, item.slot.has_value());
     if (!program) continue;
     glm::mat4 model = item.model;
     if (item.billboard) {
@@ -376,8 +406,12 @@ void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera
     const Material& mb = *b.item->material;
     auto key = [](const Draw& d, const Material& m) {
       const Material* solo = m.shader_parameters().empty() ? nullptr : &m;
-      return std::make_tuple(d.program, solo, m.albedo_texture.get(), m.unshaded, m.double_sided,
-                             m.no_depth_test, m.alpha_scissor, d.item->mesh, d.item->surface,
+      // Small surfaces merge whatever their mesh, so among them depth alone orders the draws
+      // and the nearest hide the rest from the shading.
+      const bool merged = is_batchable(d);
+      return std::make_tuple(d.program, solo, d.item->picture(), m.unshaded, m.double_sided,
+                             m.no_depth_test, m.alpha_scissor, merged,
+                             merged ? nullptr : d.item->mesh, merged ? 0u : d.item->surface,
                              d.depth);
     };
     return key(a, ma) < key(b, mb);
@@ -388,14 +422,6 @@ void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera
     if (pa != pb) return pa < pb;
     return a.depth > b.depth;
   });
-}
-
-bool is_batchable(const Draw& d) {
-  return d.item->mesh->surface(d.item->surface).vertices.size() <= BATCH_MAX_VERTICES;
-}
-
-glm::mat3 normal_matrix(const glm::mat4& model) {
-  return glm::transpose(glm::inverse(glm::mat3(model)));
 }
 
 void Renderer::Impl::build_groups(const std::vector<Draw>& draws) {
@@ -409,7 +435,8 @@ void Renderer::Impl::build_groups(const std::vector<Draw>& draws) {
       const bool same_surface =
           head.item->mesh == d.item->mesh && head.item->surface == d.item->surface;
       joins = head.program == d.program && (g.batched ? small : same_surface) &&
-              head.item->material->batches_with(*d.item->material);
+              head.item->picture() == d.item->picture() &&
+              head.item->material->shares_state_with(*d.item->material);
     }
     if (!joins)
       groups.push_back({&d, 0, small, static_cast<int>(instances.size()),
@@ -428,9 +455,10 @@ void Renderer::Impl::add_to_batch(const Draw& d, Group& g) {
   const auto base = static_cast<std::uint32_t>(batch_vertices.size());
   const glm::mat3 normal = normal_matrix(d.model);
   const glm::vec4 color = to_vec4(d.item->material->albedo_color);
+  const float layer = d.item->slot ? d.item->slot->layer : 0.0f;
   for (const Vertex& v : surface.vertices)
     batch_vertices.push_back(
-        {glm::vec3(d.model * glm::vec4(v.position, 1.0f)), normal * v.normal, v.uv, color});
+        {glm::vec3(d.model * glm::vec4(v.position, 1.0f)), normal * v.normal, v.uv, color, layer});
   for (std::uint32_t i : surface.indices) batch_indices.push_back(base + i);
   g.index_count += static_cast<int>(surface.indices.size());
 }
@@ -441,6 +469,7 @@ void Renderer::Impl::add_instance(const Draw& d) {
   const glm::mat3 normal = normal_matrix(d.model);
   for (int c = 0; c < 3; ++c) inst.normal[c] = normal[c];
   inst.color = to_vec4(d.item->material->albedo_color);
+  inst.layer = d.item->slot ? d.item->slot->layer : 0.0f;
   instances.push_back(inst);
 }
 
@@ -465,6 +494,7 @@ void Renderer::Impl::upload_view_data() {
     attribute(1, 3, offsetof(BatchVertex, normal));
     attribute(2, 2, offsetof(BatchVertex, uv));
     attribute(10, 4, offsetof(BatchVertex, color));
+    attribute(11, 1, offsetof(BatchVertex, layer));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch_index_buffer.id());
     glBindVertexArray(0);
   }
@@ -497,9 +527,9 @@ void Renderer::Impl::bind_batch_vertices() {
 void Renderer::Impl::draw_group(const Group& g) {
   if (g.batched) {
     bind_batch_vertices();
-    glDrawElements(GL_TRIANGLES, g.index_count, GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<size_t>(g.first_index) *
-                                                 sizeof(std::uint32_t)));
+    glDrawElements(
+        GL_TRIANGLES, g.index_count, GL_UNSIGNED_INT,
+        reinterpret_cast<const void*>(static_cast<size_t>(g.first_index) * sizeof(std::uint32_t)));
   } else {
     const Draw& d = *g.first;
     ensure_gpu(*d.item->mesh);
@@ -518,6 +548,8 @@ void Renderer::Impl::draw_group(const Group& g) {
           reinterpret_cast<const void*>(base + offsetof(Instance, normal) + c * sizeof(glm::vec3)));
     glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+    glVertexAttribPointer(11, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(base + offsetof(Instance, layer)));
     glDrawElementsInstanced(GL_TRIANGLES, surface.index_count, GL_UNSIGNED_INT, nullptr, g.count);
   }
   ++stats.draw_calls;
@@ -544,7 +576,8 @@ void Renderer::Impl::configure_view(const ShaderProgram& p, const glm::mat4& vie
   p.set("u_albedo_tex", 0);
 }
 
-void Renderer::Impl::apply_material(const ShaderProgram& p, const Material& m, bool transparent) {
+void Renderer::Impl::apply_material(const ShaderProgram& p, const Material& m, bool transparent,
+                                    const Item* item) {
   if (m.no_depth_test)
     glDisable(GL_DEPTH_TEST);
   else
@@ -558,9 +591,13 @@ void Renderer::Impl::apply_material(const ShaderProgram& p, const Material& m, b
     glEnable(GL_BLEND);
   else
     glDisable(GL_BLEND);
-  const unsigned tex = m.albedo_texture ? m.albedo_texture->gl_id() : 0;
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, tex);
+  if (item && item->slot) {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, item->slot->gl_id);
+    p.set("u_albedo_array", 0);
+  } else {
+    glBindTexture(GL_TEXTURE_2D, m.albedo_texture ? m.albedo_texture->gl_id() : 0);
+  }
   p.set("u_alpha_scissor", static_cast<float>(m.alpha_scissor));
   int unit = 1;
   for (const auto& [name, value] : m.shader_parameters()) {
@@ -590,7 +627,7 @@ void Renderer::Impl::draw_groups(const glm::mat4& view_proj, glm::ivec2 size, do
     const ShaderProgram& p = *d.program;
     p.use();
     configure_view(p, view_proj, size, time);
-    apply_material(p, *d.item->material, transparent);
+    apply_material(p, *d.item->material, transparent, d.item);
     draw_group(g);
   }
   glBindVertexArray(0);
@@ -632,8 +669,6 @@ void Renderer::Impl::draw_view(const Camera3D& camera, glm::ivec2 size, bool fli
   // Alpha accumulates towards opaque, so captured pictures keep an opaque background opaque.
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   draw_groups(view_proj, size, time, false);
-  static bool fl = getenv("VIS_FLUSH");
-  if (fl) glFlush();
   draw_groups(view_proj, size, time, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -673,6 +708,7 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
   r.scene.viewports.clear();
   r.scene.environment = nullptr;
   r.gather(tree.root());
+  r.arrays.finish_uploads();
   for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
   const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;

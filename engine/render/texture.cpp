@@ -26,12 +26,14 @@ void Texture::update(Image image) {
   image_ = std::move(image);
   width_ = image_.width();
   height_ = image_.height();
+  ++version_;
   dirty_ = true;
 }
 
 void Texture::set_filter(bool smooth) {
   if (smooth_ == smooth) return;
   smooth_ = smooth;
+  ++version_;
   dirty_ = true;
 }
 

@@ -2,6 +2,7 @@
 // only when a GL context exists, so headless trees use textures freely.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ class Texture {
   // Smooth sampling with mipmaps (the default) or nearest-pixel sampling.
   void set_filter(bool smooth);
   bool filter() const { return smooth_; }
+  // Grows by one whenever the pixels or the filter change, so copies elsewhere can follow.
+  std::uint64_t version() const { return version_; }
 
   // The GL name, uploading first when a context is current; 0 without a context.
   unsigned gl_id() const;
@@ -45,6 +48,7 @@ class Texture {
   int height_ = 0;
   bool render_target_ = false;
   bool smooth_ = true;
+  std::uint64_t version_ = 0;
   mutable bool dirty_ = true;
   mutable GlName gl_;
 };

@@ -33,6 +33,16 @@ std::string fresh_seed() {
   return seed;
 }
 
+// A broken table can break many cards at once; the first few lines tell the story.
+void report_problems(int round, const std::vector<std::string>& problems) {
+  constexpr size_t SHOWN = 8;
+  for (size_t i = 0; i < problems.size() && i < SHOWN; ++i)
+    std::fprintf(stderr, "autoplay: round %d broke the table: %s\n", round, problems[i].c_str());
+  if (problems.size() > SHOWN)
+    std::fprintf(stderr, "autoplay: round %d: %zu more broken rule(s)\n", round,
+                 problems.size() - SHOWN);
+}
+
 }  // namespace
 
 TableSimulator::TableSimulator(std::string seed) : seed_(std::move(seed)) {
@@ -119,8 +129,7 @@ int run_autoplay(const CommandLine& command_line) {
     std::fflush(stdout);
     if (round.stalled) ++stalled;
     if (!round.problems.empty()) {
-      for (const std::string& problem : round.problems)
-        std::fprintf(stderr, "autoplay: round %d broke the table: %s\n", number, problem.c_str());
+      report_problems(number, round.problems);
       return EXIT_INVARIANT_BROKEN;
     }
   }

@@ -1,5 +1,6 @@
 #include "game/play/play_game.hpp"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -61,8 +62,8 @@ class PauseKey : public Node {
 
 Label3D& add_heading(Node3D& parent, const char* name, const char* text) {
   auto& label = parent.add<Label3D>(name, text);
-  label.set_font_size(44);
-  label.set_pixel_size(0.0055);
+  label.set_font_size(56);
+  label.set_pixel_size(0.006);
   label.billboard = true;
   label.outline_size = 8;
   label.modulate = Color::hex("f5c542");
@@ -79,6 +80,22 @@ ui::Label& add_badge(ui::Control& parent, const char* name, Vec2 margin) {
   label.set_shadow(true);
   label.set_font_scale(1.1);
   return label;
+}
+
+// The tally writes its counts beside the lined-up portraits, high above the table: they face
+// the camera and stand over the cards they count, large enough to read from either camera.
+void style_tally_labels(Portrait& portrait) {
+  for (Label3D* label :
+       {&portrait.center_mat_score(), &portrait.score_pile_score(), &portrait.total_score()}) {
+    label->billboard = true;
+    label->no_depth_test = true;
+    label->set_font_size(60);
+    label->set_pixel_size(0.005);
+    label->modulate = Color::hex("ffffff");
+    label->outline_size = 10;
+    label->outline_modulate = Color::hex("101010");
+  }
+  portrait.total_score().modulate = Color::hex("f5c542");
 }
 
 }  // namespace
@@ -267,7 +284,10 @@ void PlayGame::ready() {
     if (match) match->set_online(false);
     set_up_offline();
   }
-  for (Hand* seat : hand_nodes) seat->after_ready();
+  for (Hand* seat : hand_nodes) {
+    style_tally_labels(*seat->portrait);
+    seat->after_ready();
+  }
   watch_window();
   if (auto* changer = tree.find_singleton<Changer>()) changer->In(OPENING_WIPE, 1.0);
   clip_player_->queue(std::string(table_clips::READY));

@@ -33,6 +33,13 @@ Tween& turn_to(Tween& tween, Node3D& node, Vec3 to, double seconds) {
                               [&node] { return node.global_rotation(); }, to, seconds);
 }
 
+// "+3", "-7": a count with its sign written out, also for 0.
+std::string counted(char sign, int n) {
+  std::string text(1, sign);
+  text += std::to_string(n);
+  return text;
+}
+
 void show_at(Label3D& label, Vec3 world, const std::string& text) {
   label.set_global_position(world);
   label.set_text(text);
@@ -87,7 +94,7 @@ void add_played_cards(Tween& tween, const RoundEndDisplay& display,
       tween.parallel();
       move_to(tween, label, {at.x + 1 + 0.1 * c, at.y + 0.11 + 0.005 * c, at.z}, PLAYED_STEP);
       tween.tween_callback([&label, c] {
-        label.set_text("+" + std::to_string(c));
+        label.set_text(counted('+', c));
         label.set_visible(true);
       });
       m = std::max(m, scores[owner].played);
@@ -120,7 +127,7 @@ void add_cards_left(Tween& tween, const RoundEndDisplay& display,
       tween.parallel();
       move_to(tween, left_label, {x, at.y + 0.2 + 0.005 * c, at.z}, LEFT_STEP);
       tween.tween_callback([&left_label, left_heading, c, p, m] {
-        left_label.set_text("-" + std::to_string(c));
+        left_label.set_text(counted('-', c));
         left_label.set_visible(true);
         show_heading(left_heading, left_heading_at(p, m));
       });
@@ -128,15 +135,15 @@ void add_cards_left(Tween& tween, const RoundEndDisplay& display,
     if (cards.empty()) tween.tween_interval(EMPTY_SCORE_PILE_STEP);
     const int played = scores[i].played;
     const int left = scores[i].left;
-    tween.tween_callback([&played_label, &left_label, played_heading, left_heading, played, left,
-                          at, p, m] {
-      if (!played_label.visible())
-        show_at(played_label, {at.x + 1.1, at.y + 0.11, at.z}, "+" + std::to_string(played));
-      show_heading(left_heading, left_heading_at(p, m));
-      show_heading(played_heading, played_heading_at(p));
-      if (!left_label.visible())
-        show_at(left_label, {at.x + 2.3 + 0.1 * m, at.y + 0.2, at.z}, "-" + std::to_string(left));
-    });
+    tween.tween_callback(
+        [&played_label, &left_label, played_heading, left_heading, played, left, at, p, m] {
+          if (!played_label.visible())
+            show_at(played_label, {at.x + 1.1, at.y + 0.11, at.z}, counted('+', played));
+          show_heading(left_heading, left_heading_at(p, m));
+          show_heading(played_heading, played_heading_at(p));
+          if (!left_label.visible())
+            show_at(left_label, {at.x + 2.3 + 0.1 * m, at.y + 0.2, at.z}, counted('-', left));
+        });
   }
 }
 

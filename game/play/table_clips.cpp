@@ -16,7 +16,8 @@ using namespace table_clips;
 Clip greeting_clip(ui::Label& label, const char* word, double length) {
   Clip clip;
   clip.length = length;
-  clip.call_track({{0.0, [&label, word] { label.set_text(word); }}});
+  clip.call_track({{0.0, [&label, word] { label.set_text(word); }},
+                   {length, [&label] { label.set_text(""); }}});
   clip.float_track(
       [&label](double a) {
         Color c = label.color();

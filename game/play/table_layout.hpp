@@ -27,19 +27,19 @@ inline constexpr Vec2 TABLE_SIZE{19.0, 15.6};
 inline constexpr Vec3 TABLE_TOP{0.0, -0.02, 0.0};
 
 // Behind and above the near seat, looking over it at the mat.
-inline constexpr Vec3 LANDSCAPE_CAMERA_AT{0.0, 11.0, 13.2};
-inline constexpr Vec3 LANDSCAPE_CAMERA_LOOK{0.0, 0.0, 0.9};
+inline constexpr Vec3 LANDSCAPE_CAMERA_AT{0.0, 10.0, 11.0};
+inline constexpr Vec3 LANDSCAPE_CAMERA_LOOK{0.0, 0.0, 1.5};
 inline constexpr double LANDSCAPE_FOV = 46.0;
 // High above the table, tilted a little towards the near seat, for a tall window.
-inline constexpr Vec3 PORTRAIT_CAMERA_AT{0.0, 27.0, 7.5};
-inline constexpr Vec3 PORTRAIT_CAMERA_LOOK{0.0, 0.0, 0.3};
-inline constexpr double PORTRAIT_FOV = 58.0;
+inline constexpr Vec3 PORTRAIT_CAMERA_AT{0.0, 19.0, 13.0};
+inline constexpr Vec3 PORTRAIT_CAMERA_LOOK{0.0, 0.0, -0.6};
+inline constexpr double PORTRAIT_FOV = 68.0;
 
 // The round-end display hangs in a level plane between the cameras and the table; the
 // darkening sheet lies between that plane and the cards.
-inline constexpr Vec3 LANDSCAPE_PORTRAIT_SPOT{-3.6, 4.0, -3.2};
-inline constexpr Vec3 PORTRAIT_PORTRAIT_SPOT{-3.6, 7.0, -3.4};
-inline constexpr Vec3 ROUND_END_SPOT{0.0, 6.4, 2.6};
+inline constexpr Vec3 LANDSCAPE_PORTRAIT_SPOT{-2.9, 5.6, 2.5};
+inline constexpr Vec3 PORTRAIT_PORTRAIT_SPOT{-2.7, 10.5, 3.6};
+inline constexpr Vec3 ROUND_END_SPOT{0.0, 6.2, 3.6};
 inline constexpr double OVERLAY_HEIGHT = 2.2;
 inline constexpr Vec2 OVERLAY_SIZE{80.0, 80.0};
 

@@ -1,5 +1,7 @@
 #include "game/seat/hand.hpp"
 
+#include "engine/time/waits.hpp"
+
 #include <memory>
 #include <span>
 
@@ -7,6 +9,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/time/timer.hpp"
+#include "engine/time/waits.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/moves/move_stamp.hpp"
 #include "game/profile/player_prefs.hpp"
@@ -121,7 +124,8 @@ Task Hand::after_ready() {
 }
 
 void Hand::set_up_portrait() {
-  player_name = "Player " + std::to_string(back_index);
+  player_name = "Player ";
+  player_name += std::to_string(back_index);
   portrait->set_player_name(player_name);
   const size_t seat = static_cast<size_t>(back_index - 1);
   if (seat >= hand_colors.size()) {
@@ -218,6 +222,13 @@ Task Hand::deal() {
   }
   for (int i = 0; i < score_pile_size; ++i)
     score_pile->try_add_card(deal_pile->remove_card(), MoveType::DEAL, -1, true);
+  // The move manager lands one record per frame, and every seat deals at once, so the score
+  // pile fills some frames after its records were queued. Play opens only once it holds its
+  // cards: a look at an empty score pile before then would end the round at once.
+  while (std::ssize(score_pile->cards) < score_pile_size) {
+    Signal<>& frame = next_frame(get_tree());
+    co_await frame;
+  }
   chart_->send_event("playing");
 }
 

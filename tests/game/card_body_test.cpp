@@ -671,6 +671,33 @@ TEST_F(CardTest, AnEndlessCardFallsSpinsAndStartsAgainFromItsSpawnPoint) {
   EXPECT_EQ(side(card), "constantantly_flipping");
 }
 
+// ---------------------------------------------------------------- pause
+
+TEST_F(CardTest, APausedGameHoldsFlightsFlipsAndFallsWhereTheyAre) {
+  CardBody& dealt = add_card(0, 1);
+  CardBody& dropped = add_card(0, 2, false, 3.0);
+  dealt.deal(0);
+  dropped.drop_card();
+  tree.advance_frames(10);
+  const Vec3 dealt_at = dealt.global_position();
+  const Vec3 dropped_at = dropped.global_position();
+  const double turned = dealt.rotation().z;
+  ASSERT_EQ(side(dealt), "flipping");
+
+  tree.set_paused(true);
+  tree.advance(2.0);
+  EXPECT_EQ(dealt.global_position(), dealt_at);
+  EXPECT_EQ(dealt.rotation().z, turned);
+  EXPECT_EQ(dropped.global_position(), dropped_at);
+  EXPECT_EQ(motion(dealt), "tween_deal");
+
+  tree.set_paused(false);
+  tree.advance(2.0);
+  EXPECT_EQ(motion(dealt), "idle");
+  EXPECT_EQ(side(dealt), "face_shown");
+  EXPECT_EQ(motion(dropped), "idle");
+}
+
 // ---------------------------------------------------------------- lifetimes
 
 TEST_F(CardTest, ACardFreedMidFlightNeverResumes) {

@@ -314,7 +314,6 @@ TEST_F(HandCpuTest, ASeatLeftAloneDealsOpensZeroPilesAndLaysScoreCardsOnTheCentr
   };
   for (int minute = 0; minute < 4 && t.table->round_over_seats.empty(); ++minute) t.run(60.0);
 
-  fprintf(stderr, "DEBUG open=%zu score=%zu over=%zu time=%f\n", t.mat->can_enter_piles.size(), hand.score_pile->cards.size(), t.table->round_over_seats.size(), t.tree.time());
   EXPECT_GE(t.mat->can_enter_piles.size(), 1u);
   for (const Pile* pile : t.mat->can_enter_piles) {
     ASSERT_FALSE(pile->cards.empty());

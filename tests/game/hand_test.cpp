@@ -209,7 +209,8 @@ TEST(HandTest, PlayOpensOnlyAfterTheDealAndOpensTheLocalPilesToThePointer) {
 
   t.run(1.0);
   EXPECT_FALSE(local.is_playing) << "the three wood cards take 1.5 s";
-  t.run(0.6);
+  // Then both seats' twenty score records land, one per frame.
+  t.run(1.0);
   EXPECT_EQ(local.state_chart().active_state("Play"), "yes");
   EXPECT_TRUE(local.is_playing);
   EXPECT_TRUE(cpu.is_playing);
@@ -222,6 +223,25 @@ TEST(HandTest, PlayOpensOnlyAfterTheDealAndOpensTheLocalPilesToThePointer) {
   t.run(1.0);
   EXPECT_TRUE(local.wood_piles[0]->top_card()->pickable);
   EXPECT_FALSE(cpu.wood_piles[0]->top_card()->pickable);
+}
+
+// With four seats dealing at once the records land one per frame, long after they were queued:
+// no seat may start playing (and so look at its score pile) before its ten score cards are listed.
+TEST(HandTest, FourSeatsDealingAtOnceOpenPlayOnlyWithFullScorePiles) {
+  SeatTable t;
+  std::vector<Hand*> seats;
+  for (int n = 1; n <= 4; ++n) seats.push_back(&t.add_hand(n));
+  t.open();
+  for (int frame = 0; frame < 60 * 12; ++frame) {
+    t.frame();
+    for (const Hand* seat : seats) {
+      if (seat->is_playing) {
+        ASSERT_EQ(seat->score_pile->cards.size(), 10u) << seat->name();
+      }
+    }
+  }
+  for (const Hand* seat : seats) EXPECT_TRUE(seat->is_playing) << seat->name();
+  EXPECT_TRUE(t.table->round_over_seats.empty());
 }
 
 TEST(HandTest, PopTopAndReverseOffersExcludeEachOther) {

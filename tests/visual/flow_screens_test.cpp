@@ -1,12 +1,14 @@
 // The start-up screens drawn by the real renderer: the main menu's title and buttons, and the
 // entry screen's cards raining onto the green table under readable clocks. Saves the pictures
 // for the eye (VORLIN_VISUAL_OUT, or the temporary directory).
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/render/camera3d.hpp"
@@ -17,6 +19,7 @@
 #include "game/flow/logo_splash.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/scene_paths.hpp"
+#include "game/shell/changer.hpp"
 #include "game/table/card_body.hpp"
 
 namespace vorlin {
@@ -61,6 +64,43 @@ class FlowScreensTest : public ::testing::Test {
   }
   void TearDown() override {
     if (window_) window_->detach();
+  }
+
+  // ImGui's SDL backend reads the pointer only from a window that has the mouse focus, which
+  // SDL's offscreen driver never hands out; real clicks need a display (Xvfb).
+  bool pointer_reaches_ui() const {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::string_view(driver) != "offscreen";
+  }
+
+  void push_mouse(Uint32 type, Vec2 at) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = window_->window_id();
+      e.motion.x = static_cast<int>(at.x);
+      e.motion.y = static_cast<int>(at.y);
+    } else {
+      e.button.windowID = window_->window_id();
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.clicks = 1;
+      e.button.x = static_cast<int>(at.x);
+      e.button.y = static_cast<int>(at.y);
+    }
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+
+  // A player's click: move there, press, release, a few frames apart.
+  void real_click(Vec2 at) {
+    SDL_WarpMouseInWindow(SDL_GetWindowFromID(window_->window_id()), static_cast<int>(at.x),
+                          static_cast<int>(at.y));
+    push_mouse(SDL_MOUSEMOTION, at);
+    tree_.advance_frames(2);
+    push_mouse(SDL_MOUSEBUTTONDOWN, at);
+    tree_.advance_frames(2);
+    push_mouse(SDL_MOUSEBUTTONUP, at);
+    tree_.advance_frames(3);
   }
 
   Image frame(int frames = 3) {
@@ -139,6 +179,34 @@ TEST_F(FlowScreensTest, EntryScreenRainsCardsOntoTheGreenTableUnderReadableClock
   const auto light_text = [](const Color& c) { return c.r > 0.8 && c.g > 0.8 && c.b > 0.8; };
   EXPECT_GT(count_in(img, r, light_text), 40);
   EXPECT_GT(count_in(img, r, dark), r.size.x * r.size.y * 0.4);
+}
+
+TEST_F(FlowScreensTest, RealClicksLeadFromTheEntryScreenThroughTheMenuToTheTable) {
+  if (!pointer_reaches_ui()) GTEST_SKIP() << "needs a display: run under xvfb-run";
+  tree_.add_singleton(std::make_unique<Changer>());
+  tree_.register_scene(std::string(scene_paths::ENTRY_SCREEN),
+                       [](SceneTree&) { return std::make_unique<EntryScreen>(); });
+  tree_.register_scene(std::string(scene_paths::MAIN_MENU), [](SceneTree&) {
+    return std::make_unique<MainMenu>(std::string("0123456789abcdef0123456789abcdef"));
+  });
+  tree_.register_scene(std::string(scene_paths::TABLE),
+                       [](SceneTree&) { return std::make_unique<Node>("main"); });
+  tree_.change_scene(std::string(scene_paths::ENTRY_SCREEN));
+  tree_.advance_frames(3);
+
+  real_click({900, 500});
+  tree_.advance(3.2);
+  ASSERT_EQ(tree_.current_scene_path(), scene_paths::MAIN_MENU);
+  tree_.advance(2.1);
+  auto* menu = dynamic_cast<MainMenu*>(tree_.current_scene());
+  ASSERT_NE(menu, nullptr);
+  // A click on a disabled button does nothing; one on the offered button opens the table.
+  real_click(menu->btn_online().global_rect().center());
+  tree_.advance(2.2);
+  ASSERT_EQ(tree_.current_scene_path(), scene_paths::MAIN_MENU);
+  real_click(menu->btn_ai().global_rect().center());
+  tree_.advance(2.2);
+  EXPECT_EQ(tree_.current_scene_path(), scene_paths::TABLE);
 }
 
 TEST_F(FlowScreensTest, SplashShowsTheFanAndTheTitle) {

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "engine/io/paths.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/game_window.hpp"
 #include "engine/render/mesh.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/world_environment.hpp"
+#include "game/profile/player_prefs.hpp"
 #include "game/seat/player_pointer.hpp"
 #include "game/seat/seat_label.hpp"
 #include "game/table/portrait.hpp"
@@ -132,6 +134,10 @@ TEST_F(PlayerPointerDragTest, RealMouseDragLaysACardOnTheWoodPileThatTakesIt) {
 // The dealt seat as the player sees it: face-up cards on the wood and score piles, the count
 // labels, and the portrait with its picture painted in the seat's colour.
 TEST_F(PlayerPointerDragTest, DealtSeatShowsItsCardsAndPortrait) {
+  // The local seat shows the avatar picture, which the preferences store makes at start-up.
+  std::filesystem::copy_file(*resource_path(PlayerPrefs::default_avatar_resource),
+                             PlayerPrefs::avatar_path(),
+                             std::filesystem::copy_options::overwrite_existing);
   t_.open();
   t_.tree.advance(Hand::deal_delay + 3.0);
   ASSERT_TRUE(hand_->is_playing);

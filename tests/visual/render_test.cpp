@@ -317,6 +317,29 @@ TEST_F(RenderTest, ScreenshotHookSavesFrameAndQuits) {
   EXPECT_EQ(saved->width(), 640);
 }
 
+// Cards of one picture size share array textures: a picture that changes, and a new picture
+// taking the place of a freed one, must both show on the next frame.
+TEST_F(RenderTest, ChangedAndReplacedPicturesShowOnTheNextFrame) {
+  const Image red = halves({1, 0, 0, 1}, {1, 0, 0, 1}, true);
+  auto picture = Texture::from_image(red);
+  auto face = Material::make();
+  face->albedo_texture = picture;
+  auto& card = tree_.root().get_node("Scene")->add<MeshInstance3D>("Extra", Mesh::card(CARD_SIZE));
+  card.set_surface_material(CARD_FACE, face);
+  card.set_position({-1.0, 0.006, -1.0});
+  const Vec2 at = camera_->unproject_position({-1.0, CARD_SIZE.y + 0.001, -1.0});
+  EXPECT_TRUE(looks(frame(), at, 'r'));
+
+  picture->update(halves({0, 0, 1, 1}, {0, 0, 1, 1}, true));
+  EXPECT_TRUE(looks(frame(), at, 'b'));
+
+  picture.reset();
+  face->albedo_texture = Texture::from_image(halves({0, 1, 0, 1}, {0, 1, 0, 1}, true));
+  EXPECT_TRUE(looks(frame(), at, 'g'));
+  // The other cards keep their own pictures.
+  EXPECT_TRUE(looks(frame(), camera_->unproject_position({-1.0, CARD_SIZE.y + 0.001, 0.2}), 'b'));
+}
+
 TEST_F(RenderTest, TexturesOutliveTheWindowSafely) {
   auto texture = Texture::from_image(Image(4, 4, {1, 0, 0, 1}));
   EXPECT_NE(texture->gl_id(), 0u);

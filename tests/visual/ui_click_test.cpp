@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/physics/area3d.hpp"
+#include "engine/render/camera3d.hpp"
 #include "engine/render/game_window.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
@@ -120,6 +123,38 @@ class UiClickTest : public ::testing::Test {
 
 #define NEEDS_POINTER() \
   if (!pointer_reaches_imgui()) GTEST_SKIP() << "needs a display: run under xvfb-run"
+
+// A click in the window goes through the current camera to the 3D area under it, and only
+// to that one.
+TEST_F(UiClickTest, ClickOnThePictureOfAnAreaReachesItsInputEvent) {
+  auto& camera = tree_.root().add<Camera3D>("Camera");
+  camera.set_position({0, 4, 4});
+  camera.look_at({0, 0, 0});
+  camera.make_current();
+  auto& pile = tree_.root().add<Area3D>("Pile");
+  pile.add_box({0.4, 0.05, 0.6});
+  auto& other = tree_.root().add<Area3D>("OtherPile");
+  other.add_box({0.4, 0.05, 0.6});
+  other.set_position({2.5, 0, 0});
+  std::vector<Vec3> presses_on_pile;
+  int presses_on_other = 0;
+  pile.input_event.connect([&](Camera3D* seen_by, InputEvent& e, Vec3 at, Vec3) {
+    if (e.is_pointer_press() && seen_by == &camera) presses_on_pile.push_back(at);
+  });
+  other.input_event.connect([&](Camera3D*, InputEvent& e, Vec3, Vec3) {
+    if (e.is_pointer_press()) ++presses_on_other;
+  });
+  tree_.advance_frames(2);
+
+  const Vec2 on_pile = camera.unproject_position({0.1, 0.05, 0.2});
+  push_mouse(SDL_MOUSEBUTTONDOWN, on_pile);
+  push_mouse(SDL_MOUSEBUTTONUP, on_pile);
+  tree_.advance_frames(3);
+  ASSERT_EQ(presses_on_pile.size(), 1u);
+  EXPECT_NEAR(presses_on_pile[0].x, 0.1, 0.05);
+  EXPECT_NEAR(presses_on_pile[0].z, 0.2, 0.05);
+  EXPECT_EQ(presses_on_other, 0);
+}
 
 TEST_F(UiClickTest, RealMouseClickPressesTheButtonAndNotTheTable) {
   NEEDS_POINTER();

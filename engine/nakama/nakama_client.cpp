@@ -1,0 +1,100 @@
+#include "engine/nakama/nakama_client.hpp"
+
+#include "engine/io/base64.hpp"
+#include "engine/io/json.hpp"
+#include "engine/io/log.hpp"
+#include "engine/nakama/nakama_messages.hpp"
+#include "engine/net/http_client.hpp"
+#include "engine/net/url_encode.hpp"
+
+namespace vorlin {
+
+namespace {
+
+NakamaSessionPtr failed(std::string message, int http_status = 0) {
+  return std::make_shared<const NakamaSession>(
+      NakamaSession::failure({NakamaError::TRANSPORT, std::move(message), http_status}));
+}
+
+NakamaSessionPtr read_session_reply(const HttpResponse& response) {
+  if (!response.answered()) {
+    log_error("Game server: authentication failed: ", response.error);
+    return failed("Cannot reach the game server: " + response.error);
+  }
+  auto body = parse_json(response.body);
+  if (response.status != 200) {
+    if (body && body->is_object()) {
+      NakamaError error = nakama_messages::read_error(*body);
+      error.http_status = response.status;
+      return std::make_shared<const NakamaSession>(NakamaSession::failure(std::move(error)));
+    }
+    log_error("Game server: authentication answered HTTP ", response.status);
+    return failed("The game server answered HTTP " + std::to_string(response.status),
+                  response.status);
+  }
+  std::optional<NakamaSession> session;
+  if (body && body->is_object() && body->contains("token") && (*body)["token"].is_string()) {
+    std::string refresh = body->value("refresh_token", std::string());
+    const auto created = body->find("created");
+    session = NakamaSession::from_tokens(
+        (*body)["token"].get<std::string>(), std::move(refresh),
+        created != body->end() && created->is_boolean() && created->get<bool>());
+  }
+  if (!session) {
+    log_error("Game server: unreadable authentication reply ignored");
+    return failed("The game server sent an unreadable reply", response.status);
+  }
+  return std::make_shared<const NakamaSession>(std::move(*session));
+}
+
+}  // namespace
+
+NakamaClient::NakamaClient(std::shared_ptr<NetContext> net, std::string server_key,
+                           std::string host, int port, std::string scheme)
+    : net_(std::move(net)),
+      server_key_(std::move(server_key)),
+      host_(std::move(host)),
+      port_(port),
+      scheme_(std::move(scheme)) {}
+
+Reply<NakamaSessionPtr> NakamaClient::authenticate_email(const std::string& email,
+                                                         const std::string& password,
+                                                         const std::string& username, bool create) {
+  Reply<NakamaSessionPtr> reply;
+  if (scheme_ != "https" && scheme_ != "http") {
+    log_error("Game server: unknown scheme \"", scheme_, "\" (use https or http)");
+    reply.resolve(failed("The game server's address is not set up correctly"));
+    return reply;
+  }
+  if (port_ <= 0 || port_ > 65535) {
+    log_error("Game server: port ", port_, " is out of range");
+    reply.resolve(failed("The game server's address is not set up correctly"));
+    return reply;
+  }
+  HttpRequest request;
+  request.method = "POST";
+  request.tls = scheme_ == "https";
+  request.host = host_;
+  request.port = static_cast<std::uint16_t>(port_);
+  request.target =
+      std::string("/v2/account/authenticate/email?create=") + (create ? "true" : "false");
+  if (!username.empty()) request.target += "&username=" + url_encode_component(username);
+  request.headers = {{"Authorization", "Basic " + base64_encode(server_key_ + ":")},
+                     {"Content-Type", "application/json"},
+                     {"Accept", "application/json"}};
+  request.body = nlohmann::json{{"email", email}, {"password", password}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  request.timeout_seconds = timeout_seconds;
+  auto response = http_request(*net_, std::move(request));
+  response.on_done(
+      [reply](const HttpResponse& answer) { reply.resolve(read_session_reply(answer)); });
+  return reply;
+}
+
+std::shared_ptr<NakamaSocket> NakamaClient::create_socket() {
+  NakamaEndpoint endpoint{scheme_ == "https", host_,
+                          static_cast<std::uint16_t>(port_ > 0 && port_ <= 65535 ? port_ : 0)};
+  return std::make_shared<NakamaSocket>(net_, std::move(endpoint), timeout_seconds);
+}
+
+}  // namespace vorlin

@@ -1,0 +1,44 @@
+// The game-server client: made from the server's key and address, it signs players in by
+// e-mail and password and makes real-time sockets.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/nakama/nakama_session.hpp"
+#include "engine/nakama/nakama_socket.hpp"
+#include "engine/net/net_context.hpp"
+#include "engine/net/reply.hpp"
+
+namespace vorlin {
+
+class NakamaClient {
+ public:
+  // `scheme` is "https" (TLS, certificate verified) or "http". The client and its sockets
+  // share the network context, so it lasts as long as any of them.
+  NakamaClient(std::shared_ptr<NetContext> net, std::string server_key, std::string host, int port,
+               std::string scheme);
+
+  // Signs in with an existing account, or (with `create`) makes it first. The reply is always
+  // a session: a failure result carries the server's message as a screen should show it.
+  // An empty username lets the server choose one.
+  Reply<NakamaSessionPtr> authenticate_email(const std::string& email, const std::string& password,
+                                             const std::string& username = "", bool create = false);
+
+  std::shared_ptr<NakamaSocket> create_socket();
+
+  const std::string& host() const { return host_; }
+  int port() const { return port_; }
+  const std::string& scheme() const { return scheme_; }
+
+  double timeout_seconds = 10.0;
+
+ private:
+  std::shared_ptr<NetContext> net_;
+  std::string server_key_;
+  std::string host_;
+  int port_;
+  std::string scheme_;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,55 @@
+#include "engine/nakama/nakama_session.hpp"
+
+#include <chrono>
+
+#include "engine/io/base64.hpp"
+#include "engine/io/json.hpp"
+
+namespace vorlin {
+
+std::optional<NakamaSession> NakamaSession::from_tokens(std::string token,
+                                                        std::string refresh_token, bool created) {
+  // header.payload.signature; the payload is base64url JSON with "uid", "usn" and "exp".
+  const auto first = token.find('.');
+  const auto second = first == std::string::npos ? first : token.find('.', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  auto payload =
+      base64url_decode_text(std::string_view(token).substr(first + 1, second - first - 1));
+  if (!payload) return std::nullopt;
+  auto claims = parse_json(*payload);
+  if (!claims || !claims->is_object()) return std::nullopt;
+  const auto exp = claims->find("exp");
+  if (exp == claims->end() || !exp->is_number()) return std::nullopt;
+
+  NakamaSession session;
+  session.expire_time_ = exp->get<double>();
+  if (auto uid = claims->find("uid"); uid != claims->end() && uid->is_string())
+    session.user_id_ = uid->get<std::string>();
+  if (auto usn = claims->find("usn"); usn != claims->end() && usn->is_string())
+    session.username_ = usn->get<std::string>();
+  session.token_ = std::move(token);
+  session.refresh_token_ = std::move(refresh_token);
+  session.created_ = created;
+  return session;
+}
+
+NakamaSession NakamaSession::failure(NakamaError error) {
+  NakamaSession session;
+  session.error_ = std::move(error);
+  return session;
+}
+
+bool NakamaSession::is_expired(double now) const {
+  return is_exception() || now >= expire_time_;
+}
+
+bool NakamaSession::is_expired() const {
+  return is_expired(now_unix_seconds());
+}
+
+double NakamaSession::now_unix_seconds() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace vorlin

@@ -1,0 +1,290 @@
+#include "engine/net/web_socket.hpp"
+
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <deque>
+
+#include "engine/io/log.hpp"
+#include "engine/net/net_detail.hpp"
+
+namespace vorlin {
+
+using namespace net_detail;
+namespace websocket = beast::websocket;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+
+// The transport-independent face of a connection, so WebSocket needs no template.
+class WebSocket::Session {
+ public:
+  virtual ~Session() = default;
+  virtual void start(WebSocketTarget target, double timeout_seconds) = 0;
+  virtual void send(std::string text) = 0;
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+
+  // The owner is gone: nothing is reported any more.
+  void detach() { owner_ = nullptr; }
+
+ protected:
+  Session(WebSocket& owner, Reply<std::string> connected)
+      : owner_(&owner), net_(owner.net_), connected_(std::move(connected)) {}
+
+  // Reports go through the completion queue and check the owner there: it may have died.
+  void report_connected(std::string error) {
+    net_.defer([reply = connected_, error = std::move(error)] { reply.resolve(error); });
+  }
+  void report_message(std::string text) {
+    net_.defer([this, keep = keep_alive(), text = std::move(text)] {
+      if (owner_) owner_->received.emit(text);
+    });
+  }
+  void report_closed(std::string reason) {
+    net_.defer([this, keep = keep_alive(), reason = std::move(reason)] {
+      if (owner_) owner_->closed.emit(reason);
+    });
+  }
+  virtual std::shared_ptr<Session> keep_alive() = 0;
+
+  WebSocket* owner_;
+  NetContext& net_;
+  Reply<std::string> connected_;
+};
+
+namespace {
+
+beast::tcp_stream& lowest(websocket::stream<beast::tcp_stream>& ws) {
+  return ws.next_layer();
+}
+beast::tcp_stream& lowest(websocket::stream<TlsStream>& ws) {
+  return beast::get_lowest_layer(ws);
+}
+
+template <class Next>
+class SessionOver : public WebSocket::Session,
+                    public std::enable_shared_from_this<SessionOver<Next>> {
+ public:
+  template <class... Args>
+  SessionOver(WebSocket& owner, Reply<std::string> connected, std::size_t max_message,
+              Args&&... args)
+      : Session(owner, std::move(connected)), ws_(std::forward<Args>(args)...) {
+    ws_.read_message_max(max_message);
+  }
+
+  void start(WebSocketTarget target, double timeout_seconds) override {
+    target_ = std::move(target);
+    timeout_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(timeout_seconds));
+    if constexpr (std::is_same_v<Next, TlsStream>) {
+      if (auto error = prepare_tls(ws_.next_layer(), target_.host)) return fail_connect(error);
+    }
+    lowest(ws_).expires_after(timeout_);
+    // The stream's own timeouts do not cover name resolution; this covers the whole attempt.
+    net_.run_after(timeout_seconds, this->weak_from_this(), [this] {
+      if (open_ || finished_) return;
+      fail_connect(beast::error::timeout);
+      beast::error_code ignored;
+      lowest(ws_).socket().close(ignored);
+    });
+    resolve(net_.io(), target_.host, target_.port,
+            [self = this->shared_from_this()](beast::error_code e, auto results) {
+              if (e || self->closing_ || self->finished_)
+                return self->fail_connect(e ? e : asio::error::operation_aborted);
+              self->connect_tcp(results);
+            });
+  }
+
+  void send(std::string text) override {
+    if (!open_ || closing_) {
+      log_error("WebSocket: message not sent, the connection is not open");
+      return;
+    }
+    outbox_.push_back(std::move(text));
+    if (outbox_.size() == 1) write_next();
+  }
+
+  void close() override {
+    if (closing_ || finished_) return;
+    closing_ = true;
+    if (!open_) {
+      // Still connecting: abandon the attempt; its handlers see the cancellation.
+      beast::error_code ignored;
+      lowest(ws_).socket().close(ignored);
+      return;
+    }
+    ws_.async_close(websocket::close_code::normal,
+                    [self = this->shared_from_this()](beast::error_code) {
+                      // The pending read sees the end of the stream and reports it.
+                    });
+  }
+
+  bool is_open() const override { return open_ && !finished_; }
+
+ private:
+  std::shared_ptr<Session> keep_alive() override { return this->shared_from_this(); }
+
+  void connect_tcp(tcp::resolver::results_type results) {
+    lowest(ws_).async_connect(results,
+                              [self = this->shared_from_this()](beast::error_code e, const auto&) {
+                                if (e) return self->fail_connect(e);
+                                if constexpr (std::is_same_v<Next, TlsStream>) {
+                                  self->ws_.next_layer().async_handshake(
+                                      asio::ssl::stream_base::client, [self](beast::error_code he) {
+                                        if (he) return self->fail_connect(he);
+                                        self->upgrade();
+                                      });
+                                } else {
+                                  self->upgrade();
+                                }
+                              });
+  }
+
+  void upgrade() {
+    // From here on the WebSocket's own timeouts apply: the handshake's, then keep-alive pings
+    // that notice a server gone silent.
+    lowest(ws_).expires_never();
+    websocket::stream_base::timeout limits{};
+    limits.handshake_timeout = timeout_;
+    limits.idle_timeout = std::chrono::seconds(60);
+    limits.keep_alive_pings = true;
+    ws_.set_option(limits);
+    ws_.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
+      request.set(beast::http::field::user_agent, "vorlin");
+    }));
+    std::string host = target_.host + ":" + std::to_string(target_.port);
+    ws_.async_handshake(upgrade_response_, host, target_.target,
+                        [self = this->shared_from_this()](beast::error_code e) {
+                          if (e) return self->fail_upgrade(e);
+                          self->on_open();
+                        });
+  }
+
+  void on_open() {
+    if (finished_) return;  // the attempt timed out meanwhile
+    if (closing_) {
+      finished_ = true;
+      report_connected("closed before it was open");
+      return;
+    }
+    open_ = true;
+    ws_.text(true);
+    report_connected("");
+    read_next();
+  }
+
+  void read_next() {
+    ws_.async_read(inbox_, [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+      if (e) return self->on_read_failed(e);
+      self->report_message(beast::buffers_to_string(self->inbox_.data()));
+      self->inbox_.consume(self->inbox_.size());
+      self->read_next();
+    });
+  }
+
+  void on_read_failed(beast::error_code error) {
+    if (finished_) return;
+    finished_ = true;
+    std::string reason;
+    if (closing_) {
+      reason = "closed by this side";
+    } else if (error == websocket::error::closed) {
+      const auto& close = ws_.reason();
+      reason = "closed (code " + std::to_string(close.code) + ")";
+      if (!close.reason.empty())
+        reason += ": " + std::string(close.reason.data(), close.reason.size());
+    } else {
+      reason = describe(error);
+    }
+    report_closed(reason);
+  }
+
+  void write_next() {
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+                      if (e) {
+                        // The read side reports the broken connection.
+                        self->outbox_.clear();
+                        return;
+                      }
+                      self->outbox_.pop_front();
+                      if (!self->outbox_.empty()) self->write_next();
+                    });
+  }
+
+  void fail_connect(beast::error_code error) {
+    if (finished_) return;
+    finished_ = true;
+    report_connected(closing_ ? "closed before it was open" : describe(error));
+  }
+
+  void fail_upgrade(beast::error_code error) {
+    if (finished_) return;
+    finished_ = true;
+    if (error == websocket::error::upgrade_declined) {
+      std::string text = "the server refused the connection (HTTP " +
+                         std::to_string(upgrade_response_.result_int()) + ")";
+      const auto& body = upgrade_response_.body();
+      if (!body.empty()) text += ": " + body.substr(0, 200);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      report_connected(text);
+    } else {
+      report_connected(describe(error));
+    }
+  }
+
+  websocket::stream<Next> ws_;
+  WebSocketTarget target_;
+  std::chrono::steady_clock::duration timeout_{};
+  websocket::response_type upgrade_response_;
+  beast::flat_buffer inbox_;
+  std::deque<std::string> outbox_;
+  bool open_ = false;
+  bool closing_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+WebSocket::WebSocket(NetContext& net) : net_(net) {}
+
+WebSocket::~WebSocket() {
+  if (session_) {
+    session_->detach();
+    session_->close();
+  }
+}
+
+Reply<std::string> WebSocket::connect(WebSocketTarget target, double timeout_seconds) {
+  Reply<std::string> reply;
+  if (session_) {
+    reply.resolve("already connected");
+    return reply;
+  }
+  if (target.tls) {
+    session_ = std::make_shared<SessionOver<TlsStream>>(*this, reply, max_message_bytes_, net_.io(),
+                                                        net_.tls());
+  } else {
+    session_ = std::make_shared<SessionOver<beast::tcp_stream>>(*this, reply, max_message_bytes_,
+                                                                net_.io());
+  }
+  session_->start(std::move(target), timeout_seconds);
+  return reply;
+}
+
+bool WebSocket::is_open() const {
+  return session_ && session_->is_open();
+}
+
+void WebSocket::send(std::string text) {
+  if (!session_) {
+    log_error("WebSocket: message not sent, the connection is not open");
+    return;
+  }
+  session_->send(std::move(text));
+}
+
+void WebSocket::close() {
+  if (session_) session_->close();
+}
+
+}  // namespace vorlin

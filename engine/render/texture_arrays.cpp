@@ -1,0 +1,135 @@
+#include "engine/render/texture_arrays.hpp"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace vorlin {
+
+namespace {
+constexpr int FIRST_CAPACITY = 8;
+}
+
+std::optional<TextureArrays::Slot> TextureArrays::slot_for(const std::shared_ptr<Texture>& t) {
+  if (!t || t->is_render_target() || t->image().empty()) return std::nullopt;
+  if (t->width() > MAX_SIZE || t->height() > MAX_SIZE) return std::nullopt;
+  const auto found = place(t);
+  if (!found) return std::nullopt;
+  Array& a = *found->array;
+  Member& m = a.members[static_cast<size_t>(found->layer)];
+  if (m.version != t->version()) {
+    upload(a, found->layer, *t);
+    m.version = t->version();
+  }
+  return Slot{&a, a.gl.id(), static_cast<float>(found->layer)};
+}
+
+std::optional<TextureArrays::Place> TextureArrays::place(const std::shared_ptr<Texture>& t) {
+  if (auto it = places_.find(t.get()); it != places_.end()) {
+    Array& a = *it->second.array;
+    const Member& m = a.members[static_cast<size_t>(it->second.layer)];
+    // A picture that changed size or filter moves to another array.
+    const bool fits = a.width == t->width() && a.height == t->height() && a.smooth == t->filter();
+    if (m.texture.lock() == t && fits) return it->second;
+    if (m.texture.lock() == t) a.members[static_cast<size_t>(it->second.layer)] = {};
+    // (A freed texture's entry may name a layer that a newer picture holds now.)
+    places_.erase(it);
+  }
+  Array* a = array_with_room(t->width(), t->height(), t->filter());
+  if (!a) return std::nullopt;
+  // Layers of pictures that have been freed are taken again first.
+  auto free = std::find_if(a->members.begin(), a->members.end(),
+                           [](const Member& m) { return m.texture.expired(); });
+  int layer = 0;
+  if (free != a->members.end()) {
+    layer = static_cast<int>(free - a->members.begin());
+    if (auto stale = places_.find(free->key);
+        stale != places_.end() && stale->second.array == a && stale->second.layer == layer)
+      places_.erase(stale);
+  } else {
+    layer = static_cast<int>(a->members.size());
+    a->members.emplace_back();
+    if (layer >= a->capacity) allocate(*a, std::min(a->capacity * 2, MAX_LAYERS));
+  }
+  // Version 0 is never a texture's version after an upload request, so the layer is filled.
+  a->members[static_cast<size_t>(layer)] = {t, t.get(), t->version() + 1};
+  const Place p{a, layer};
+  places_[t.get()] = p;
+  return p;
+}
+
+TextureArrays::Array* TextureArrays::array_with_room(int width, int height, bool smooth) {
+  for (auto& a : arrays_) {
+    if (a->width != width || a->height != height || a->smooth != smooth) continue;
+    const bool room = static_cast<int>(a->members.size()) < MAX_LAYERS ||
+                      std::any_of(a->members.begin(), a->members.end(),
+                                  [](const Member& m) { return m.texture.expired(); });
+    if (room) return a.get();
+  }
+  auto a = std::make_unique<Array>();
+  a->width = width;
+  a->height = height;
+  a->smooth = smooth;
+  allocate(*a, FIRST_CAPACITY);
+  if (!a->gl.valid()) return nullptr;
+  arrays_.push_back(std::move(a));
+  return arrays_.back().get();
+}
+
+void TextureArrays::allocate(Array& a, int capacity) {
+  GlName name = gl_gen(GlKind::TEXTURE);
+  if (!name.valid()) return;
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, name.id());
+  int levels = 1;
+  if (a.smooth)
+    for (int size = std::max(a.width, a.height); size > 1; size /= 2) ++levels;
+  for (int level = 0, w = a.width, h = a.height; level < levels; ++level) {
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, w, h, capacity, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+  }
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
+                  a.smooth ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, a.smooth ? GL_LINEAR : GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
+  a.gl = std::move(name);
+  a.capacity = capacity;
+  // A grown array starts empty: the pictures it held go up again.
+  for (size_t layer = 0; layer < a.members.size(); ++layer)
+    if (auto t = a.members[layer].texture.lock()) {
+      upload(a, static_cast<int>(layer), *t);
+      a.members[layer].version = t->version();
+    }
+}
+
+void TextureArrays::upload(Array& a, int layer, const Texture& texture) {
+  GLint previous = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
+  glBindTexture(GL_TEXTURE_2D_ARRAY, a.gl.id());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, a.width, a.height, 1, GL_RGBA,
+                  GL_UNSIGNED_BYTE, texture.image().data().data());
+  glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
+  a.mipmaps_stale = a.smooth;
+}
+
+void TextureArrays::finish_uploads() {
+  for (auto& a : arrays_) {
+    if (!a->mipmaps_stale) continue;
+    a->mipmaps_stale = false;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, a->gl.id());
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
+  }
+}
+
+}  // namespace vorlin

@@ -1,0 +1,64 @@
+// Pictures of one size gathered into shared array textures (renderer use; needs a GL context).
+// Forty card faces of one size then draw as one batch with one texture bound: a software
+// rasteriser pays for every texture switch with a new render state in every screen tile, and
+// for every distinct texture with cache misses.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/gl_object.hpp"
+#include "engine/render/texture.hpp"
+
+namespace vorlin {
+
+class TextureArrays {
+ public:
+  struct Slot {
+    const void* array = nullptr;  // identity of the array texture, for batching
+    unsigned gl_id = 0;
+    float layer = 0.0f;
+  };
+
+  // The layer holding `texture`'s pixels, uploaded or refreshed first when needed; nullopt for
+  // a texture that cannot share an array (a render target, an empty or oversized picture).
+  std::optional<Slot> slot_for(const std::shared_ptr<Texture>& texture);
+  // Rebuilds the mipmaps of arrays whose layers changed since the last call.
+  void finish_uploads();
+  size_t array_count() const { return arrays_.size(); }
+
+  static constexpr int MAX_LAYERS = 256;
+  static constexpr int MAX_SIZE = 2048;
+
+ private:
+  struct Member {
+    std::weak_ptr<Texture> texture;
+    const Texture* key = nullptr;  // its entry in places_, dropped when the layer is taken again
+    std::uint64_t version = 0;
+  };
+  struct Array {
+    int width = 0, height = 0;
+    bool smooth = true;
+    int capacity = 0;
+    GlName gl;
+    std::vector<Member> members;  // index = layer
+    bool mipmaps_stale = false;
+  };
+  struct Place {
+    Array* array;
+    int layer;
+  };
+
+  Array* array_with_room(int width, int height, bool smooth);
+  std::optional<Place> place(const std::shared_ptr<Texture>& texture);
+  void allocate(Array& a, int capacity);
+  void upload(Array& a, int layer, const Texture& texture);
+
+  std::vector<std::unique_ptr<Array>> arrays_;
+  std::unordered_map<const Texture*, Place> places_;
+};
+
+}  // namespace vorlin

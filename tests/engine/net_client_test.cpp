@@ -1,0 +1,135 @@
+// The HTTP and WebSocket clients against loopback peers: answers, refusals and timeouts.
+#include <utility>  // before Asio: Boost 1.74 needs std::exchange declared first
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <chrono>
+
+#include "engine/io/base64.hpp"
+#include "engine/net/http_client.hpp"
+#include "engine/net/web_socket.hpp"
+#include "tests/support/fake_nakama_server.hpp"
+
+using namespace vorlin;
+namespace asio = boost::asio;
+
+namespace {
+
+struct NetClientTest : ::testing::Test {
+  FakeNakamaServer server;
+  NetContext net;
+  void pump(const std::function<bool()>& done, double seconds = 5.0) {
+    ASSERT_TRUE(pump_until(
+        server, [&] { net.poll(); }, done, seconds));
+  }
+  HttpRequest auth_request(const std::string& key) {
+    HttpRequest request;
+    request.method = "POST";
+    request.host = "127.0.0.1";
+    request.port = server.port();
+    request.target = "/v2/account/authenticate/email?create=false";
+    request.headers = {{"Authorization", "Basic " + key}};
+    request.body = R"({"email":"a@b.c","password":"password1"})";
+    return request;
+  }
+};
+
+TEST_F(NetClientTest, HttpAnswerCarriesStatusAndBody) {
+  auto reply = http_request(net, auth_request("bad"));
+  pump([&] { return reply.done(); });
+  ASSERT_TRUE(reply.result().answered()) << reply.result().error;
+  EXPECT_EQ(reply.result().status, 401);
+  EXPECT_NE(reply.result().body.find("Server key invalid"), std::string::npos);
+}
+
+TEST_F(NetClientTest, HttpToAClosedPortFailsWithAReason) {
+  std::uint16_t closed_port = 0;
+  {
+    asio::ip::tcp::acceptor probe(net.io(), {asio::ip::make_address("127.0.0.1"), 0});
+    closed_port = probe.local_endpoint().port();
+  }
+  auto request = auth_request("x");
+  request.port = closed_port;
+  auto reply = http_request(net, request);
+  pump([&] { return reply.done(); });
+  EXPECT_FALSE(reply.result().answered());
+  EXPECT_NE(reply.result().error.find("refused"), std::string::npos) << reply.result().error;
+}
+
+TEST_F(NetClientTest, HttpToASilentServerTimesOut) {
+  asio::ip::tcp::acceptor silent(net.io(), {asio::ip::make_address("127.0.0.1"), 0});
+  asio::ip::tcp::socket held(net.io());
+  silent.async_accept(held, [](auto) {});  // accepts, then never reads or answers
+  auto request = auth_request("x");
+  request.port = silent.local_endpoint().port();
+  request.timeout_seconds = 0.2;
+  const auto start = std::chrono::steady_clock::now();
+  auto reply = http_request(net, request);
+  pump([&] { return reply.done(); }, 3.0);
+  EXPECT_EQ(reply.result().error, "timed out");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(NetClientTest, WebSocketToASilentServerTimesOut) {
+  asio::ip::tcp::acceptor silent(net.io(), {asio::ip::make_address("127.0.0.1"), 0});
+  asio::ip::tcp::socket held(net.io());
+  silent.async_accept(held, [](auto) {});  // accepts, then never answers the upgrade
+  WebSocket socket(net);
+  auto reply = socket.connect({false, "127.0.0.1", silent.local_endpoint().port(), "/ws"}, 0.2);
+  pump([&] { return reply.done(); }, 3.0);
+  EXPECT_EQ(reply.result(), "timed out");
+  EXPECT_FALSE(socket.is_open());
+}
+
+TEST_F(NetClientTest, RefusedUpgradeNamesStatusAndServerText) {
+  WebSocket socket(net);
+  auto reply = socket.connect({false, "127.0.0.1", server.port(), "/ws?token=nonsense"});
+  pump([&] { return reply.done(); });
+  EXPECT_NE(reply.result().find("HTTP 401"), std::string::npos) << reply.result();
+  EXPECT_NE(reply.result().find("Missing or invalid token"), std::string::npos);
+  EXPECT_FALSE(socket.is_open());
+}
+
+TEST_F(NetClientTest, OversizedMessageEndsTheConnectionWithAReason) {
+  server.add_account("a@b.c", "password1", "alice");
+  auto auth = auth_request(base64_encode(server.server_key() + ":"));
+  // Sign in through the raw HTTP client to get a token for the socket.
+  auto signed_in = http_request(net, auth);
+  pump([&] { return signed_in.done(); });
+  ASSERT_EQ(signed_in.result().status, 200) << signed_in.result().body;
+  const auto token = nlohmann::json::parse(signed_in.result().body)["token"].get<std::string>();
+
+  WebSocket socket(net);
+  socket.set_max_message_bytes(1024);
+  std::string closed_reason;
+  int messages = 0;
+  socket.received.connect([&](const std::string&) { ++messages; });
+  socket.closed.connect([&](const std::string& reason) { closed_reason = reason; });
+  auto opened = socket.connect({false, "127.0.0.1", server.port(), "/ws?token=" + token});
+  pump([&] { return opened.done(); });
+  ASSERT_EQ(opened.result(), "");
+  ASSERT_TRUE(socket.is_open());
+  server.push_raw("{}");
+  server.push_raw(std::string(2000, ' ') + "{}");
+  pump([&] { return !closed_reason.empty(); });
+  EXPECT_EQ(messages, 1);
+  EXPECT_FALSE(socket.is_open());
+}
+
+TEST_F(NetClientTest, DestroyingAnOpenSocketRaisesNothingAndIsSafe) {
+  WebSocket probe(net);  // keeps the context busy with an unrelated failed attempt
+  auto refused = probe.connect({false, "127.0.0.1", server.port(), "/ws?token=x"});
+  int closed = 0;
+  {
+    auto socket = std::make_unique<WebSocket>(net);
+    socket->closed.connect([&](const std::string&) { ++closed; });
+    socket->connect({false, "127.0.0.1", server.port(), "/ws?token=x"});
+    socket.reset();  // mid-connection
+  }
+  pump([&] { return refused.done(); });
+  for (int i = 0; i < 20; ++i) net.poll();
+  EXPECT_EQ(closed, 0);
+}
+
+}  // namespace

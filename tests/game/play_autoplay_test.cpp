@@ -1,0 +1,75 @@
+// The headless simulator: whole rounds played by four CPU seats, the same rounds from the same
+// seed text, the cap on rounds nobody finishes, and the card bookkeeping checked after each.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/io/log.hpp"
+#include "game/play/autoplay.hpp"
+#include "game/play/play_game.hpp"
+#include "game/play/table_invariants.hpp"
+#include "game/seat/hand.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+#include "tests/game/play_test_tree.hpp"
+
+namespace vorlin {
+namespace {
+
+int cards_counted(const SimulatedRound& round) {
+  int n = 0;
+  for (const RoundScore& s : round.scores) n += s.played + s.left;
+  return n;
+}
+
+TEST(PlayAutoplay, OneRoundWithAFixedSeedEndsWithTheTableSound) {
+  ::setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
+  TableSimulator first("abc");
+  const SimulatedRound round = first.play_round(1);
+  EXPECT_TRUE(round.problems.empty()) << round.problems.front();
+  EXPECT_FALSE(round.stalled);
+  EXPECT_GT(round.seconds, 5.0);
+  EXPECT_GT(cards_counted(round), 0);
+  const std::string report = round_report(round);
+  EXPECT_NE(report.find("round 1: Player 1 played "), std::string::npos) << report;
+
+  TableSimulator again("abc");
+  EXPECT_EQ(round_report(again.play_round(1)), report);
+}
+
+TEST(PlayAutoplay, ARoundNobodyFinishesIsEndedByForceAtTheCap) {
+  ::setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
+  TableSimulator simulator("cap");
+  const SimulatedRound round = simulator.play_round(1, 8.0);
+  EXPECT_TRUE(round.stalled);
+  EXPECT_EQ(round.caller, "Player 1");
+  EXPECT_TRUE(round.problems.empty());
+  EXPECT_NE(round_report(round).find("stalled"), std::string::npos);
+  // The next round opens a fresh table.
+  const SimulatedRound next = simulator.play_round(2, 8.0);
+  EXPECT_TRUE(next.problems.empty());
+}
+
+TEST(PlayAutoplay, InvariantCheckNamesACardListedTwiceOrByNoPile) {
+  test::PlayTree t;
+  PlayGame& table = t.open();
+  t.tree.advance(2.9);  // every card stacked on its deal pile, none dealt yet
+  EXPECT_TRUE(check_table_invariants(table).empty());
+
+  Pile& deal = *table.hand_nodes[1]->deal_pile;
+  CardBody* card = deal.cards.back();
+  deal.cards.push_back(card);
+  auto problems = check_table_invariants(table);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("twice"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[1].find("listed by 2 piles"), std::string::npos) << problems[1];
+
+  deal.cards.pop_back();
+  deal.cards.pop_back();
+  problems = check_table_invariants(table);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("listed by 0 piles"), std::string::npos) << problems[0];
+}
+
+}  // namespace
+}  // namespace vorlin

@@ -1,0 +1,200 @@
+// The round's end on a headless table: the banner, the line-up and darkening, and the tally's
+// counts and places, all while the game stays paused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/anim/clip_player.hpp"
+#include "engine/io/log.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/panel.hpp"
+#include "game/play/play_game.hpp"
+#include "game/play/round_end.hpp"
+#include "game/seat/hand.hpp"
+#include "game/seat/hand_cpu_new.hpp"
+#include "game/seat/seat_label.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+#include "game/table/portrait.hpp"
+#include "tests/game/play_test_tree.hpp"
+
+namespace vorlin {
+namespace {
+
+// A table dealt and then frozen, with the piles the tests arrange by hand.
+class PlayRoundEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = &t_.open();
+    // The opponents sit still (a step without a seat schedules no next one), so the piles
+    // hold what the deal gave them until a test arranges them.
+    for (HandCPUNew* cpu : table_->hand_cpus) cpu->hand = nullptr;
+    t_.tree.advance(6.0);  // stacked, dealt, playing
+    ASSERT_EQ(seat(0).score_pile->cards.size(), 10u);
+    t_.tree.set_paused(true);
+    CenterPlayMat& mat = table_->center_mat();
+    for (Pile* pile : mat.can_enter_piles) moved_off_centre_ += pile->cards.size();
+    mat.can_enter_piles.clear();
+  }
+
+  Hand& seat(size_t i) const { return *table_->hand_nodes[i]; }
+
+  // Moves n cards from the top of one pile's list to the top of another's.
+  static void shift(Pile& from, Pile& to, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+      to.cards.push_back(from.cards.back());
+      from.cards.pop_back();
+    }
+  }
+
+  void end_round_for(size_t caller, double seconds = 20.0) {
+    table_->round_over(table_->hand_nodes[caller]);
+    t_.tree.advance(seconds);
+    ASSERT_TRUE(table_->round_scores());
+  }
+
+  test::PlayTree t_;
+  PlayGame* table_ = nullptr;
+  size_t moved_off_centre_ = 0;
+};
+
+TEST_F(PlayRoundEnd, SeatWithThreeOnTheCentreAndSevenLeftReadsPlusThreeMinusSevenMinusFour) {
+  Pile& zero = *table_->center_mat().piles[0];
+  zero.cards.clear();
+  shift(*seat(0).deal_pile, zero, 3);
+  table_->center_mat().can_enter_piles = {&zero};
+  shift(*seat(0).score_pile, *seat(0).deal_pile, seat(0).score_pile->cards.size() - 7);
+  ASSERT_EQ(seat(0).score_pile->cards.size(), 7u);
+  const std::vector<CardBody*> left = seat(0).score_pile->cards;
+  const std::vector<CardBody*> played = zero.cards;
+
+  end_round_for(0);
+  Portrait& portrait = *seat(0).portrait;
+  EXPECT_EQ(portrait.center_mat_score().text(), "+3");
+  EXPECT_EQ(portrait.score_pile_score().text(), "-7");
+  EXPECT_EQ(portrait.total_score().text(), "-4");
+  EXPECT_EQ((*table_->round_scores())[0].total(), -4);
+
+  // Played cards run from x + 1.1, top card first; the cards left start 1.3 beyond the longest
+  // played row (M = 3), each 0.005 higher than the one before.
+  const Vec3 g = portrait.global_position();
+  EXPECT_NEAR(played.back()->global_position().x - g.x, 1.1, 1e-9);
+  EXPECT_NEAR(played.front()->global_position().x - g.x, 1.3, 1e-9);
+  EXPECT_NEAR(left.back()->global_position().x - g.x, 2.2 + 0.3 + 0.1, 1e-9);
+  EXPECT_NEAR(left.front()->global_position().y - g.y, 0.1 + 0.005 * 7, 1e-9);
+  EXPECT_NEAR(left.front()->global_rotation().z, CardBody::rotation_back, 1e-6);
+  EXPECT_NEAR(portrait.total_score().global_position().x - g.x, 4.1 + 0.3, 1e-9);
+  // Every other seat had no card on the centre.
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(seat(i).portrait->center_mat_score().text(), "+0");
+}
+
+TEST_F(PlayRoundEnd, WithNoCardOnTheCentreTheRowsOfCardsLeftStartAtTwoPointThree) {
+  shift(*seat(1).score_pile, *seat(1).deal_pile, seat(1).score_pile->cards.size());
+  end_round_for(1);
+  for (size_t i = 0; i < 4; ++i) {
+    Portrait& portrait = *seat(i).portrait;
+    const Vec3 g = portrait.global_position();
+    EXPECT_EQ(portrait.center_mat_score().text(), "+0") << i;
+    EXPECT_NEAR(portrait.center_mat_score().global_position().x - g.x, 1.1, 1e-9) << i;
+    if (i == 1) continue;
+    const Pile& score = *seat(i).score_pile;
+    ASSERT_FALSE(score.cards.empty());
+    EXPECT_NEAR(score.cards.back()->global_position().x - g.x, 2.3, 1e-9) << i;
+    EXPECT_EQ(portrait.score_pile_score().text(), "-" + std::to_string(score.cards.size())) << i;
+  }
+  // The calling seat's score pile is empty: -0, and its total is its played count.
+  Portrait& caller = *seat(1).portrait;
+  EXPECT_EQ(caller.score_pile_score().text(), "-0");
+  EXPECT_NEAR(caller.score_pile_score().global_position().x - caller.global_position().x, 2.3,
+              1e-9);
+  EXPECT_EQ(caller.total_score().text(), "0");
+}
+
+TEST_F(PlayRoundEnd, CentreCardsAreCountedPileByPileFromTheTopAcrossPiles) {
+  CenterPlayMat& mat = table_->center_mat();
+  Pile& first = *mat.piles[0];
+  Pile& second = *mat.piles[1];
+  first.cards.clear();
+  second.cards.clear();
+  shift(*seat(2).deal_pile, first, 2);
+  shift(*seat(0).deal_pile, second, 1);
+  shift(*seat(2).deal_pile, second, 2);
+  mat.can_enter_piles = {&first, &second};
+  const CardBody* last_counted = second.cards[1];  // under it lies seat 1's card
+  end_round_for(0);
+  EXPECT_EQ(seat(2).portrait->center_mat_score().text(), "+4");
+  EXPECT_EQ(seat(0).portrait->center_mat_score().text(), "+1");
+  const Vec3 g = seat(2).portrait->global_position();
+  EXPECT_NEAR(last_counted->global_position().x - g.x, 1.0 + 0.1 * 4, 1e-9);
+}
+
+TEST_F(PlayRoundEnd, DisplayRunsWhilePausedAndLeavesTheTableDarkenedAndLinedUp) {
+  seat(2).vorlin_label->set_shown(true);
+  table_->round_over(table_->hand_nodes[2]);
+  const RoundEndDisplay& display = table_->round_end_display();
+  EXPECT_TRUE(t_.tree.is_paused());
+  EXPECT_TRUE(display.banner->visible());
+  EXPECT_EQ(display.banner->text(), "Round 1 Over\nPlayer 3 called Vorlin!");
+  t_.tree.advance(4.05);
+  EXPECT_EQ(table_->clip_player().current_clip(), "move_to_end");
+  EXPECT_FALSE(table_->round_scores());
+  t_.tree.advance(16.0);
+  ASSERT_TRUE(table_->round_scores());
+  EXPECT_TRUE(t_.tree.is_paused());
+  EXPECT_FALSE(display.banner->visible());
+  EXPECT_FALSE(seat(2).vorlin_label->shown());
+  for (const Label3D* heading :
+       {display.played_heading, display.left_heading, display.total_heading})
+    EXPECT_TRUE(heading->visible());
+  const Color dark = display.overlay->material_override()->albedo_color;
+  EXPECT_NEAR(dark.r, 0x1f / 255.0, 1e-6);
+  EXPECT_NEAR(dark.a, 0xee / 255.0, 1e-6);
+  const Vec3 p = table_->landscape_camera().get_node_as<Node3D>("PortraitSpot")->global_position();
+  for (size_t i = 0; i < 4; ++i) {
+    const Vec3 g = seat(i).portrait->global_position();
+    EXPECT_NEAR(g.x, p.x, 1e-9);
+    EXPECT_NEAR(g.z, p.z + 1.2 + 1.2 * i, 1e-9);
+    EXPECT_TRUE(seat(i).portrait->total_score().visible());
+  }
+}
+
+TEST_F(PlayRoundEnd, ForceEndFromThePauseMenuEndsTheRoundForTheFirstSeat) {
+  t_.tree.set_paused(false);
+  ASSERT_FALSE(seat(0).score_pile->cards.empty());
+  ASSERT_TRUE(table_->btn_pause().press());
+  ASSERT_TRUE(table_->btn_force_vorlin().press());
+  EXPECT_FALSE(table_->pause_menu().visible());
+  EXPECT_FALSE(table_->round_end_started());  // after the 0.1 s wipe
+  t_.tree.advance(0.2);
+  ASSERT_TRUE(table_->round_end_started());
+  EXPECT_EQ(table_->round_caller(), 0u);
+  EXPECT_EQ(table_->round_end_display().banner->text(), "Round 1 Over\nPlayer 1 called Vorlin!");
+  t_.tree.advance(20.0);
+  EXPECT_TRUE(table_->round_scores());
+  EXPECT_TRUE(t_.tree.is_paused());
+}
+
+TEST_F(PlayRoundEnd, ASecondCallDuringTheDisplayIsIgnored) {
+  table_->round_over(table_->hand_nodes[0]);
+  LogCapture log;
+  table_->round_over(table_->hand_nodes[3]);
+  EXPECT_EQ(table_->round_caller(), 0u);
+  EXPECT_TRUE(log.contains("already ended"));
+  t_.tree.advance(20.0);
+  EXPECT_EQ(table_->round_end_display().banner->visible(), false);
+  EXPECT_EQ(seat(0).portrait->total_score().text(),
+            std::to_string((*table_->round_scores())[0].total()));
+}
+
+TEST(RoundEndText, BannerNamesTheCallingSeat) {
+  EXPECT_EQ(round_over_banner_text("Player 4"), "Round 1 Over\nPlayer 4 called Vorlin!");
+}
+
+}  // namespace
+}  // namespace vorlin

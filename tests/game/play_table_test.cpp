@@ -1,0 +1,283 @@
+// The table scene headless: seating offline and online, the pause menu's buttons, the camera
+// choice and the clocks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/anim/clip_player.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/play_game.hpp"
+#include "game/play/play_scenes.hpp"
+#include "game/play/seating.hpp"
+#include "game/seat/hand.hpp"
+#include "game/seat/hand_cpu_new.hpp"
+#include "game/shell/changer.hpp"
+#include "game/shell/window_watcher.hpp"
+#include "game/table/pile.hpp"
+#include "tests/game/play_test_tree.hpp"
+
+namespace vorlin {
+namespace {
+
+using test::PlayTree;
+
+double distance(Vec3 a, Vec3 b) {
+  return glm::length(a - b);
+}
+
+nlohmann::json hands_list(const std::vector<std::string>& ids) {
+  nlohmann::json hands = nlohmann::json::array();
+  for (size_t i = 0; i < ids.size(); ++i)
+    hands.push_back({{"seed", "seed-" + std::to_string(i)}, {"id", ids[i]}});
+  return {{"hands", hands}};
+}
+
+TEST(PlayTable, OfflineSeatsThePlayerNearestAndCpusInTheOtherSeats) {
+  PlayTree t;
+  PlayGame& table = t.open();
+  EXPECT_FALSE(PlayGame::is_online(t.tree));
+  EXPECT_EQ(table.hand_nodes[0]->cursor, &table.cursor_marker());
+  EXPECT_EQ(table.local_index, 0);
+  EXPECT_EQ(table.hand_cpus[0]->hand, nullptr);
+  EXPECT_FALSE(table.hand_cpus[0]->is_started());
+  for (size_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(table.hand_nodes[i]->cursor, nullptr) << i;
+    EXPECT_EQ(table.hand_cpus[i]->hand, table.hand_nodes[i]) << i;
+    EXPECT_TRUE(table.hand_cpus[i]->is_started()) << i;
+  }
+  EXPECT_EQ(table.hand_nodes[0]->get_path(), "/root/main/Hands/Hand1");
+  EXPECT_FALSE(table.pause_menu().visible());
+
+  // HandCPU1 never acts: after a while of play the near seat has only stacked and dealt.
+  t.tree.advance(20.0);
+  const auto& near_moves = t.manager->processed_moves["Hand1"];
+  EXPECT_GE(near_moves.size(), 40u);
+  for (const MoveStampRef& move : near_moves)
+    EXPECT_TRUE(move->move_type == MoveType::NONE || move->move_type == MoveType::DEAL);
+}
+
+struct OnlineCase {
+  int local;
+  // For each seat of the list, the seat whose original place it takes.
+  std::array<int, 4> takes_place_of;
+};
+
+class PlayTableOnline : public ::testing::TestWithParam<OnlineCase> {};
+
+TEST_P(PlayTableOnline, RotatesTheSeatsSoTheLocalSeatSitsNearest) {
+  const OnlineCase c = GetParam();
+  PlayTree t;
+  const std::vector<std::string> ids{"host-session", "second-session", "_CPU_1", "_CPU_2"};
+  std::array<Vec3, 4> places;
+  {
+    PlayTree plain;
+    PlayGame& offline = plain.open();
+    for (size_t i = 0; i < 4; ++i) places[i] = offline.hand_nodes[i]->global_position();
+  }
+  t.match->dict = hands_list(ids);
+  t.match->my_session_id = c.local == 0 ? "host-session" : "second-session";
+  t.match->my_peer_id = c.local == 0 ? OnlineMatch::host_peer_id : 2;
+  if (c.local == 2) {  // this peer sits third: the list names it there
+    t.match->dict["hands"][2]["id"] = "third-session";
+    t.match->my_session_id = "third-session";
+  }
+  PlayGame& table = t.open();
+  EXPECT_TRUE(PlayGame::is_online(t.tree));
+  ASSERT_EQ(table.local_index, c.local);
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_LT(distance(table.hand_nodes[k]->global_position(), places[c.takes_place_of[k]]), 1e-9)
+        << "seat " << k + 1;
+    EXPECT_EQ(table.hand_nodes[k]->cursor,
+              static_cast<int>(k) == c.local ? &table.cursor_marker() : nullptr);
+  }
+  // Seats rename themselves after their client ids before any record is built.
+  EXPECT_EQ(table.hand_nodes[0]->name(), "host-session");
+}
+
+INSTANTIATE_TEST_SUITE_P(LocalIndex, PlayTableOnline,
+                         ::testing::Values(OnlineCase{0, {0, 1, 2, 3}}, OnlineCase{1, {3, 0, 1, 2}},
+                                           OnlineCase{2, {2, 3, 0, 1}}));
+
+TEST(PlayTable, OnlineHostBindsCpusToCpuSeatsAndShowsServer) {
+  PlayTree t;
+  t.match->dict = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->my_session_id = "host-session";
+  t.match->my_peer_id = OnlineMatch::host_peer_id;
+  PlayGame& table = t.open();
+  EXPECT_EQ(table.lbl_server().text(), "Server");
+  EXPECT_EQ(table.hand_cpus[0]->hand, table.hand_nodes[2]);
+  EXPECT_EQ(table.hand_cpus[1]->hand, table.hand_nodes[3]);
+  EXPECT_EQ(table.hand_cpus[2]->hand, nullptr);
+  EXPECT_EQ(table.hand_cpus[3]->hand, nullptr);
+}
+
+TEST(PlayTable, OnlineGuestBindsNoCpuAndLeavesTheServerLabel) {
+  PlayTree t;
+  t.match->dict = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->my_session_id = "second-session";
+  t.match->my_peer_id = 2;
+  PlayGame& table = t.open();
+  EXPECT_EQ(table.lbl_server().text(), "");
+  for (HandCPUNew* cpu : table.hand_cpus) EXPECT_EQ(cpu->hand, nullptr);
+}
+
+TEST(PlayTable, SeatListWithoutThisPeerLeavesEverySeatWithoutThePointer) {
+  PlayTree t;
+  t.match->dict = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
+  t.match->my_session_id = "somebody-else";
+  PlayGame& table = t.open();
+  EXPECT_FALSE(table.local_index);
+  for (Hand* seat : table.hand_nodes) EXPECT_EQ(seat->cursor, nullptr);
+}
+
+TEST(PlayTable, UnusableSeatListIsReportedAndTheTableOpensOffline) {
+  PlayTree t;
+  t.match->dict = {{"hands", nlohmann::json::array({{{"seed", "x"}, {"id", "a"}}})}};
+  LogCapture log;
+  PlayGame& table = t.open();
+  EXPECT_TRUE(log.contains("\"hands\"", LogLevel::ERROR));
+  EXPECT_FALSE(PlayGame::is_online(t.tree));
+  EXPECT_EQ(table.hand_nodes[0]->cursor, &table.cursor_marker());
+}
+
+TEST(PlayTable, SeatRotationTable) {
+  // Seat k takes the pose of the seat `local` before it, cyclically.
+  const int expected[4][4] = {{0, 1, 2, 3}, {3, 0, 1, 2}, {2, 3, 0, 1}, {1, 2, 3, 0}};
+  for (int local = 0; local < 4; ++local)
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(rotated_pose(k, local), expected[local][k]);
+}
+
+TEST(PlayTable, PauseButtonPausesAtOnceAndResumesAfterTheInvisibleWipe) {
+  PlayTree t;
+  PlayGame& table = t.open();
+  ASSERT_TRUE(table.btn_pause().press());
+  EXPECT_TRUE(t.tree.is_paused());
+  EXPECT_TRUE(table.pause_menu().visible());
+  t.tree.advance(0.5);
+  EXPECT_TRUE(t.tree.is_paused());
+  const double clock = table.elapsed;
+  ASSERT_TRUE(table.btn_pause().press());  // works while paused
+  EXPECT_FALSE(table.pause_menu().visible());
+  t.tree.advance(0.05);
+  EXPECT_TRUE(t.tree.is_paused());
+  t.tree.advance(0.1);
+  EXPECT_FALSE(t.tree.is_paused());
+  EXPECT_GT(table.elapsed, clock);
+}
+
+TEST(PlayTable, EscapeTogglesThePauseMenu) {
+  PlayTree t;
+  PlayGame& table = t.open();
+  InputEvent escape(KeyEvent{.keycode = 27, .key_name = "Escape"});
+  t.tree.push_input(escape);
+  t.tree.advance_frames(1);
+  EXPECT_TRUE(table.pause_menu().visible());
+  t.tree.push_input(escape);
+  t.tree.advance_frames(1);
+  EXPECT_FALSE(table.pause_menu().visible());
+}
+
+TEST(PlayTable, ElapsedClockCountsTableTimeWithTwoDecimalsAndStopsWhilePaused) {
+  PlayTree t;
+  PlayGame& table = t.open();
+  t.tree.advance(3.5 - table.elapsed);
+  EXPECT_EQ(table.elapsed_time_label().text(), "Elapsed: 3.50");
+  EXPECT_FALSE(table.current_time_label().text().empty());
+  table.btn_pause().press();
+  t.tree.advance(2.0);
+  EXPECT_EQ(table.elapsed_time_label().text(), "Elapsed: 3.50");
+}
+
+TEST(PlayTable, WindowShapeChoosesTheCamera) {
+  PlayTree t;
+  t.tree.set_viewport_size({800, 800});
+  PlayGame& table = t.open();
+  EXPECT_TRUE(table.landscape_camera().is_current());
+  t.tree.set_viewport_size({600, 1000});
+  t.tree.single<WindowWatcher>().resize_watch();
+  EXPECT_TRUE(table.portrait_camera().is_current());
+  t.tree.set_viewport_size({1000, 600});
+  t.tree.single<WindowWatcher>().resize_watch();
+  EXPECT_TRUE(table.landscape_camera().is_current());
+}
+
+TEST(PlayTable, OpeningPlaysReadyThenGo) {
+  PlayTree t;
+  PlayGame& table = t.open();
+  EXPECT_EQ(table.clip_player().current_clip(), "ready");
+  t.tree.advance(2.5);
+  EXPECT_EQ(table.clip_player().current_clip(), "go");
+}
+
+TEST(PlayTable, RestartFromAnOnlineTableOpensAFreshOfflineTable) {
+  PlayTree t;
+  t.match->dict = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->my_session_id = "second-session";
+  t.match->my_peer_id = 2;
+  PlayGame& old_table = t.open();
+  t.tree.advance(1.0);
+  old_table.btn_pause().press();
+  ASSERT_TRUE(old_table.btn_restart_game().press());
+  EXPECT_FALSE(t.tree.is_paused());
+  EXPECT_TRUE(t.match->dict.empty());
+  t.tree.advance_frames(1);
+  auto* table = dynamic_cast<PlayGame*>(t.tree.current_scene());
+  ASSERT_NE(table, nullptr);
+  EXPECT_LT(table->elapsed, 0.1);  // a fresh table, not the old one
+  EXPECT_FALSE(PlayGame::is_online(t.tree));
+  EXPECT_EQ(table->hand_nodes[0]->cursor, &table->cursor_marker());
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(table->hand_cpus[i]->hand, table->hand_nodes[i]);
+  EXPECT_FALSE(table->pause_menu().visible());
+}
+
+TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
+  PlayTree t;
+  bool splash_built = false;
+  t.tree.register_scene(std::string(scene_paths::SPLASH_STARTER), [&](SceneTree&) {
+    splash_built = true;
+    return std::make_unique<Node>("splash_starter");
+  });
+  t.match->dict = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
+  PlayGame& table = t.open();
+  table.btn_pause().press();
+  ASSERT_TRUE(table.btn_back_to_start().press());
+  EXPECT_TRUE(t.match->dict.empty());
+  EXPECT_FALSE(t.tree.is_paused());
+  t.tree.advance_frames(1);
+  EXPECT_TRUE(splash_built);
+
+  splash_built = false;
+  t.match->dict = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
+  PlayGame& second = t.open();
+  ASSERT_TRUE(second.main_button().press());
+  EXPECT_TRUE(t.match->dict.empty());
+  EXPECT_TRUE(t.tree.is_paused());  // the wipe covers the screen first
+  t.tree.advance(PlayGame::LEAVING_WIPE + 0.1);
+  EXPECT_TRUE(splash_built);
+}
+
+TEST(PlayTable, RecordsLeftFromAnEarlierTableNeverReachTheNewOne) {
+  PlayTree t;
+  t.open();
+  t.tree.advance(0.2);  // the opening records are only partly applied
+  ASSERT_FALSE(t.manager->move_queue.empty());
+  PlayGame& table = t.open();
+  EXPECT_EQ(t.manager->move_queue.size(), 160u);
+  t.tree.advance(2.9);  // 160 frames apply them all; the deal starts at 3 s
+  for (Hand* seat : table.hand_nodes) EXPECT_EQ(seat->deal_pile->cards.size(), 40u);
+}
+
+}  // namespace
+}  // namespace vorlin

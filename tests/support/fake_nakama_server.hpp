@@ -1,0 +1,64 @@
+// A loopback game server on 127.0.0.1 for tests: e-mail accounts over HTTP and the real-time
+// socket's matchmaker, relayed matches, match data and presence events, as the game uses them.
+// It runs on its own network context, which the test polls along with the game's frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/net/net_context.hpp"
+
+namespace vorlin {
+
+class FakeNakamaServer {
+ public:
+  struct Options {
+    std::string server_key = "testserver";
+    double token_life_seconds = 60.0;
+    // The matchmaker forms a match as soon as this many tickets wait.
+    int match_size = 2;
+  };
+
+  FakeNakamaServer();
+  explicit FakeNakamaServer(Options options);
+  ~FakeNakamaServer();
+
+  void poll() { net_.poll(); }
+  std::uint16_t port() const;
+  const std::string& server_key() const;
+
+  void add_account(const std::string& email, const std::string& password,
+                   const std::string& username);
+
+  // While false, socket requests get no reply (to test timeouts).
+  void set_answering(bool answering);
+  // Sends `text` as it stands to every open socket.
+  void push_raw(const std::string& text);
+  // Ends every connection without a closing handshake, as a crashed server would.
+  void drop_all_connections();
+  int open_socket_count() const;
+
+  // The bodies of the socket requests received, in order, envelope included.
+  const std::vector<nlohmann::json>& socket_requests() const;
+  // The target (path and query) of the last authentication request.
+  const std::string& last_auth_target() const;
+  const nlohmann::json& last_auth_body() const;
+
+  struct Core;
+
+ private:
+  NetContext net_;
+  std::shared_ptr<Core> core_;
+};
+
+// Runs `step` (a frame, or a poll of the client's context) with the server's poll, until
+// `done` holds or `seconds` of wall-clock time have passed. False on the time limit.
+bool pump_until(FakeNakamaServer& server, const std::function<void()>& step,
+                const std::function<bool()>& done, double seconds = 5.0);
+
+}  // namespace vorlin

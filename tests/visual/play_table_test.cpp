@@ -1,0 +1,214 @@
+// The table scene drawn by the real renderer: after the opening deal from the landscape camera
+// (behind the near seat) and from the portrait camera, and the tally over the darkened table.
+// Saves the pictures for the eye (VORLIN_VISUAL_OUT, or the temporary directory).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/game_window.hpp"
+#include "engine/render/label_3d.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/play_game.hpp"
+#include "game/play/play_scenes.hpp"
+#include "game/seat/hand.hpp"
+#include "game/seat/hand_cpu_new.hpp"
+#include "game/shell/changer.hpp"
+#include "game/shell/window_watcher.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/pile.hpp"
+#include "game/table/portrait.hpp"
+
+namespace vorlin {
+namespace {
+
+std::filesystem::path output_dir() {
+  const char* dir = std::getenv("VORLIN_VISUAL_OUT");
+  return dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path();
+}
+
+bool on_screen(Vec2 p, Vec2 size) {
+  return p.x >= 0 && p.y >= 0 && p.x < size.x && p.y < size.y;
+}
+
+Color at(const Image& img, const Camera3D& camera, Vec3 world) {
+  const Vec2 p = camera.unproject_position(world);
+  return img.get_pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+}
+
+bool baize(const Color& c) {
+  return c.g > c.r * 1.4 && c.g > c.b * 1.3;
+}
+
+int count(const Image& img, bool (*test)(const Color&)) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (test(img.get_pixel(x, y))) ++n;
+  return n;
+}
+
+// The share of the pixels in a small square around `p` that clearly differ from the felt.
+double unlike_felt_around(const Image& img, Vec2 p, const Color& felt) {
+  int differ = 0, all = 0;
+  for (int y = static_cast<int>(p.y) - 6; y <= static_cast<int>(p.y) + 6; ++y) {
+    for (int x = static_cast<int>(p.x) - 6; x <= static_cast<int>(p.x) + 6; ++x) {
+      if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) continue;
+      const Color c = img.get_pixel(x, y);
+      ++all;
+      if (std::abs(c.r - felt.r) + std::abs(c.g - felt.g) + std::abs(c.b - felt.b) > 0.25) ++differ;
+    }
+  }
+  return all ? static_cast<double>(differ) / all : 0.0;
+}
+
+class PlayTableLook : public ::testing::Test {
+ protected:
+  void open_window(Vec2 size) {
+    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
+    const std::string data_dir = std::filesystem::temp_directory_path() / "vorlin_play_visual";
+    setenv("VORLIN_DATA_DIR", data_dir.c_str(), 0);
+    WindowOptions options;
+    options.size = size;
+    options.vsync = false;
+    options.max_fps = 0;
+    window_ = GameWindow::open(options);
+    ASSERT_NE(window_, nullptr);
+    window_->attach(tree_);
+    tree_.add_singleton(std::make_unique<Changer>());
+    tree_.add_singleton(std::make_unique<WindowWatcher>());
+    tree_.add_singleton(std::make_unique<MoveManager>());
+    tree_.add_singleton(std::make_unique<OnlineMatch>());
+    register_play_scenes(tree_);
+    tree_.change_scene(std::string(scene_paths::TABLE));
+    tree_.advance_frames(1);
+    table_ = dynamic_cast<PlayGame*>(tree_.current_scene());
+    ASSERT_NE(table_, nullptr);
+  }
+
+  void TearDown() override {
+    if (window_) window_->detach();
+  }
+
+  // Past the deal, with the opponents held still so the piles show the opening layout.
+  void deal() {
+    for (HandCPUNew* cpu : table_->hand_cpus) cpu->hand = nullptr;
+    tree_.advance(7.0);
+  }
+
+  // The watcher opened the window in the saved (landscape) size; the player makes it tall.
+  void make_tall() {
+    window_->set_size({648, 1152});
+    tree_.advance_frames(2);
+    tree_.single<WindowWatcher>().resize_watch();
+  }
+
+  void check_tally(const char* picture);
+
+  Image frame() {
+    tree_.advance_frames(2);
+    return window_->capture();
+  }
+
+  // Every seat's piles and portrait are in the picture, and the cards on them hide the baize.
+  void expect_whole_table(const Image& img, const Camera3D& camera) {
+    const Vec2 size{static_cast<double>(img.width()), static_cast<double>(img.height())};
+    // Bare baize between the mat and the near seat.
+    const Color felt = at(img, camera, {0.0, 0.0, 3.0});
+    ASSERT_TRUE(baize(felt)) << felt.to_hex();
+    for (const Hand* seat : table_->hand_nodes) {
+      for (const Pile* pile :
+           {seat->deal_pile, seat->wood_piles[0], seat->wood_piles[2], seat->score_pile}) {
+        ASSERT_FALSE(pile->cards.empty()) << pile->get_path();
+        const Vec3 top = pile->cards.back()->global_position();
+        EXPECT_TRUE(on_screen(camera.unproject_position(top), size)) << pile->get_path();
+        EXPECT_GT(unlike_felt_around(img, camera.unproject_position(top), felt), 0.3)
+            << pile->get_path();
+      }
+      const Vec3 portrait = seat->portrait->global_position();
+      EXPECT_TRUE(on_screen(camera.unproject_position(portrait), size)) << seat->name();
+    }
+    EXPECT_GT(count(img, baize), img.width() * img.height() / 10) << "the baize shows";
+  }
+
+  SceneTree tree_;
+  std::unique_ptr<GameWindow> window_;
+  PlayGame* table_ = nullptr;
+};
+
+TEST_F(PlayTableLook, LandscapeCameraLooksOverTheNearSeatAtTheWholeTable) {
+  open_window({1152, 648});
+  deal();
+  ASSERT_TRUE(table_->landscape_camera().is_current());
+  const Image img = frame();
+  img.save_png(output_dir() / "vorlin_play_landscape.png");
+  const Camera3D& camera = table_->landscape_camera();
+  expect_whole_table(img, camera);
+  // Behind the near seat: it stands lowest in the picture, the far seat highest.
+  const double near_y = camera.unproject_position(table_->hand_nodes[0]->global_position()).y;
+  const double far_y = camera.unproject_position(table_->hand_nodes[2]->global_position()).y;
+  EXPECT_GT(near_y, far_y + 150);
+  EXPECT_GT(camera.global_position().z, table_->hand_nodes[0]->global_position().z);
+}
+
+TEST_F(PlayTableLook, PortraitCameraShowsTheWholeTableInATallWindow) {
+  open_window({1152, 648});
+  make_tall();
+  deal();
+  ASSERT_TRUE(table_->portrait_camera().is_current());
+  const Image img = frame();
+  img.save_png(output_dir() / "vorlin_play_portrait.png");
+  expect_whole_table(img, table_->portrait_camera());
+}
+
+TEST_F(PlayTableLook, TallyStandsOverTheDarkenedTable) {
+  open_window({1152, 648});
+  check_tally("vorlin_play_tally.png");
+}
+
+TEST_F(PlayTableLook, TallyStandsOverTheDarkenedTableInATallWindow) {
+  open_window({1152, 648});
+  make_tall();
+  check_tally("vorlin_play_tally_portrait.png");
+}
+
+void PlayTableLook::check_tally(const char* picture) {
+  deal();
+  table_->round_over(table_->hand_nodes[0]);
+  tree_.advance(16.0);
+  ASSERT_TRUE(table_->round_scores());
+  const Image img = frame();
+  img.save_png(output_dir() / picture);
+  const Camera3D& camera = *tree_.current_camera();
+  const Vec2 size{static_cast<double>(img.width()), static_cast<double>(img.height())};
+  // The table is darkened: hardly any baize is left to see.
+  EXPECT_LT(count(img, baize), img.width() * img.height() / 50);
+  for (const Hand* seat : table_->hand_nodes) {
+    const Portrait& portrait = *seat->portrait;
+    EXPECT_TRUE(on_screen(camera.unproject_position(portrait.global_position()), size));
+    EXPECT_TRUE(
+        on_screen(camera.unproject_position(portrait.total_score().global_position()), size));
+    // The cards left lie face down beside the portrait, over the dark sheet.
+    const Vec3 card = seat->score_pile->cards.back()->global_position();
+    const Color c = at(img, camera, card);
+    EXPECT_GT(c.r + c.g + c.b, 0.6) << seat->name() << " " << c.to_hex();
+  }
+  const auto gold = [](const Color& c) { return c.r > 0.7 && c.g > 0.5 && c.b < 0.45; };
+  int gold_pixels = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (gold(img.get_pixel(x, y))) ++gold_pixels;
+  EXPECT_GT(gold_pixels, 300) << "the column headings";
+}
+
+}  // namespace
+}  // namespace vorlin
