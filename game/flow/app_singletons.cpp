@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/moves/move_manager.hpp"
+#include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
@@ -20,6 +21,7 @@ void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs)
   tree.add_singleton(std::make_unique<Changer>());
   tree.add_singleton(std::make_unique<WindowWatcher>());
   tree.add_singleton(std::make_unique<MoveManager>());
+  tree.add_singleton(std::make_unique<Online>());
   tree.add_singleton(std::make_unique<OnlineMatch>());
 }
 

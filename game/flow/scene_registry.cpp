@@ -11,6 +11,7 @@
 #include "game/flow/scene_paths.hpp"
 #include "game/flow/splash_starter.hpp"
 #include "game/play/play_scenes.hpp"
+#include "game/sample/color_background_image_thing.hpp"
 
 namespace vorlin {
 
@@ -26,6 +27,8 @@ void register_scenes(SceneTree& tree, const LaunchOptions& options) {
                       [](SceneTree&) { return std::make_unique<EntryScreen>(); });
   tree.register_scene(std::string(MAIN_MENU),
                       [](SceneTree&) { return std::make_unique<MainMenu>(); });
+  tree.register_scene(std::string(SAMPLE),
+                      [](SceneTree&) { return std::make_unique<ColorBackgroundImageThing>(); });
   register_play_scenes(tree);
 }
 

@@ -1,10 +1,16 @@
-// The coordinator of an online match, as far as the table needs it: whether the game on the
-// table is an online one, whether this peer is the host, and the remote call that asks every
-// other peer to run a method on its object with the same object path. The session, matchmaking
-// and the match-state transport plug in through `set_transport`.
+// The coordinator of one online match: puts the player into the game server's matchmaker, joins
+// the match it forms, numbers the players (the lowest session id is peer 1, the host), tracks
+// whether enough players remain, and turns the server's notifications into its own. On the
+// relayed match state it carries remote calls: a method run on the object with the same object
+// path on the other peers. It also holds the match data through which the lobby hands the seats
+// of an online game to the table.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/node.hpp"
+#include "engine/core/signal.hpp"
+#include "engine/nakama/nakama_socket.hpp"
+#include "engine/nakama/nakama_types.hpp"
+#include "engine/time/task.hpp"
+#include "game/online/match_player.hpp"
+#include "game/online/match_rpc_message.hpp"
 
 namespace vorlin {
 
@@ -27,24 +39,40 @@ class CustomRpcReceiver {
   virtual bool call_custom_rpc(std::string_view method, const nlohmann::json& args) = 0;
 };
 
+// What a player asks of the matchmaker; unset members take the coordinator's settings.
+struct MatchmakingRequest {
+  std::optional<std::string> query;
+  std::optional<int> min_count;
+  std::optional<int> max_count;
+  std::optional<std::map<std::string, std::string>> string_properties;
+  std::optional<std::map<std::string, double>> numeric_properties;
+};
+
 class OnlineMatch : public Node {
  public:
   // Peer number 0 addresses every other peer.
   static constexpr int every_peer = 0;
   static constexpr int host_peer_id = 1;
 
-  // What carries a remote call to the other peers: the addressed peer number, the target's
-  // object path, the method and the argument list.
+  // A stand-in for the socket that carries remote calls (tests of the table install one): the
+  // addressed peer number, the target's object path, the method and the argument list.
   using Transport = std::function<void(int peer, const std::string& node_path,
                                        const std::string& method, const nlohmann::json& args)>;
 
   OnlineMatch();
 
-  // The match data; empty offline.
+  // --- Settings ---
+  int min_players = 2;
+  int max_players = 4;
+  // Only players whose builds carry the same text are matched.
+  std::string client_version = "dev";
+
+  // --- State written by others ---
+  // The match data; empty offline. A reset leaves it as it is.
   nlohmann::json dict = nlohmann::json::object();
   // This peer's peer number; 0 while it has none.
   int my_peer_id = 0;
-  // This peer's server session id; empty offline.
+  // This peer's server session id; empty while it is in no match.
   std::string my_session_id;
 
   // Whether the table now shown was set up for online play; the table sets it at every set-up.
@@ -53,21 +81,82 @@ class OnlineMatch : public Node {
 
   bool is_network_server() const { return my_peer_id == host_peer_id; }
   const std::string& get_my_session_id() const { return my_session_id; }
+  const std::string& match_id() const { return match_id_; }
+  const std::string& matchmaker_ticket() const { return matchmaker_ticket_; }
+  MatchMode match_mode() const { return match_mode_; }
+  MatchState match_state() const { return match_state_; }
+  const MatchPlayers& players() const { return players_; }
+  const std::shared_ptr<NakamaSocket>& nakama_socket() const { return nakama_socket_; }
 
-  // Asks every other peer to call `method` with `args` on its object at `object`'s path.
-  // Nothing is sent while the game is offline or no transport is installed.
+  // --- Operations ---
+  // Leaves any match or request this peer is in and puts the player into the matchmaker on
+  // `socket`; finishes when the server has answered. A refusal raises `error`.
+  Task start_matchmaking(std::shared_ptr<NakamaSocket> socket, MatchmakingRequest request = {});
+  // The host marks the match as playing; only from READY.
+  void start_playing();
+  // Leaves the match or the matchmaker request and resets the state; with `close_socket` the
+  // socket is closed and no longer used.
+  Task leave(bool close_socket = false);
+
+  // Asks every other peer to call `method` with `args` on its object at `object`'s path. Sent
+  // only while the match is READY or PLAYING on an open match; otherwise an error line.
   void custom_rpc(const Node& object, const std::string& method,
                   nlohmann::json args = nlohmann::json::array());
   // The same, addressed to the peer with that number (every_peer: all of them).
   void custom_rpc_id(const Node& object, int peer, const std::string& method,
                      nlohmann::json args = nlohmann::json::array());
+  // Runs the call on the local object first, at once, then sends it like custom_rpc.
+  void custom_rpc_sync(Node& object, const std::string& method,
+                       nlohmann::json args = nlohmann::json::array());
 
   void set_transport(Transport transport) { transport_ = std::move(transport); }
   bool has_transport() const { return static_cast<bool>(transport_); }
 
+  // --- Notifications ---
+  Signal<const std::string&> error;  // a fixed message; the peer is in no match afterwards
+  Signal<> disconnected;
+  Signal<const MatchPlayers&> matchmaker_matched;
+  Signal<const Player&> player_joined;
+  Signal<const Player&> player_left;
+  Signal<const Player&, PlayerStatus> player_status_changed;
+  Signal<const MatchPlayers&> match_ready;
+  Signal<> match_not_ready;
+
  private:
+  void use_socket(const std::shared_ptr<NakamaSocket>& socket);
+  void stop_using_socket();
+  // Asks the server to leave the match (or drop the ticket) without waiting for its answer,
+  // then resets at once: for failures, where later notifications must find the reset state.
+  void reset_now();
+  void reset_state();
+  // Resets and raises `error` with `message`.
+  void fail(const std::string& message);
+  MatchmakerRequest matchmaker_request(const MatchmakingRequest& request) const;
+  Task join_matched(MatchmakerMatched matched);
+  void readiness_step();
+  void send_remote_call(const RemoteCall& call);
+  void run_remote_call(const MatchData& data);
+
+  void _on_nakama_socket_closed();
+  void _on_nakama_socket_received_error(const NakamaError& error);
+  void _on_nakama_socket_received_match_state(const MatchData& data);
+  void _on_nakama_socket_received_match_presence(const MatchPresenceEvent& event);
+  void _on_nakama_socket_received_matchmaker_matched(const MatchmakerMatched& matched);
+
   bool online_ = false;
   Transport transport_;
+
+  std::shared_ptr<NakamaSocket> nakama_socket_;
+  std::vector<std::function<void()>> socket_disconnects_;
+  std::string match_id_;
+  std::string matchmaker_ticket_;
+  MatchPlayers players_;
+  int _next_peer_id = 1;
+  MatchState match_state_ = MatchState::LOBBY;
+  MatchMode match_mode_ = MatchMode::NONE;
+  // Counts resets, so a coroutine that waited for the server can tell that the match it
+  // worked for has gone in the meantime.
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace vorlin

@@ -180,6 +180,16 @@ TEST_F(NakamaClientTest, ServerErrorRepliesAndOversizedSendsAreFailures) {
   EXPECT_EQ(removed.result().error->code, 3);
   EXPECT_EQ(removed.result().error->message, "Matchmaker ticket not found");
 
+  server.set_refusing_matchmaker(true);
+  auto refused = socket->add_matchmaker({});
+  pump([&] { return refused.done(); });
+  EXPECT_TRUE(refused.result().is_exception());
+  server.set_refusing_joins(true);
+  auto not_joined = socket->join_matched({"t", "", "no-such-token", {}, {}});
+  pump([&] { return not_joined.done(); });
+  ASSERT_TRUE(not_joined.result().is_exception());
+  EXPECT_EQ(not_joined.result().error->code, 4);
+
   LogCapture log;
   EXPECT_FALSE(socket->send_match_state("m.", 9001, std::string(4000, 'x')));
   EXPECT_TRUE(log.contains("too large", LogLevel::ERROR));

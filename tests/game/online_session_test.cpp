@@ -28,7 +28,10 @@ class SignInProbe : public Node {
     auto reply = online_.get_nakama_client().authenticate_email(email, password, "", create);
     NakamaSessionPtr session = co_await reply;
     online_.set_nakama_session(session);
-    if (!session->is_exception()) co_await online_.connect_nakama_socket();
+    if (!session->is_exception()) {
+      Task connecting = online_.connect_nakama_socket();
+      co_await connecting;
+    }
     finished = true;
   }
 

@@ -92,6 +92,8 @@ struct FakeNakamaServer::Core {
   std::string last_auth_target;
   json last_auth_body;
   bool answering = true;
+  bool refusing_matchmaker = false;
+  bool refusing_joins = false;
   int counter = 0;
 
   std::string next_id(const char* tag) {
@@ -221,6 +223,8 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   }
 
   void matchmaker_add(const json& cid, const json& add) {
+    if (core_->refusing_matchmaker)
+      return reply(cid, {{"error", {{"code", 3}, {"message", "Invalid matchmaker query"}}}});
     std::string ticket = core_->next_id("7777");
     json properties = add.value("string_properties", json::object());
     core_->tickets.push_back({ticket, session_id_, properties});
@@ -241,7 +245,7 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
 
   void match_join(const json& cid, const json& join) {
     auto it = core_->matches_by_token.find(join.value("token", ""));
-    if (it == core_->matches_by_token.end())
+    if (it == core_->matches_by_token.end() || core_->refusing_joins)
       return reply(cid, {{"error", {{"code", 4}, {"message", "Match not found"}}}});
     auto& match = it->second;
     json others = json::array();
@@ -466,6 +470,12 @@ void FakeNakamaServer::add_account(const std::string& email, const std::string& 
 
 void FakeNakamaServer::set_answering(bool answering) {
   core_->answering = answering;
+}
+void FakeNakamaServer::set_refusing_matchmaker(bool refusing) {
+  core_->refusing_matchmaker = refusing;
+}
+void FakeNakamaServer::set_refusing_joins(bool refusing) {
+  core_->refusing_joins = refusing;
 }
 
 void FakeNakamaServer::push_raw(const std::string& text) {

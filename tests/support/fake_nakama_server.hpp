@@ -37,6 +37,9 @@ class FakeNakamaServer {
 
   // While false, socket requests get no reply (to test timeouts).
   void set_answering(bool answering);
+  // While set, matchmaker requests, or match joins, are answered with an error.
+  void set_refusing_matchmaker(bool refusing);
+  void set_refusing_joins(bool refusing);
   // Sends `text` as it stands to every open socket.
   void push_raw(const std::string& text);
   // Ends every connection without a closing handshake, as a crashed server would.
