@@ -55,6 +55,7 @@ void StateChart::add_state(std::string_view group, std::string state, StateHandl
     return;
   }
   g->states.push_back(State{std::move(state), std::move(handlers)});
+  refresh_ticking();
 }
 
 void StateChart::add_transition(std::string_view group, std::string_view from, std::string event,
@@ -146,12 +147,14 @@ bool StateChart::change_state(Group& group, int to) {
   state_exited.emit(group.name, old.name);
   if (life.expired()) return false;
   group.active = -1;
+  refresh_ticking();
   return enter_state(group, to);
 }
 
 bool StateChart::enter_state(Group& group, int index) {
   const auto life = watch();
   group.active = index;
+  refresh_ticking();
   const State& state = group.states[static_cast<size_t>(index)];
   if (auto on_enter = state.handlers.on_enter) {
     on_enter();
@@ -171,12 +174,25 @@ std::string_view StateChart::active_state(std::string_view group) const {
   return g->states[static_cast<size_t>(g->active)].name;
 }
 
+// Most charts rest in states without frame work, and the loop visits every chart every step:
+// the answer is kept at hand rather than looked up through the groups each time.
 void StateChart::process(double dt) {
-  run_tick(&StateHandlers::on_process, dt);
+  if (ticks_process_) run_tick(&StateHandlers::on_process, dt);
 }
 
 void StateChart::physics_process(double dt) {
-  run_tick(&StateHandlers::on_physics, dt);
+  if (ticks_physics_) run_tick(&StateHandlers::on_physics, dt);
+}
+
+bool StateChart::has_tick_handler(TickHandler StateHandlers::*which) const {
+  for (const Group& g : groups_)
+    if (g.active >= 0 && g.states[static_cast<size_t>(g.active)].handlers.*which) return true;
+  return false;
+}
+
+void StateChart::refresh_ticking() {
+  ticks_process_ = has_tick_handler(&StateHandlers::on_process);
+  ticks_physics_ = has_tick_handler(&StateHandlers::on_physics);
 }
 
 void StateChart::run_tick(TickHandler StateHandlers::*which, double dt) {

@@ -95,6 +95,8 @@ class StateChart : public Node {
   bool enter_state(Group& group, int index);
   void drain_queue();
   using TickHandler = std::function<void(double)>;
+  bool has_tick_handler(TickHandler StateHandlers::*which) const;
+  void refresh_ticking();
   void run_tick(TickHandler StateHandlers::*which, double dt);
   void report(const std::string& problem) const;
 
@@ -102,6 +104,8 @@ class StateChart : public Node {
   std::deque<std::string> queued_;
   bool started_ = false;
   bool changing_ = false;
+  bool ticks_process_ = false;  // an active state has an on_process handler
+  bool ticks_physics_ = false;
 };
 
 }  // namespace vorlin

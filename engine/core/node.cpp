@@ -99,6 +99,7 @@ Node& Node::add_child(std::unique_ptr<Node> child) {
   ref.name_ = unique_child_name(ref.name_, nullptr);
   ref.parent_ = this;
   children_.push_back(std::move(child));
+  ref.refresh_effective_mode();
   ref.propagate_transform_changed();
   if (tree_) {
     ref.enter_tree_recursive(*tree_);
@@ -115,6 +116,7 @@ std::unique_ptr<Node> Node::remove_child(Node& child) {
   std::unique_ptr<Node> owned = std::move(*it);
   children_.erase(it);
   owned->parent_ = nullptr;
+  owned->refresh_effective_mode();
   owned->propagate_transform_changed();
   return owned;
 }
@@ -178,25 +180,32 @@ bool Node::is_in_group(std::string_view group) const {
   return std::find(groups_.begin(), groups_.end(), group) != groups_.end();
 }
 
+void Node::set_process_mode(ProcessMode mode) {
+  if (mode == process_mode_) return;
+  process_mode_ = mode;
+  refresh_effective_mode();
+}
+
+void Node::refresh_effective_mode() {
+  if (process_mode_ != ProcessMode::INHERIT) {
+    effective_mode_ = process_mode_;
+  } else {
+    effective_mode_ = parent_ ? parent_->effective_mode_ : ProcessMode::PAUSABLE;
+  }
+  for (const auto& c : children_) c->refresh_effective_mode();
+}
+
 bool Node::can_process() const {
   if (!tree_) return false;
-  ProcessMode mode = ProcessMode::PAUSABLE;
-  for (const Node* n = this; n; n = n->parent_) {
-    if (n->process_mode_ != ProcessMode::INHERIT) {
-      mode = n->process_mode_;
-      break;
-    }
-  }
-  const bool paused = tree_->is_paused();
-  switch (mode) {
+  switch (effective_mode_) {
     case ProcessMode::ALWAYS:
       return true;
     case ProcessMode::WHEN_PAUSED:
-      return paused;
+      return tree_->is_paused();
     case ProcessMode::DISABLED:
       return false;
     default:
-      return !paused;
+      return !tree_->is_paused();
   }
 }
 

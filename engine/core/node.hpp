@@ -83,7 +83,7 @@ class Node : public Lifetime {
 
   // --- Processing ---
   ProcessMode process_mode() const { return process_mode_; }
-  void set_process_mode(ProcessMode mode) { process_mode_ = mode; }
+  void set_process_mode(ProcessMode mode);
   // Whether this node runs now, given the tree's pause state.
   bool can_process() const;
   void set_process(bool enabled);
@@ -136,6 +136,9 @@ class Node : public Lifetime {
   void kill_tasks();
   std::string unique_child_name(std::string wanted, const Node* except) const;
   Node* child_by_name(std::string_view name) const;
+  // The frame loop asks can_process() of every processing node on every step: the mode each node
+  // inherits is resolved when the hierarchy or a mode changes, not walked up each time.
+  void refresh_effective_mode();
 
   std::string name_;
   Node* parent_ = nullptr;
@@ -144,6 +147,7 @@ class Node : public Lifetime {
   std::vector<std::string> groups_;
   std::vector<std::coroutine_handle<>> tasks_;
   ProcessMode process_mode_ = ProcessMode::INHERIT;
+  ProcessMode effective_mode_ = ProcessMode::PAUSABLE;  // never INHERIT
   bool ready_done_ = false;
   bool process_enabled_ = false;
   bool physics_enabled_ = false;

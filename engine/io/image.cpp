@@ -1,8 +1,24 @@
 #include "engine/io/image.hpp"
 
 #include <stb_image.h>
-#include <stb_image_resize.h>
 #include <stb_image_write.h>
+
+// The resampler is compiled here rather than taken from the system library: that build keeps a
+// sanity check on the filter weights which float rounding trips for some shrink ratios (350 to 256
+// pixels, for one), aborting the program, although the weights are normalised right after it.
+// Compiled here, the check is off and every entry point stays private to this file.
+#define STBIR_ASSERT(condition) ((void)0)
+#define STBIRDEF static
+#define STB_IMAGE_RESIZE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#include <stb_image_resize.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <climits>

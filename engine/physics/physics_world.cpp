@@ -69,7 +69,15 @@ struct PhysicsWorld::Bullet {
   Part& part(Space space) { return space == Space::AREAS ? areas : solids; }
   Part& part_of(const PhysicsEntry& e) { return e.is_area() ? areas : solids; }
 
-  btDefaultCollisionConfiguration config;
+  // Bullet sizes its manifold and algorithm pools for a full dynamics world (megabytes); the
+  // broadphase alone never draws on them, and a full pool only falls back to the heap.
+  static btDefaultCollisionConstructionInfo small_pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 16;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 16;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{small_pools()};
   btCollisionDispatcher dispatcher{&config};
   Part solids{dispatcher, config};
   Part areas{dispatcher, config};

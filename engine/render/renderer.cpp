@@ -64,7 +64,8 @@ struct Gathered {
   std::vector<SubViewport*> viewports;
 };
 
-// What one instance carries to the vertex stage: model and normal matrices, base colour.
+// What one instance carries to the vertex stage: model and normal matrices, base colour and
+// the layer of its picture in an array texture.
 struct Instance {
   glm::vec4 model[4];
   glm::vec3 normal[3];

@@ -1,5 +1,6 @@
-// The forward renderer: draws a tree's sub-viewports and its current camera's view with
-// instanced, batched draws, and its screen overlays. Made by the window; needs a GL context.
+// The forward renderer: draws a tree's sub-viewports and its current camera's view, and its
+// screen overlays. Small surfaces that look alike are merged into one draw (pictures of one size
+// share an array texture), large meshes are instanced. Made by the window; needs a GL context.
 #pragma once
 
 #include <memory>

@@ -4,12 +4,14 @@
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
+#include "game/character/character_editor.hpp"
 #include "game/flow/entry_screen.hpp"
 #include "game/flow/loading.hpp"
 #include "game/flow/logo_splash.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/flow/splash_starter.hpp"
+#include "game/lobby/matchmaking_screen.hpp"
 #include "game/play/play_scenes.hpp"
 #include "game/sample/color_background_image_thing.hpp"
 
@@ -27,6 +29,10 @@ void register_scenes(SceneTree& tree, const LaunchOptions& options) {
                       [](SceneTree&) { return std::make_unique<EntryScreen>(); });
   tree.register_scene(std::string(MAIN_MENU),
                       [](SceneTree&) { return std::make_unique<MainMenu>(); });
+  tree.register_scene(std::string(MATCHMAKING),
+                      [](SceneTree&) { return std::make_unique<MatchmakingScreen>(); });
+  tree.register_scene(std::string(CHARACTER_EDITOR),
+                      [](SceneTree&) { return std::make_unique<CharacterEditor>(); });
   tree.register_scene(std::string(SAMPLE),
                       [](SceneTree&) { return std::make_unique<ColorBackgroundImageThing>(); });
   register_play_scenes(tree);

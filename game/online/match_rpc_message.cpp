@@ -39,8 +39,7 @@ std::string RemoteCall::to_payload() const {
   return body.dump();
 }
 
-std::optional<RemoteCall> RemoteCall::from_payload(std::string_view payload,
-                                                   std::string& problem) {
+std::optional<RemoteCall> RemoteCall::from_payload(std::string_view payload, std::string& problem) {
   if (payload.size() > MAX_PAYLOAD_BYTES) {
     problem = "the message has " + std::to_string(payload.size()) + " bytes, more than " +
               std::to_string(MAX_PAYLOAD_BYTES);
@@ -69,8 +68,7 @@ std::optional<RemoteCall> RemoteCall::from_payload(std::string_view payload,
     problem = "its \"args\" is not a JSON array";
     return std::nullopt;
   }
-  return RemoteCall{*peer, path->get<std::string>(), method->get<std::string>(),
-                    std::move(*args)};
+  return RemoteCall{*peer, path->get<std::string>(), method->get<std::string>(), std::move(*args)};
 }
 
 }  // namespace vorlin

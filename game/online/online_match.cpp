@@ -1,11 +1,289 @@
 #include "game/online/online_match.hpp"
 
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "game/online/match_rpc_authority.hpp"
+
 namespace vorlin {
+
+namespace {
+
+constexpr const char* UNABLE_TO_JOIN_MATCH = "Unable to join match";
+constexpr const char* UNABLE_TO_JOIN_POOL = "Unable to join match making pool";
+constexpr const char* MATCHMAKER_ERROR = "Matchmaker error";
+constexpr const char* WEBSOCKET_ERROR = "Websocket connection error";
+constexpr const char* HOST_DISCONNECTED = "Host has disconnected";
+
+// Text from another peer, made fit for one log line: short, and without control characters
+// that could forge further lines.
+std::string shown(std::string_view text, std::size_t longest = 160) {
+  std::string out;
+  for (char c : text.substr(0, longest))
+    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+  if (text.size() > longest) out += "...";
+  return out;
+}
+
+}  // namespace
 
 OnlineMatch::OnlineMatch() : Node("OnlineMatch") {
   // Remote calls arrive and leave while the table is paused (the round end, the pause menu).
   set_process_mode(ProcessMode::ALWAYS);
 }
+
+// ---------------------------------------------------------------- the socket
+
+void OnlineMatch::use_socket(const std::shared_ptr<NakamaSocket>& socket) {
+  if (socket == nakama_socket_) return;
+  stop_using_socket();
+  nakama_socket_ = socket;
+  if (!socket) return;
+  connections_.closed = socket->closed.connect(*this, [this] { _on_nakama_socket_closed(); });
+  connections_.error = socket->received_error.connect(
+      *this, [this](const NakamaError& e) { _on_nakama_socket_received_error(e); });
+  connections_.match_state = socket->received_match_state.connect(
+      *this, [this](const MatchData& d) { _on_nakama_socket_received_match_state(d); });
+  connections_.match_presence = socket->received_match_presence.connect(
+      *this, [this](const MatchPresenceEvent& e) { _on_nakama_socket_received_match_presence(e); });
+  connections_.matched = socket->received_matchmaker_matched.connect(
+      *this,
+      [this](const MatchmakerMatched& m) { _on_nakama_socket_received_matchmaker_matched(m); });
+}
+
+void OnlineMatch::stop_using_socket() {
+  if (!nakama_socket_) return;
+  nakama_socket_->closed.disconnect(connections_.closed);
+  nakama_socket_->received_error.disconnect(connections_.error);
+  nakama_socket_->received_match_state.disconnect(connections_.match_state);
+  nakama_socket_->received_match_presence.disconnect(connections_.match_presence);
+  nakama_socket_->received_matchmaker_matched.disconnect(connections_.matched);
+  connections_ = {};
+  nakama_socket_.reset();
+}
+
+// ---------------------------------------------------------------- resetting
+
+Task OnlineMatch::leave(bool close_socket) {
+  const std::uint64_t generation = generation_;
+  const std::shared_ptr<NakamaSocket> socket = nakama_socket_;
+  // A closed socket cannot bring an answer, so nothing is asked of it.
+  if (socket && socket->is_connected_to_host()) {
+    if (!match_id_.empty()) {
+      Reply<NakamaAck> reply = socket->leave_match(match_id_);
+      const NakamaAck answer = co_await reply;
+      if (answer.is_exception())
+        log_error("OnlineMatch: leaving the match failed: ", answer.error->message);
+    } else if (!matchmaker_ticket_.empty()) {
+      Reply<NakamaAck> reply = socket->remove_matchmaker(matchmaker_ticket_);
+      const NakamaAck answer = co_await reply;
+      if (answer.is_exception())
+        log_error("OnlineMatch: removing the matchmaker ticket failed: ", answer.error->message);
+    }
+  }
+  if (close_socket && socket) {
+    if (socket == nakama_socket_) stop_using_socket();
+    socket->close();
+  }
+  // A failure while the server was answering has reset already, and a new request may have
+  // begun since: that one's state is not ours to clear.
+  if (generation == generation_) reset_state();
+}
+
+void OnlineMatch::reset_now() {
+  if (nakama_socket_ && nakama_socket_->is_connected_to_host()) {
+    if (!match_id_.empty())
+      nakama_socket_->leave_match(match_id_);
+    else if (!matchmaker_ticket_.empty())
+      nakama_socket_->remove_matchmaker(matchmaker_ticket_);
+  }
+  reset_state();
+}
+
+void OnlineMatch::reset_state() {
+  ++generation_;
+  my_session_id.clear();
+  match_id_.clear();
+  matchmaker_ticket_.clear();
+  players_.clear();
+  my_peer_id = 0;
+  _next_peer_id = 1;
+  match_state_ = MatchState::LOBBY;
+  match_mode_ = MatchMode::NONE;
+}
+
+void OnlineMatch::fail(const std::string& message) {
+  reset_now();
+  error.emit(message);
+}
+
+// ---------------------------------------------------------------- matchmaking
+
+MatchmakerRequest OnlineMatch::matchmaker_request(const MatchmakingRequest& request) const {
+  MatchmakerRequest wire;
+  wire.min_count = request.min_count ? std::max(min_players, *request.min_count) : min_players;
+  wire.max_count = request.max_count ? std::min(max_players, *request.max_count) : max_players;
+  if (request.string_properties) wire.string_properties = *request.string_properties;
+  if (request.numeric_properties) wire.numeric_properties = *request.numeric_properties;
+  std::optional<std::string> query = request.query;
+  if (!client_version.empty()) {
+    wire.string_properties["client_version"] = client_version;
+    const std::string version_condition = "+properties.client_version:" + client_version;
+    query = query ? *query + " " + version_condition : version_condition;
+  }
+  wire.query = query.value_or("*");
+  return wire;
+}
+
+Task OnlineMatch::start_matchmaking(std::shared_ptr<NakamaSocket> socket,
+                                    MatchmakingRequest request) {
+  Task resetting = leave(false);
+  co_await resetting;
+  if (!socket) {
+    log_error("OnlineMatch: matchmaking needs a socket to the game server");
+    fail(UNABLE_TO_JOIN_POOL);
+    co_return;
+  }
+  use_socket(socket);
+  match_mode_ = MatchMode::MATCHMAKER;
+  const MatchmakerRequest wire = matchmaker_request(request);
+  match_state_ = MatchState::MATCHING;
+  const std::uint64_t generation = generation_;
+  Reply<NakamaResult<MatchmakerTicket>> reply = socket->add_matchmaker(wire);
+  const NakamaResult<MatchmakerTicket> answer = co_await reply;
+  if (generation != generation_) {
+    // Left or failed while waiting: a ticket that came anyway must not match this player.
+    if (!answer.is_exception() && socket->is_connected_to_host())
+      socket->remove_matchmaker(answer.value.ticket);
+    co_return;
+  }
+  if (answer.is_exception()) {
+    log_error("OnlineMatch: the matchmaker refused the request: ", answer.error->message);
+    fail(UNABLE_TO_JOIN_POOL);
+    co_return;
+  }
+  matchmaker_ticket_ = answer.value.ticket;
+}
+
+void OnlineMatch::start_playing() {
+  if (match_state_ != MatchState::READY) {
+    log_error("OnlineMatch: start_playing is allowed only while the match is ready");
+    return;
+  }
+  match_state_ = MatchState::PLAYING;
+}
+
+void OnlineMatch::_on_nakama_socket_received_matchmaker_matched(const MatchmakerMatched& matched) {
+  // Matched after leaving (the ticket was being removed as the match formed): joining would
+  // seat a player who no longer asked to play.
+  if (match_state_ != MatchState::MATCHING) {
+    log_warning("OnlineMatch: a matchmaker match came while this peer was not matchmaking");
+    return;
+  }
+  const std::string& self = matched.self.presence.session_id;
+  const bool self_listed =
+      std::any_of(matched.users.begin(), matched.users.end(),
+                  [&](const MatchmakerUser& u) { return u.presence.session_id == self; });
+  if (self.empty() || !self_listed) {
+    log_error("OnlineMatch: the matchmaker's match does not list this player");
+    fail(MATCHMAKER_ERROR);
+    return;
+  }
+  my_session_id = self;
+  for (const MatchmakerUser& user : matched.users)
+    if (!find_player(players_, user.presence.session_id))
+      players_.push_back(Player::from_presence(user.presence, 0));
+  _next_peer_id = assign_peer_numbers(players_, _next_peer_id);
+  my_peer_id = find_player(players_, self)->peer_id;
+
+  const std::uint64_t generation = generation_;
+  const MatchPlayers entered = players_;
+  matchmaker_matched.emit(entered);
+  for (const Player& player : entered) player_status_changed.emit(player, PlayerStatus::CONNECTED);
+  if (generation == generation_) join_matched(matched);
+}
+
+Task OnlineMatch::join_matched(MatchmakerMatched matched) {
+  const std::uint64_t generation = generation_;
+  const std::shared_ptr<NakamaSocket> socket = nakama_socket_;
+  Reply<NakamaResult<Match>> reply = socket->join_matched(matched);
+  const NakamaResult<Match> answer = co_await reply;
+  if (generation != generation_) {
+    if (!answer.is_exception() && socket->is_connected_to_host())
+      socket->leave_match(answer.value.match_id);
+    co_return;
+  }
+  if (answer.is_exception()) {
+    log_error("OnlineMatch: joining the matched match failed: ", answer.error->message);
+    fail(UNABLE_TO_JOIN_MATCH);
+    co_return;
+  }
+  match_id_ = answer.value.match_id;
+  my_session_id = answer.value.self.session_id;
+  readiness_step();
+}
+
+void OnlineMatch::readiness_step() {
+  if (static_cast<int>(players_.size()) >= min_players) {
+    match_state_ = MatchState::READY;
+    const MatchPlayers ready = players_;
+    match_ready.emit(ready);
+  } else {
+    match_state_ = MatchState::WAITING_FOR_ENOUGH_PLAYERS;
+  }
+}
+
+// ---------------------------------------------------------------- presences
+
+void OnlineMatch::_on_nakama_socket_received_match_presence(const MatchPresenceEvent& event) {
+  if (!match_id_.empty() && !event.match_id.empty() && event.match_id != match_id_) return;
+  const std::uint64_t generation = generation_;
+  for (const UserPresence& joined : event.joins) {
+    if (joined.session_id == my_session_id || match_mode_ != MatchMode::MATCHMAKER) continue;
+    const Player* player = find_player(players_, joined.session_id);
+    if (!player) {
+      log_warning("OnlineMatch: session ", shown(joined.session_id),
+                  " joined the match without having been matched; passed over");
+      continue;
+    }
+    const Player copy = *player;
+    player_joined.emit(copy);
+    if (generation != generation_) return;
+  }
+  for (const UserPresence& left : event.leaves) {
+    if (left.session_id == my_session_id) continue;
+    auto it = std::find_if(players_.begin(), players_.end(),
+                           [&](const Player& p) { return p.session_id == left.session_id; });
+    if (it == players_.end()) continue;
+    if (it->peer_id == host_peer_id) {
+      fail(HOST_DISCONNECTED);
+      return;
+    }
+    const Player gone = *it;
+    players_.erase(it);
+    player_left.emit(gone);
+    if (generation != generation_) return;
+    const bool was_ready = match_state_ == MatchState::READY || match_state_ == MatchState::PLAYING;
+    if (static_cast<int>(players_.size()) < min_players && was_ready) match_not_ready.emit();
+    if (generation != generation_) return;
+  }
+}
+
+// ---------------------------------------------------------------- socket failures
+
+void OnlineMatch::_on_nakama_socket_received_error(const NakamaError& socket_error) {
+  log_info("ERROR: ", socket_error.message, " (code ", socket_error.code, ")");
+  fail(WEBSOCKET_ERROR);
+}
+
+void OnlineMatch::_on_nakama_socket_closed() {
+  reset_state();
+  disconnected.emit();
+}
+
+// ---------------------------------------------------------------- sending remote calls
 
 void OnlineMatch::custom_rpc(const Node& object, const std::string& method, nlohmann::json args) {
   custom_rpc_id(object, every_peer, method, std::move(args));
@@ -13,9 +291,107 @@ void OnlineMatch::custom_rpc(const Node& object, const std::string& method, nloh
 
 void OnlineMatch::custom_rpc_id(const Node& object, int peer, const std::string& method,
                                 nlohmann::json args) {
-  if (!online_ || !transport_) return;
   if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
-  transport_(peer, object.get_path(), method, args);
+  RemoteCall call{peer, object.get_path(), method, std::move(args)};
+  if (transport_) {
+    if (online_) transport_(call.peer_id, call.node_path, call.method, call.args);
+    return;
+  }
+  send_remote_call(std::move(call));
+}
+
+void OnlineMatch::custom_rpc_sync(Node& object, const std::string& method, nlohmann::json args) {
+  if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
+  // Taken first: the local call may free the object or switch the scene.
+  const std::string path = object.get_path();
+  if (auto* receiver = dynamic_cast<CustomRpcReceiver*>(&object)) {
+    if (!receiver->call_custom_rpc(method, args))
+      log_error("Custom RPC: ", path, " refused the local call of ", method);
+  } else {
+    log_error("Custom RPC: ", path, " takes no remote calls, so ", method, " was not run");
+  }
+  RemoteCall call{every_peer, path, method, std::move(args)};
+  if (transport_) {
+    if (online_) transport_(call.peer_id, call.node_path, call.method, call.args);
+    return;
+  }
+  send_remote_call(std::move(call));
+}
+
+bool OnlineMatch::can_send_remote_calls() const {
+  const bool ready = match_state_ == MatchState::READY || match_state_ == MatchState::PLAYING;
+  return ready && !match_id_.empty() && nakama_socket_;
+}
+
+void OnlineMatch::send_remote_call(RemoteCall call) {
+  if (!can_send_remote_calls()) {
+    log_error("Custom RPC: ", call.method, " on ", call.node_path,
+              " not sent: this peer is in no match that is ready");
+    return;
+  }
+  const std::string payload = call.to_payload();
+  if (payload.size() > RemoteCall::MAX_PAYLOAD_BYTES) {
+    log_error("Custom RPC: ", call.method, " on ", call.node_path, " not sent: ", payload.size(),
+              " bytes is more than a peer takes");
+    return;
+  }
+  nakama_socket_->send_match_state(match_id_, static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC),
+                                   payload);
+}
+
+// ---------------------------------------------------------------- receiving remote calls
+
+void OnlineMatch::_on_nakama_socket_received_match_state(const MatchData& data) {
+  if (data.op_code != static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC)) return;
+  run_remote_call(data);
+}
+
+void OnlineMatch::run_remote_call(const MatchData& data) {
+  const std::string from = shown(data.presence.session_id);
+  std::string problem;
+  const std::optional<RemoteCall> call = RemoteCall::from_payload(data.data, problem);
+  if (!call) {
+    log_error("Custom RPC: a message from session ", from, " was ignored: ", problem);
+    return;
+  }
+  if (call->peer_id != every_peer && call->peer_id != my_peer_id) return;
+
+  const std::string path = shown(call->node_path);
+  const std::string method = shown(call->method);
+  const Player* sender = !match_id_.empty() && data.match_id == match_id_
+                             ? find_player(players_, data.presence.session_id)
+                             : nullptr;
+  if (!sender || sender->session_id == my_session_id) {
+    log_error("Custom RPC: ", method, " on ", path, " from session ", from,
+              " was ignored: the sender is no other player of this match");
+    return;
+  }
+  Node* node = is_inside_tree() && call->node_path.starts_with('/')
+                   ? get_tree().get_node(call->node_path)
+                   : nullptr;
+  if (!node || node->is_queued_for_deletion()) {
+    log_warning("Custom RPC: Cannot find node at path: ", path);
+    return;
+  }
+  auto* receiver = dynamic_cast<CustomRpcReceiver*>(node);
+  if (!receiver) {
+    log_error("Custom RPC: Method ", method, " is not returned by ", path,
+              "._get_custom_rpc_methods()");
+    return;
+  }
+  const std::vector<std::string> methods = receiver->_get_custom_rpc_methods();
+  if (std::find(methods.begin(), methods.end(), call->method) == methods.end()) {
+    log_error("Custom RPC: Method ", method, " is not returned by ", path,
+              "._get_custom_rpc_methods()");
+    return;
+  }
+  if (std::optional<std::string> refusal = refuse_remote_call(*node, *call, *sender)) {
+    log_error("Custom RPC: ", method, " on ", path, " was refused: ", *refusal);
+    return;
+  }
+  if (!receiver->call_custom_rpc(call->method, call->args))
+    log_error("Custom RPC: ", path, " refused the arguments ", shown(call->args.dump()), " of ",
+              method);
 }
 
 }  // namespace vorlin

@@ -41,11 +41,11 @@ class CustomRpcReceiver {
 
 // What a player asks of the matchmaker; unset members take the coordinator's settings.
 struct MatchmakingRequest {
-  std::optional<std::string> query;
-  std::optional<int> min_count;
-  std::optional<int> max_count;
-  std::optional<std::map<std::string, std::string>> string_properties;
-  std::optional<std::map<std::string, double>> numeric_properties;
+  std::optional<std::string> query = std::nullopt;
+  std::optional<int> min_count = std::nullopt;
+  std::optional<int> max_count = std::nullopt;
+  std::optional<std::map<std::string, std::string>> string_properties = std::nullopt;
+  std::optional<std::map<std::string, double>> numeric_properties = std::nullopt;
 };
 
 class OnlineMatch : public Node {
@@ -134,7 +134,8 @@ class OnlineMatch : public Node {
   MatchmakerRequest matchmaker_request(const MatchmakingRequest& request) const;
   Task join_matched(MatchmakerMatched matched);
   void readiness_step();
-  void send_remote_call(const RemoteCall& call);
+  bool can_send_remote_calls() const;
+  void send_remote_call(RemoteCall call);
   void run_remote_call(const MatchData& data);
 
   void _on_nakama_socket_closed();
@@ -146,8 +147,12 @@ class OnlineMatch : public Node {
   bool online_ = false;
   Transport transport_;
 
+  struct SocketConnections {
+    ConnectionId closed = 0, error = 0, match_state = 0, match_presence = 0, matched = 0;
+  };
+
   std::shared_ptr<NakamaSocket> nakama_socket_;
-  std::vector<std::function<void()>> socket_disconnects_;
+  SocketConnections connections_;
   std::string match_id_;
   std::string matchmaker_ticket_;
   MatchPlayers players_;

@@ -29,11 +29,12 @@ namespace vorlin {
 namespace {
 
 constexpr double PANEL_WIDTH = 400.0;
-constexpr double BOX_SIDE = 1.6;
+constexpr double BOX_SIDE = 1.3;
+constexpr double CAMERA_FOV = 50.0;
 // The camera looks down a little on the box from the front and aims to the box's right, so
 // that the box stands in the middle of the view left free by the panel.
-const Vec3 CAMERA_POSITION{1.0, 1.1, 3.8};
-const Vec3 CAMERA_TARGET{1.0, 0.0, 0.0};
+const Vec3 CAMERA_POSITION{0.9, 1.6, 4.6};
+const Vec3 CAMERA_TARGET{0.9, 0.0, 0.0};
 // Turned a little at the start so that two of its sides face the camera.
 constexpr double BOX_START_TURN = 0.4;
 
@@ -65,12 +66,13 @@ void ColorBackgroundImageThing::build_view() {
   env.background_color = Color::hex("2b3a4a");
   env.ambient_energy = 0.45;
   auto& sun = add<DirectionalLight3D>("Sun");
-  sun.set_rotation({-0.9, 0.6, 0.0});
+  sun.set_rotation({-0.8, -0.9, 0.0});
   sun.energy = 0.9;
 
   camera_ = &add<Camera3D>("Camera3D");
   camera_->set_position(CAMERA_POSITION);
   camera_->look_at(CAMERA_TARGET);
+  camera_->set_fov(CAMERA_FOV);
 
   box_ =
       &add<MeshInstance3D>("box", Mesh::box(Vec3(BOX_SIDE)), Material::make(Color::hex("e07a2e")));

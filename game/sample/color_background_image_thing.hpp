@@ -13,6 +13,7 @@
 namespace vorlin {
 
 class Camera3D;
+class SceneTree;
 class MeshInstance3D;
 
 namespace ui {

@@ -134,9 +134,15 @@ void Hand::set_up_portrait() {
     portrait->set_room_color(hand_colors[seat], dark_colors[seat]);
   }
   // Only the local player's seat shows the avatar; every other seat its seat's CPU picture.
-  const std::string picture =
-      cursor ? PlayerPrefs::avatar_path().string()
-             : std::string(cpu_picture_prefix) + std::to_string(back_index) + ".png";
+  std::string picture;
+  if (cursor) {
+    picture = PlayerPrefs::avatar_path().string();
+  } else {
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about "literal" + std::string&&.
+    picture = cpu_picture_prefix;
+    picture += std::to_string(back_index);
+    picture += ".png";
+  }
   portrait->set_image_text(picture);
 }
 

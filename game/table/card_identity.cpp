@@ -51,10 +51,21 @@ std::string_view CardIdentity::back_animal_name() const {
 }
 
 std::string CardIdentity::actual_string() const {
-  std::string text = "[" + std::to_string(curr_idx_x) + "," + std::to_string(curr_idx_y) + "] = ";
-  text += std::to_string(array_num()) + " is a ";
-  text += std::string(color()) + " " + std::string(animal()) + " #" + std::to_string(front_num());
-  text += " with " + std::string(back_animal_name());
+  // Appended piece by piece: GCC 12 at -O3 warns falsely about "literal" + std::string&&.
+  std::string text = "[";
+  text += std::to_string(curr_idx_x);
+  text += ",";
+  text += std::to_string(curr_idx_y);
+  text += "] = ";
+  text += std::to_string(array_num());
+  text += " is a ";
+  text += color();
+  text += " ";
+  text += animal();
+  text += " #";
+  text += std::to_string(front_num());
+  text += " with ";
+  text += back_animal_name();
   return text;
 }
 
@@ -70,12 +81,19 @@ CardValue CardIdentity::card_value() const {
 }
 
 std::string CardIdentity::face_image_path() const {
-  return "assets/images/card_faces/" + std::to_string(curr_idx_x) + "_" +
-         std::to_string(curr_idx_y) + ".png";
+  std::string path = "assets/images/card_faces/";
+  path += std::to_string(curr_idx_x);
+  path += "_";
+  path += std::to_string(curr_idx_y);
+  path += ".png";
+  return path;
 }
 
 std::string CardIdentity::back_image_path() const {
-  return "assets/images/card_backs/back_" + std::to_string(back_idx) + ".png";
+  std::string path = "assets/images/card_backs/back_";
+  path += std::to_string(back_idx);
+  path += ".png";
+  return path;
 }
 
 bool can_lay(const CardIdentity& card, PILE_TYPE pile_type, const std::optional<CardIdentity>& top,

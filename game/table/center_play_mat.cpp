@@ -21,7 +21,9 @@ constexpr double mat_half_depth = 1.9;
 constexpr double volume_half_height = 0.3;
 
 std::string zero_pile_name(int i) {
-  return i == 0 ? "ZeroPile" : "ZeroPile" + std::to_string(i + 1);
+  std::string name = "ZeroPile";
+  if (i > 0) name += std::to_string(i + 1);
+  return name;
 }
 
 }  // namespace

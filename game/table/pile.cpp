@@ -254,10 +254,9 @@ TaskOf<CardBody*> Pile::deal_cards() {
   std::vector<CardBody*> taken;
   for (auto it = cards.rbegin(); it != cards.rend() && taken.size() < cards_per_deal; ++it)
     taken.push_back(*it);
-  // A card cannot lie on both piles: the active pile's list is stale, so it starts afresh.
-  if (std::any_of(taken.begin(), taken.end(),
-                  [&](const CardBody* card) { return contains(active.cards, card); }))
-    active.cards.clear();
+  // A card cannot lie on both piles: the active pile's entries for the cards about to be turned
+  // are stale. Only those go; emptying the whole list would leave its other cards in no pile.
+  for (const CardBody* card : taken) std::erase(active.cards, card);
 
   const std::string client = parent() ? parent()->name() : std::string();
   if (taken.empty()) {
@@ -314,12 +313,24 @@ void Pile::reverse_flip(bool flip_back) {
   if (label_shown) show_count(cards.size());
 }
 
+TaskOf<bool> Pile::wait_for_still_card(bool top) {
+  while (cards.size() >= 2) {
+    CardBody* card = top ? cards.back() : cards.front();
+    std::shared_ptr<Tween> running = card->running_motion();
+    if (!running) co_return true;
+    co_await *running;
+  }
+  co_return false;
+}
+
 TaskOf<CardBody*> Pile::pop_top() {
-  if (cards.size() < 2) co_return nullptr;
+  // The card stays listed while it finishes an earlier motion, so that a round ending meanwhile
+  // finds it on its pile; the pile may have changed by then, so its top is read again.
+  TaskOf<bool> settled = wait_for_still_card(true);
+  if (!co_await settled) co_return nullptr;
   CardBody* popped = cards.back();
   cards.pop_back();
   CardBody* bottom = cards.front();
-  if (std::shared_ptr<Tween> running = popped->running_motion()) co_await *running;
 
   const Vec3 seat_pos = popped->position();
   const Vec3 world_pos = popped->global_position();
@@ -341,10 +352,10 @@ TaskOf<CardBody*> Pile::pop_top() {
 }
 
 TaskOf<CardBody*> Pile::rev_pop_top() {
-  if (cards.size() < 2) co_return nullptr;
+  TaskOf<bool> settled = wait_for_still_card(false);
+  if (!co_await settled) co_return nullptr;
   CardBody* card = cards.front();
   cards.erase(cards.begin());
-  if (std::shared_ptr<Tween> running = card->running_motion()) co_await *running;
 
   const double m = static_cast<double>(cards.size());
   const Vec3 seat_pos = card->position();

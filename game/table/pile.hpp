@@ -120,6 +120,9 @@ class Pile : public Area3D {
   void build_parts();
   void hand_over(std::shared_ptr<MoveStamp> stamp, bool local_only);
   void show_count(size_t count);
+  // Waits until the top (or bottom) card has no motion running; false when fewer than two
+  // cards are left by then.
+  TaskOf<bool> wait_for_still_card(bool top);
   // The spinner shows while any landing or deal runs.
   void busy_begin();
   void busy_end();

@@ -163,6 +163,20 @@ TEST_F(ImageTest, ResizeInterpolatesWithoutTransparentBleeding) {
   EXPECT_EQ(big.width(), 8);
 }
 
+// Shrinking to the avatar size from any side length keeps the colour: some ratios (350 to 256,
+// 1000 to 256) once aborted inside the resampler.
+TEST_F(ImageTest, ShrinkingToTheAvatarSizeWorksFromAnySide) {
+  for (int side : {257, 300, 350, 384, 511, 700, 1000, 1024}) {
+    Image square(side, side, Color{0.2, 0.6, 0.4, 1});
+    square.resize(256, 256);
+    ASSERT_EQ(square.width(), 256) << side;
+    ASSERT_EQ(square.height(), 256) << side;
+    const Color middle = square.get_pixel(128, 128);
+    EXPECT_NEAR(middle.g, 0.6, 0.01) << side;
+    EXPECT_NEAR(middle.a, 1.0, 0.01) << side;
+  }
+}
+
 TEST_F(ImageTest, FlipVerticalSwapsRows) {
   Image image = sample();
   const Color top = image.get_pixel(2, 0), bottom = image.get_pixel(2, 1);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "engine/io/log.hpp"
 #include "game/seat/hand_cpu_new.hpp"
@@ -341,3 +343,81 @@ TEST_F(HandCpuTest, ASeatLeftAloneDealsOpensZeroPilesAndLaysScoreCardsOnTheCentr
 }
 
 }  // namespace
+
+namespace {
+
+// Every card of every seat stands in exactly one pile's list, and no list holds a card twice.
+std::vector<std::string> bookkeeping_faults(const SeatTable& t, const std::vector<Hand*>& seats) {
+  std::map<const CardBody*, int> listed;
+  auto count = [&](const Pile& pile) {
+    for (const CardBody* card : pile.cards) ++listed[card];
+  };
+  for (const Hand* seat : seats) {
+    count(*seat->deal_pile);
+    count(*seat->deal_pile_active);
+    for (const Pile* wood : seat->wood_piles) count(*wood);
+    count(*seat->score_pile);
+  }
+  for (const Pile* zero : t.mat->piles) count(*zero);
+  std::vector<std::string> faults;
+  for (const Hand* seat : seats)
+    for (const CardBody* card : seat->cards)
+      if (listed[card] != 1)
+        faults.push_back(card->get_path() + " listed " + std::to_string(listed[card]) + " times");
+  return faults;
+}
+
+// Four opponents around the table, started together as the table starts them.
+struct CpuTable {
+  explicit CpuTable(const std::string& seed) {
+    t.tree.rng().seed_from_text(seed);
+    t.table->pause_on_round_over = true;
+    for (int n = 1; n <= 4; ++n) {
+      Hand& hand = t.add_hand(n);
+      auto& cpu = t.hands->add<HandCPUNew>("HandCPU" + std::to_string(n));
+      cpu.hand = &hand;
+      cpu.center_mat = t.mat;
+      seats.push_back(&hand);
+      cpus.push_back(&cpu);
+    }
+    t.open();
+    for (HandCPUNew* cpu : cpus) cpu->add_cpu();
+  }
+
+  bool round_over() const { return !t.table->round_over_seats.empty(); }
+
+  SeatTable t;
+  std::vector<Hand*> seats;
+  std::vector<HandCPUNew*> cpus;
+};
+
+}  // namespace
+
+// Whole rounds between four opponents. Checked while play goes on (once the records handed over
+// so far are applied) and where the round stops: the table halts the game at once, so a card
+// whose record is still queued then would stay in no pile.
+TEST(HandCpuTable, FourOpponentsKeepEveryCardOnExactlyOnePileToTheRoundsEnd) {
+  for (const char* seed : {"abc", "q1", "q7", "s3", "zz"}) {
+    SCOPED_TRACE(seed);
+    LogCapture quiet;
+    CpuTable table(seed);
+    SeatTable& t = table.t;
+    // The opening's forty records per seat take a frame each before every card is listed.
+    t.run(Hand::deal_delay);
+    std::vector<std::string> faults;
+    for (int check = 0; check < 600 && faults.empty() && !table.round_over(); ++check) {
+      t.run(0.5);
+      if (table.round_over()) break;
+      for (int frame = 0; frame < 600 && !t.manager->move_queue.empty() && !table.round_over();
+           ++frame)
+        t.frame();
+      if (!table.round_over()) faults = bookkeeping_faults(t, table.seats);
+    }
+    ASSERT_TRUE(faults.empty()) << faults.size() << " faults after " << t.tree.time()
+                                << " s, first: " << faults.front();
+    ASSERT_TRUE(table.round_over()) << "nobody finished within 300 s";
+    faults = bookkeeping_faults(t, table.seats);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults at the round's end after "
+                                << t.tree.time() << " s, first: " << faults.front();
+  }
+}

@@ -124,16 +124,20 @@ TEST_F(PileTest, SecondDealWhileOneRunsIsRefused) {
   EXPECT_EQ(manager->move_queue.size(), 1u);
 }
 
-TEST_F(PileTest, DealForgetsAStaleActivePile) {
+TEST_F(PileTest, DealForgetsStaleActiveEntriesButKeepsTheActivePilesOwnCards) {
   const std::vector<CardBody*> cards = fill(*seat.deal, 4);
   CardBody& old = add_card(seat, RED, 9);
   seat.active->cards = {&old, cards.back()};
   std::vector<bool> reverse_offers;
   seat.deal->toggle_reverse.connect([&](bool shown) { reverse_offers.push_back(shown); });
   TaskOf<CardBody*> deal = seat.deal->deal_cards();
-  EXPECT_TRUE(seat.active->cards.empty());
-  // Nothing is left to turn back, so the reverse offer is not made.
-  EXPECT_TRUE(reverse_offers.empty());
+  // The card about to be turned is no longer listed twice; the one only the active pile holds
+  // stays there rather than ending in no pile at all.
+  EXPECT_EQ(seat.active->cards, std::vector<CardBody*>{&old});
+  EXPECT_EQ(reverse_offers, std::vector<bool>{true});
+  frame();
+  EXPECT_EQ(seat.active->cards.front(), &old);
+  EXPECT_EQ(seat.active->cards.size(), 4u);
 }
 
 TEST_F(PileTest, OnlyTheTopCardIsPickableWhereCardsMayBeTaken) {

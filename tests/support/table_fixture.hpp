@@ -25,8 +25,13 @@ namespace vorlin::test {
 class FakeTable : public Node3D, public RoundOverListener {
  public:
   FakeTable() : Node3D("main") { add_to_group("game_map"); }
-  void round_over(Node* seat) override { round_over_seats.push_back(seat); }
+  void round_over(Node* seat) override {
+    round_over_seats.push_back(seat);
+    // The real table stops the game at once, leaving whatever is still queued unapplied.
+    if (pause_on_round_over) get_tree().set_paused(true);
+  }
   std::vector<Node*> round_over_seats;
+  bool pause_on_round_over = false;
 };
 
 // One seat's object with its six piles, named as the table names them.

@@ -1,0 +1,100 @@
+#include "game/character/character_catalogue.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vorlin::character {
+
+namespace {
+
+// "Hair", 1, 13 -> Hair01 ... Hair13.
+void append_numbered(std::vector<std::string>& out, std::string_view stem, int first, int last) {
+  for (int i = first; i <= last; ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", i);
+    out.push_back(std::string(stem) + number);
+  }
+}
+
+std::vector<std::string> make_head_pieces() {
+  std::vector<std::string> out = {
+      "AC01_Heart",     "AC02_Leaf",        "AC03_BlackGlass", "AC03_NerdGlass", "AC03_NightVision",
+      "AC04_AngelEars", "AC04_AnthenaEars", "AC04_BunnyEars",  "AC04_ShortEars", "AC05_Horn01",
+      "AC05_Horn02",    "AC05_Horn03",      "AC05_Horn04",     "AC06_Crown01",   "AC06_Crown02",
+      "AC06_Crown03",   "AC07_PiratePatch", "AC09_Ribbon"};
+  append_numbered(out, "AC08_NinjaMask", 1, 8);
+  append_numbered(out, "AC10_Mustache", 1, 5);
+  append_numbered(out, "AC11_Mustache", 1, 6);
+  append_numbered(out, "Hair", 1, 13);
+  append_numbered(out, "Hat", 1, 14);
+  return out;
+}
+
+std::vector<std::string> numbered(std::string_view stem, int last) {
+  std::vector<std::string> out;
+  append_numbered(out, stem, 1, last);
+  return out;
+}
+
+}  // namespace
+
+const std::vector<std::string>& head_pieces() {
+  static const std::vector<std::string> list = make_head_pieces();
+  return list;
+}
+
+const std::vector<std::string>& heads() {
+  static const std::vector<std::string> list = {
+      "Head01_Male",     "Head02_Female", "Head03_Blue04",   "Head03_Brwon02", "Head03_Grey06",
+      "Head03_Purple05", "Head03_Red03",  "Head03_Yellow01", "Head04_Blue04",  "HeadArmor01",
+      "HeadArmor02",     "HeadArmor03",   "HeadArmor04",     "HeadArmor05"};
+  return list;
+}
+
+const std::vector<std::string>& eyes_pieces() {
+  static const std::vector<std::string> list = numbered("Eye", 12);
+  return list;
+}
+
+const std::vector<std::string>& mounths() {
+  static const std::vector<std::string> list = numbered("Mouth", 3);
+  return list;
+}
+
+const std::vector<std::string>& bodies() {
+  static const std::vector<std::string> list = numbered("Body", 20);
+  return list;
+}
+
+const std::vector<std::string>& animations() {
+  static const std::vector<std::string> list = {
+      "Attack",     "Attack2",    "Attack3",       "Attack4",        "Attack4Start", "Attack4Spin",
+      "Attack5",    "CarryStart", "CarryMoveIdle", "CarryThrow",     "Challenging",  "Dance",
+      "Defend",     "DefendHit",  "Dizzy",         "FoundSomething", "GetUp",        "Greetings",
+      "Greetings2", "IdleBattle", "IdleNormal",    "InteractPeople", "LevelUp",      "SenseSearch",
+      "SenseStart", "Sleeping",   "Victory",       "WalkForward"};
+  return list;
+}
+
+int index_of(std::span<const std::string> list, std::string_view name) {
+  const auto it = std::find(list.begin(), list.end(), name);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+bool contains(std::span<const std::string> list, std::string_view name) {
+  return index_of(list, name) >= 0;
+}
+
+std::string next_in(std::span<const std::string> list, std::string_view current) {
+  if (list.empty()) return {};
+  const int i = index_of(list, current);
+  return i < 0 ? list.front() : list[(static_cast<size_t>(i) + 1) % list.size()];
+}
+
+std::string previous_in(std::span<const std::string> list, std::string_view current) {
+  if (list.empty()) return {};
+  const int i = index_of(list, current);
+  return i <= 0 ? list.back() : list[static_cast<size_t>(i) - 1];
+}
+
+}  // namespace vorlin::character

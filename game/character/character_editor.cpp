@@ -1,0 +1,240 @@
+#include "game/character/character_editor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/directional_light_3d.hpp"
+#include "engine/render/game_window.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/render/world_environment.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "game/character/new_vorlin_body.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/shell/changer.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr double CAMERA_FOV = 40.0;
+// The camera looks level at the character from in front and a little to its left, so that
+// the figure stands right of the middle, between the control panel and the preview column.
+const Vec3 CAMERA_POSITION{-0.7, 1.6, 5.4};
+const Vec3 CAMERA_TARGET{-0.7, 1.6, 0.0};
+// Turned a little towards the preview column: a three-quarter view reads better than a front one.
+constexpr double CHARACTER_TURN = 0.3;
+constexpr double COLUMN_WIDTH = 196.0;
+constexpr double PREVIEW_SIDE = 180.0;
+
+Image capture_window_view(SceneTree& tree) {
+  auto* window = dynamic_cast<GameWindow*>(tree.frame_hooks());
+  return window ? window->capture(false) : Image{};
+}
+
+// The part of `view` inside the rectangle; what falls outside the view stays transparent.
+Image crop(const Image& view, glm::ivec2 corner, glm::ivec2 size) {
+  Image out(std::max(size.x, 1), std::max(size.y, 1));
+  for (int y = 0; y < out.height(); ++y) {
+    const int sy = corner.y + y;
+    if (sy < 0 || sy >= view.height()) continue;
+    for (int x = 0; x < out.width(); ++x) {
+      const int sx = corner.x + x;
+      if (sx >= 0 && sx < view.width()) out.set_pixel(x, y, view.get_pixel(sx, sy));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CharacterEditor::CharacterEditor(ViewCapture capture, std::string name)
+    : Control(std::move(name)),
+      capture_(capture ? std::move(capture) : ViewCapture(capture_window_view)) {
+  place(ui::AnchorPreset::FULL_RECT);
+  build_view();
+  build_overlay();
+  set_process_input(true);
+}
+
+void CharacterEditor::build_view() {
+  auto& env = add<WorldEnvironment>();
+  env.background_color = Color::hex("a9d3ee");
+  env.ambient_energy = 0.55;
+  auto& sun = add<DirectionalLight3D>("Sun");
+  sun.set_rotation({-0.7, -0.5, 0.0});
+  sun.energy = 0.85;
+
+  camera_ = &add<Camera3D>("Camera3D");
+  camera_->set_position(CAMERA_POSITION);
+  camera_->look_at(CAMERA_TARGET);
+  camera_->set_fov(CAMERA_FOV);
+
+  auto& stage = add<MeshInstance3D>("Stage", Mesh::cylinder(0.9, 0.95, 0.08, 40),
+                                    Material::make(Color::hex("8fcf7e")));
+  stage.set_position({0.0, -0.04, 0.0});
+
+  character_ = &add<NewVorlinBody>();
+  character_->show_controls = true;
+  character_->set_rotation({0.0, CHARACTER_TURN, 0.0});
+}
+
+void CharacterEditor::build_overlay() {
+  pict_rect_ = &add<ui::Panel>("PictRect");
+  pict_rect_->set_size({FRAME_SIDE, FRAME_SIDE});
+  pict_rect_->set_color({1.0, 1.0, 1.0, 0.05});
+  pict_rect_->set_border(Color::hex("ffffff"));
+  pict_rect_->set_shadow(false);
+  pict_rect_->set_corner_radius(8.0);
+
+  auto& column = add<ui::Panel>("Column");
+  column.place(ui::AnchorPreset::RIGHT_WIDE, {COLUMN_WIDTH, 0.0}, {10.0, 10.0});
+  column.set_mouse_filter(ui::MouseFilter::STOP);
+
+  show_rect_ = &column.add<ui::TextureRect>("ShowRect");
+  show_rect_->place(ui::AnchorPreset::CENTER_TOP, {PREVIEW_SIDE, PREVIEW_SIDE}, {0.0, 8.0});
+  show_rect_->set_stretch_mode(ui::StretchMode::KEEP_ASPECT_CENTERED);
+  show_rect_->set_corner_radius(10.0);
+
+  label_ = &column.add<ui::Label>("Label");
+  label_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 28.0}, {8.0, PREVIEW_SIDE + 16.0});
+  label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  label_->set_color(Color::hex("e8eef5"));
+
+  btn_snapshot_ = &column.add<ui::Button>("BtnSnapshot", "Take snapshot");
+  btn_snapshot_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 44.0}, {8.0, PREVIEW_SIDE + 52.0});
+  btn_snapshot_->pressed.connect(*this, [this] { _on_btn_snapshot_pressed(); });
+
+  btn_home_ = &column.add<ui::Button>("BtnHome", "Home");
+  btn_home_->place(ui::AnchorPreset::BOTTOM_WIDE, {0.0, 44.0}, {8.0, 8.0});
+  btn_home_->pressed.connect(*this, [this] { _on_btn_home_pressed(); });
+}
+
+void CharacterEditor::ready() {
+  camera_->make_current();
+  if (auto* changer = get_tree().find_singleton<Changer>()) changer->In(WIPE_SECONDS);
+  initial_position_ = camera_->unproject_position(character_->global_position());
+  place_frame(initial_position_ + FRAME_FROM_ORIGIN);
+  show_frame_position();
+  show_avatar_picture();
+}
+
+void CharacterEditor::place_frame(Vec2 top_left) {
+  pict_rect_->set_position(top_left);
+}
+
+// In this order, so that with a window too narrow for the limits the right one wins and the
+// frame still stays left of the character.
+void CharacterEditor::limit_frame() {
+  Vec2 p = pict_rect_->position();
+  p.x = std::max(p.x, FRAME_MIN_X);
+  p.x = std::min(p.x, initial_position_.x + FRAME_MAX_X_FROM_ORIGIN);
+  p.y = std::max(p.y, FRAME_MIN_Y);
+  p.y = std::min(p.y, FRAME_MAX_Y);
+  pict_rect_->set_position(p);
+}
+
+void CharacterEditor::show_frame_position() {
+  const Vec2 p = pict_rect_->position();
+  label_->set_text("(" + std::to_string(std::lround(p.x)) + ", " +
+                   std::to_string(std::lround(p.y)) + ")");
+}
+
+void CharacterEditor::input(InputEvent& event) {
+  if (const auto* button = event.as<MouseButtonEvent>()) {
+    if (button->button != MouseButton::LEFT) return;
+    if (button->pressed) {
+      if (!pict_rect_->is_visible_in_tree() ||
+          !pict_rect_->global_rect().contains(button->position))
+        return;
+      following_ = true;
+      place_frame(button->position + FRAME_FROM_POINTER);
+    } else {
+      if (!following_) return;
+      following_ = false;
+    }
+  } else if (const auto* motion = event.as<MouseMotionEvent>()) {
+    if (!following_) return;
+    place_frame(motion->position + FRAME_FROM_POINTER);
+  } else {
+    return;
+  }
+  limit_frame();
+  show_frame_position();
+  event.set_handled();
+}
+
+ui::Rect2 CharacterEditor::capture_region() const {
+  // The frame is never scaled: its size on screen is its own.
+  const Vec2 size = pict_rect_->size();
+  return {pict_rect_->global_rect().position + Vec2(CAPTURE_INSET), size - Vec2(CAPTURE_SHRINK)};
+}
+
+bool CharacterEditor::take_snapshot() {
+  pict_rect_->hide();
+  const Image view = capture_(get_tree());
+  pict_rect_->show();
+  if (view.empty()) {
+    log_error(
+        "Cannot take the snapshot: there is no rendered view to capture; the avatar picture "
+        "and the stored look stay as they were");
+    return false;
+  }
+  // The frame is in window pixels; the capture may be finer (a high-density display).
+  const Vec2 viewport = get_tree().viewport_size();
+  const Vec2 scale{viewport.x > 0 ? view.width() / viewport.x : 1.0,
+                   viewport.y > 0 ? view.height() / viewport.y : 1.0};
+  const ui::Rect2 region = capture_region();
+  const glm::ivec2 corner{static_cast<int>(std::lround(region.position.x * scale.x)),
+                          static_cast<int>(std::lround(region.position.y * scale.y))};
+  const glm::ivec2 size{static_cast<int>(std::lround(region.size.x * scale.x)),
+                        static_cast<int>(std::lround(region.size.y * scale.y))};
+  Image picture = crop(view, corner, size);
+  if (!picture.save_png(PlayerPrefs::avatar_path())) {
+    log_error("Cannot save the snapshot as the avatar picture ",
+              PlayerPrefs::avatar_path().string(),
+              "; the former picture and the stored look are kept");
+    return false;
+  }
+  show_rect_->set_texture(Texture::from_image(std::move(picture), "avatar picture"));
+  if (auto* prefs = get_tree().find_singleton<PlayerPrefs>()) {
+    prefs->set_pref("player_character", character_->get_full_body());
+    prefs->set_pref("player_anim", character_->curr_anim);
+  } else {
+    log_error("No preferences store: the look is not stored");
+  }
+  return true;
+}
+
+bool CharacterEditor::show_avatar_picture() {
+  std::error_code ec;
+  if (!std::filesystem::exists(PlayerPrefs::avatar_path(), ec)) return false;
+  auto picture = Image::load_file(PlayerPrefs::avatar_path());
+  if (!picture) return false;  // the loader has said why; the first snapshot replaces it
+  show_rect_->set_texture(Texture::from_image(std::move(*picture), "avatar picture"));
+  return true;
+}
+
+void CharacterEditor::_on_btn_snapshot_pressed() {
+  take_snapshot();
+}
+
+void CharacterEditor::_on_btn_home_pressed() {
+  SceneTree& tree = get_tree();
+  const std::string menu(scene_paths::MAIN_MENU);
+  if (auto* changer = tree.find_singleton<Changer>())
+    changer->Out(WIPE_SECONDS, menu);
+  else
+    tree.change_scene(menu);
+}
+
+}  // namespace vorlin

@@ -1,0 +1,162 @@
+#include "game/lobby/lobby_panel.hpp"
+
+#include <algorithm>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/base64.hpp"
+#include "engine/io/files.hpp"
+#include "engine/io/log.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/vbox_container.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/lobby/player_status_row.hpp"
+#include "game/lobby/seat_draw.hpp"
+#include "game/play/seating.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/shell/changer.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr Vec2 READY_BUTTON_SIZE{0.0, 48.0};
+
+// The local avatar picture as base64 text: every row shows it, since pictures are not exchanged
+// between peers. Empty (a row then shows no picture) when the file cannot be read.
+std::string avatar_text() {
+  const auto path = PlayerPrefs::avatar_path();
+  const std::optional<std::string> bytes = read_file(path);
+  if (!bytes) {
+    log_error("Lobby: the avatar picture ", path.string(), " cannot be read");
+    return {};
+  }
+  return base64_encode(*bytes);
+}
+
+}  // namespace
+
+LobbyPanel::LobbyPanel(std::string name) : Panel(std::move(name)) {
+  set_title("Lobby");
+  set_title_visible(true);
+  set_mouse_filter(ui::MouseFilter::STOP);
+  list_ = &add<ui::VBoxContainer>("List");
+  list_->place(ui::AnchorPreset::FULL_RECT);
+  list_->set_offsets(20, 12, -20, -20);
+  list_->set_separation(10);
+  btn_ready_ = &list_->add<ui::Button>("BtnReady", "Ready");
+  btn_ready_->set_size(READY_BUTTON_SIZE);
+  btn_ready_->set_font_scale(1.15);
+  btn_ready_->hide();
+  btn_ready_->pressed.connect(*this, [this] { _on_btn_ready_pressed(); });
+}
+
+void LobbyPanel::ready() {
+  if (OnlineMatch* m = match())
+    m->matchmaker_matched.connect(*this, [this](const MatchPlayers& p) { add_players(p); });
+}
+
+OnlineMatch* LobbyPanel::match() const {
+  return is_inside_tree() ? get_tree().find_singleton<OnlineMatch>() : nullptr;
+}
+
+std::vector<std::string> LobbyPanel::_get_custom_rpc_methods() const {
+  return {"player_is_ready", "transition_to_game"};
+}
+
+bool LobbyPanel::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
+  if (method == "player_is_ready" && args.size() == 2) {
+    if (!args[0].is_string() || !args[1].is_string()) {
+      log_error("Lobby: player_is_ready needs a session id and a status text");
+      return true;
+    }
+    player_is_ready(args[0].get<std::string>(), args[1].get<std::string>());
+    return true;
+  }
+  if (method == "transition_to_game" && args.size() == 1) {
+    transition_to_game(args[0]);
+    return true;
+  }
+  return false;
+}
+
+void LobbyPanel::add_players(const MatchPlayers& players) {
+  btn_ready_->show();
+  const std::string avatar = avatar_text();
+  for (const Player& player : players) {
+    auto& status_row = list_->add<PlayerStatusRow>(player.session_id);
+    status_row.set_username(player.username);
+    status_row.set_avatar(avatar);
+    status_row.set_status(NOT_READY);
+  }
+}
+
+PlayerStatusRow* LobbyPanel::row(std::string_view session_id) const {
+  for (const auto& child : list_->children())
+    if (child->name() == session_id) return dynamic_cast<PlayerStatusRow*>(child.get());
+  return nullptr;
+}
+
+bool LobbyPanel::is_ready(std::string_view session_id) const {
+  return std::find(ready_players.begin(), ready_players.end(), session_id) != ready_players.end();
+}
+
+void LobbyPanel::_on_btn_ready_pressed() {
+  OnlineMatch* m = match();
+  if (!m || m->get_my_session_id().empty()) {
+    log_error("Lobby: this player is in no match, so Ready was not sent");
+    return;
+  }
+  m->custom_rpc_sync(*this, "player_is_ready",
+                     nlohmann::json::array({m->get_my_session_id(), READY}));
+}
+
+void LobbyPanel::player_is_ready(const std::string& id, const std::string& status) {
+  if (PlayerStatusRow* status_row = row(id)) status_row->set_status(status);
+  if (!is_ready(id)) ready_players.push_back(id);
+
+  OnlineMatch* m = match();
+  if (!m || !m->is_network_server()) return;
+  if (m->match_state() == MatchState::READY && everyone_ready(*m)) {
+    m->start_playing();
+    start_game();
+  }
+}
+
+// A player who left keeps its row and its readiness, but only the players still in the match
+// decide whether the game starts, and only they get a seat: a departed player's Ready must not
+// stand in for one who has not pressed it yet.
+bool LobbyPanel::everyone_ready(const OnlineMatch& m) const {
+  const MatchPlayers& players = m.players();
+  return !players.empty() && std::all_of(players.begin(), players.end(), [this](const Player& p) {
+    return is_ready(p.session_id);
+  });
+}
+
+void LobbyPanel::start_game() {
+  OnlineMatch* m = match();
+  if (!m) return;
+  const std::string& own = m->get_my_session_id();
+  std::vector<std::string> others;
+  for (const std::string& id : ready_players)
+    if (id != own && find_player(m->players(), id)) others.push_back(id);
+  const nlohmann::json hands = draw_seat_list(get_tree().rng(), own, others);
+  m->custom_rpc_sync(*this, "transition_to_game", nlohmann::json::array({hands}));
+}
+
+void LobbyPanel::transition_to_game(const nlohmann::json& hands) {
+  if (!read_seat_list(nlohmann::json{{"hands", hands}})) {
+    log_error("Lobby: the seat list to open the table with was refused");
+    return;
+  }
+  OnlineMatch* m = match();
+  if (!m) return;
+  m->dict["hands"] = hands;
+  SceneTree& tree = get_tree();
+  const std::string table(scene_paths::TABLE);
+  if (auto* changer = tree.find_singleton<Changer>())
+    changer->Out(WIPE_SECONDS, table);
+  else
+    tree.change_scene(table);
+}
+
+}  // namespace vorlin

@@ -1,0 +1,64 @@
+// The lobby: one status row per matched player and the Ready button. Every peer shows the same
+// panel at the same object path, so the players' Ready calls and the host's start reach it on
+// every peer. When the last player is ready, the host lists the seats and every peer opens the
+// table with that list.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/ui/panel.hpp"
+#include "game/online/match_player.hpp"
+#include "game/online/online_match.hpp"
+
+namespace vorlin {
+
+namespace ui {
+class Button;
+class VBoxContainer;
+}  // namespace ui
+
+class PlayerStatusRow;
+
+class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
+ public:
+  static constexpr double WIPE_SECONDS = 2.0;
+  static constexpr const char* READY = "Ready";
+  static constexpr const char* NOT_READY = "Not Ready";
+
+  explicit LobbyPanel(std::string name = "LobbyPanel");
+
+  // The players whose Ready call this peer has received, its own included, in order of arrival.
+  std::vector<std::string> ready_players;
+
+  void add_players(const MatchPlayers& players);
+  void _on_btn_ready_pressed();
+  void player_is_ready(const std::string& id, const std::string& status);
+  // The host only: draws the seats and tells every peer, itself first, to open the table.
+  void start_game();
+  // Stores the seat list "hands" in the match data and covers the screen on the way to the table.
+  void transition_to_game(const nlohmann::json& hands);
+
+  bool is_ready(std::string_view session_id) const;
+  PlayerStatusRow* row(std::string_view session_id) const;
+  ui::VBoxContainer& list() const { return *list_; }
+  ui::Button& btn_ready() const { return *btn_ready_; }
+
+  std::vector<std::string> _get_custom_rpc_methods() const override;
+  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
+
+  void ready() override;
+
+ private:
+  OnlineMatch* match() const;
+  // Every player still in the match has declared itself ready.
+  bool everyone_ready(const OnlineMatch& match) const;
+
+  ui::VBoxContainer* list_;
+  ui::Button* btn_ready_;
+};
+
+}  // namespace vorlin

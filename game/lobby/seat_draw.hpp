@@ -1,0 +1,23 @@
+// The seats of an online game as the host lists them for every peer: the host first, then the
+// other players in the order given, then CPU seats up to four, each with a fresh deck seed.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/random.hpp"
+
+namespace vorlin {
+
+inline constexpr int SEAT_COUNT = 4;
+inline constexpr int SEED_LENGTH = 8;
+inline constexpr const char* CPU_SEAT_PREFIX = "_CPU_";
+
+// The list "hands": four objects with the texts "seed" and "id". Seeds are drawn from `rng` in
+// seat order. Players beyond the fourth seat are left out (a match holds at most four).
+nlohmann::json draw_seat_list(RandomNumberGenerator& rng, const std::string& host_id,
+                              std::span<const std::string> other_players);
+
+}  // namespace vorlin

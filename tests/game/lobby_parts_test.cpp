@@ -1,0 +1,92 @@
+// The host's seat list and the lobby's status row, without a server.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/random.hpp"
+#include "engine/io/base64.hpp"
+#include "engine/io/image.hpp"
+#include "engine/io/log.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "game/lobby/player_status_row.hpp"
+#include "game/lobby/seat_draw.hpp"
+
+using namespace vorlin;
+
+namespace {
+
+std::vector<std::string> ids_of(const nlohmann::json& hands) {
+  std::vector<std::string> ids;
+  for (const auto& seat : hands) ids.push_back(seat["id"].get<std::string>());
+  return ids;
+}
+
+TEST(LobbySeatDraw, HostFirstThenPlayersThenCpuSeats) {
+  struct Case {
+    std::vector<std::string> others;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {{}, {"h", "_CPU_1", "_CPU_2", "_CPU_3"}},    {{"b"}, {"h", "b", "_CPU_1", "_CPU_2"}},
+      {{"c", "b"}, {"h", "c", "b", "_CPU_1"}},      {{"d", "b", "c"}, {"h", "d", "b", "c"}},
+      {{"d", "b", "c", "e"}, {"h", "d", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    RandomNumberGenerator rng;
+    LogCapture log;
+    const nlohmann::json hands = draw_seat_list(rng, "h", c.others);
+    EXPECT_EQ(ids_of(hands), c.expected);
+    for (const auto& seat : hands) {
+      ASSERT_TRUE(seat["seed"].is_string());
+      EXPECT_EQ(seat["seed"].get<std::string>().size(), 8u);
+    }
+  }
+}
+
+TEST(LobbySeatDraw, SeedsComeFromTheGeneratorInSeatOrder) {
+  RandomNumberGenerator a, b;
+  a.seed_from_text("lobby");
+  b.seed_from_text("lobby");
+  const nlohmann::json two = draw_seat_list(a, "h", std::vector<std::string>{"b"});
+  const nlohmann::json four = draw_seat_list(b, "h", std::vector<std::string>{"b", "c", "d"});
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(two[i]["seed"], four[i]["seed"]);
+  EXPECT_NE(two[0]["seed"], two[1]["seed"]);
+}
+
+TEST(LobbyStatusRow, ShowsNameStatusAndPicture) {
+  PlayerStatusRow row("session-1");
+  row.set_username("ann");
+  row.set_status("Not Ready");
+  EXPECT_EQ(row.lbl_username().text(), "ann");
+  EXPECT_EQ(row.lbl_status().text(), "Not Ready");
+  row.set_status("Ready");
+  EXPECT_EQ(row.status, "Ready");
+
+  const auto png = Image(4, 3, Color::hex("ff0000")).encode_png();
+  EXPECT_TRUE(row.set_avatar(base64_encode(png)));
+  ASSERT_NE(row.rect_avatar().texture(), nullptr);
+  EXPECT_EQ(row.rect_avatar().texture()->height(), 3);
+}
+
+TEST(LobbyStatusRow, TextThatIsNoPictureWritesAnErrorCodeAndKeepsThePicture) {
+  PlayerStatusRow row("session-1");
+  const auto png = Image(4, 3, Color::hex("ff0000")).encode_png();
+  ASSERT_TRUE(row.set_avatar(base64_encode(png)));
+  const auto* before = row.rect_avatar().texture().get();
+  for (const std::string& text :
+       {std::string("not base64!"), base64_encode("not a png"), std::string()}) {
+    LogCapture log;
+    EXPECT_FALSE(row.set_avatar(text));
+    EXPECT_TRUE(log.contains(std::to_string(PlayerStatusRow::ERR_INVALID_DATA), LogLevel::INFO));
+    EXPECT_EQ(row.rect_avatar().texture().get(), before);
+  }
+  PlayerStatusRow fresh("session-2");
+  LogCapture log;
+  EXPECT_FALSE(fresh.set_avatar("AAAA"));
+  EXPECT_EQ(fresh.rect_avatar().texture(), nullptr);
+}
+
+}  // namespace
