@@ -17,7 +17,7 @@ using namespace vorlin;
 
 namespace {
 
-constexpr int ROUNDS = 2, RUNS = 5;
+constexpr int ROUNDS = 3, RUNS = 5;
 constexpr const char* SEED = "bench";
 
 struct RunFigures {
@@ -81,10 +81,11 @@ int main(int argc, char** argv) {
     std::printf("run %d: %.2f simulated s in %.3f wall s (%.3f CPU s), ratio %.0f\n", i + 1,
                 run.simulated, run.wall, run.cpu, run.ratio());
   }
-  std::printf("autoplay seed \"%s\", %d round(s): median %.0f simulated s per wall s "
-              "(%.0f per CPU s)\n",
-              seed.c_str(), rounds, median_of(figures, &RunFigures::ratio),
-              median_of(figures, &RunFigures::cpu_ratio));
+  std::printf(
+      "autoplay seed \"%s\", %d round(s): median %.0f simulated s per wall s "
+      "(%.0f per CPU s)\n",
+      seed.c_str(), rounds, median_of(figures, &RunFigures::ratio),
+      median_of(figures, &RunFigures::cpu_ratio));
   std::printf("peak resident memory: %.1f MB\n", peak_resident_mb());
   return 0;
 }

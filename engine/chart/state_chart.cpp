@@ -12,6 +12,7 @@ constexpr int MAX_EVENTS_PER_CHANGE = 1000;
 StateChart::StateChart(std::string name) : Node(std::move(name)) {
   set_process(true);
   set_physics_process(true);
+  refresh_ticking();
 }
 
 void StateChart::report(const std::string& problem) const {
@@ -74,6 +75,11 @@ void StateChart::add_transition(std::string_view group, std::string_view from, s
 void StateChart::start() {
   if (started_) return;
   started_ = true;
+  // Every card carries a chart: the tables are complete now, so their spare room goes.
+  for (Group& g : groups_) {
+    g.states.shrink_to_fit();
+    g.transitions.shrink_to_fit();
+  }
   changing_ = true;
   for (size_t i = 0; i < groups_.size(); ++i) {
     Group& g = groups_[i];
@@ -193,6 +199,8 @@ bool StateChart::has_tick_handler(TickHandler StateHandlers::*which) const {
 void StateChart::refresh_ticking() {
   ticks_process_ = has_tick_handler(&StateHandlers::on_process);
   ticks_physics_ = has_tick_handler(&StateHandlers::on_physics);
+  set_process_resting(!ticks_process_);
+  set_physics_process_resting(!ticks_physics_);
 }
 
 void StateChart::run_tick(TickHandler StateHandlers::*which, double dt) {

@@ -222,6 +222,18 @@ void Node::set_process_input(bool enabled) {
   if (tree_) tree_->processing_changed();
 }
 
+void Node::set_process_resting(bool resting) {
+  if (resting == process_resting_) return;
+  process_resting_ = resting;
+  if (tree_) tree_->resting_changed(*this);
+}
+
+void Node::set_physics_process_resting(bool resting) {
+  if (resting == physics_resting_) return;
+  physics_resting_ = resting;
+  if (tree_) tree_->resting_changed(*this);
+}
+
 void Node::queue_free() {
   if (queued_for_deletion_) return;
   queued_for_deletion_ = true;

@@ -127,6 +127,13 @@ class Node : public Lifetime {
   Signal<> tree_exiting;
   Signal<> renamed;
 
+ protected:
+  // For a node that knows its process() or physics_process() has nothing to do for a while
+  // (a state chart resting in states without frame handlers): the loop then passes it by
+  // without touching it. It stays a processing node as far as is_processing() tells.
+  void set_process_resting(bool resting);
+  void set_physics_process_resting(bool resting);
+
  private:
   friend class SceneTree;
   void enter_tree_recursive(SceneTree& tree);
@@ -153,6 +160,11 @@ class Node : public Lifetime {
   bool physics_enabled_ = false;
   bool input_enabled_ = false;
   bool queued_for_deletion_ = false;
+  bool process_resting_ = false;
+  bool physics_resting_ = false;
+  // Where the tree's loop lists hold this node, or -1.
+  int process_slot_ = -1;
+  int physics_slot_ = -1;
 };
 
 }  // namespace vorlin

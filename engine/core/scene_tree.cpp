@@ -119,6 +119,7 @@ void SceneTree::physics_step() {
   rebuild_lists();
   ++iterating_;
   for (size_t i = 0; i < physics_list_.size(); ++i) {
+    if (!physics_awake_[i]) continue;
     Node* n = physics_list_[i];
     if (n && n->physics_enabled_ && n->can_process()) n->physics_process(PHYSICS_DT);
   }
@@ -134,6 +135,7 @@ void SceneTree::process_step(double dt) {
   rebuild_lists();
   ++iterating_;
   for (size_t i = 0; i < process_list_.size(); ++i) {
+    if (!process_awake_[i]) continue;
     Node* n = process_list_[i];
     if (n && n->process_enabled_ && n->can_process()) n->process(dt);
   }
@@ -147,7 +149,9 @@ void SceneTree::tick_timers(double dt, bool physics) {
   // Timers may create timers while they fire; iterate over a snapshot of the count.
   const size_t count = timers_.size();
   for (size_t i = 0; i < count; ++i) {
-    auto timer = timers_[i];
+    // Only this loop drops entries, so the slot keeps the timer alive while it fires (a fired
+    // timer may add timers, moving the slots but not the timers).
+    Timer* timer = timers_[i].get();
     if (timer->is_physics() == physics && !timer->tick(dt, paused_)) timers_[i].reset();
   }
   std::erase_if(timers_, [](const auto& t) { return !t || t->is_stopped(); });
@@ -156,7 +160,7 @@ void SceneTree::tick_timers(double dt, bool physics) {
 void SceneTree::tick_tweens(double dt, bool physics) {
   const size_t count = tweens_.size();
   for (size_t i = 0; i < count; ++i) {
-    auto tween = tweens_[i];
+    Tween* tween = tweens_[i].get();  // kept alive by its slot, as the timers are
     if (!tween->tree_tick(dt, physics, paused_)) tweens_[i].reset();
   }
   std::erase_if(tweens_, [](const auto& t) { return !t; });
@@ -226,7 +230,18 @@ void SceneTree::node_entered(Node&) {
 
 void SceneTree::node_exiting(Node& node) {
   lists_dirty_ = true;
+  node.process_slot_ = node.physics_slot_ = -1;
   if (iterating_ > 0) forget_in_lists(node);
+}
+
+void SceneTree::resting_changed(Node& node) {
+  const auto holds = [&](const std::vector<Node*>& list, int slot) {
+    return slot >= 0 && static_cast<size_t>(slot) < list.size() && list[slot] == &node;
+  };
+  if (holds(process_list_, node.process_slot_))
+    process_awake_[node.process_slot_] = !node.process_resting_;
+  if (holds(physics_list_, node.physics_slot_))
+    physics_awake_[node.physics_slot_] = !node.physics_resting_;
 }
 
 void SceneTree::forget_in_lists(Node& node) {
@@ -269,9 +284,20 @@ void SceneTree::rebuild_lists() {
   process_list_.clear();
   physics_list_.clear();
   input_list_.clear();
+  process_awake_.clear();
+  physics_awake_.clear();
   auto visit = [&](auto& self, Node& n) -> void {
-    if (n.process_enabled_) process_list_.push_back(&n);
-    if (n.physics_enabled_) physics_list_.push_back(&n);
+    n.process_slot_ = n.physics_slot_ = -1;
+    if (n.process_enabled_) {
+      n.process_slot_ = static_cast<int>(process_list_.size());
+      process_list_.push_back(&n);
+      process_awake_.push_back(!n.process_resting_);
+    }
+    if (n.physics_enabled_) {
+      n.physics_slot_ = static_cast<int>(physics_list_.size());
+      physics_list_.push_back(&n);
+      physics_awake_.push_back(!n.physics_resting_);
+    }
     if (n.input_enabled_) input_list_.push_back(&n);
     for (const auto& c : n.children_) self(self, *c);
   };

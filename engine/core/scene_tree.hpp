@@ -155,6 +155,7 @@ class SceneTree {
   void group_added(Node& node, const std::string& group);
   void group_removed(Node& node, const std::string& group);
   void processing_changed() { lists_dirty_ = true; }
+  void resting_changed(Node& node);
   void queue_delete(Node& node);
 
  private:
@@ -186,6 +187,8 @@ class SceneTree {
 
   std::map<std::string, std::vector<Node*>, std::less<>> groups_;
   std::vector<Node*> process_list_, physics_list_, input_list_;
+  // Beside the lists, so that the loop passes resting nodes by without loading them.
+  std::vector<char> process_awake_, physics_awake_;
   bool lists_dirty_ = true;
   int iterating_ = 0;
 

@@ -114,6 +114,35 @@ std::optional<Image> Image::load_resource(std::string_view relative) {
   return load_file(*path);
 }
 
+std::optional<ImageSize> Image::probe_resource(std::string_view relative) {
+  const auto path = resource_path(relative);
+  if (!path) {
+    log_error("Cannot load the image resource \"", relative, "\": not a resource name");
+    return std::nullopt;
+  }
+  return probe_file(*path);
+}
+
+std::optional<ImageSize> Image::probe_file(const std::filesystem::path& path) {
+  const auto bytes = read_file(path);
+  if (!bytes) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    log_error("Cannot load the image ", path.string(), ": ",
+              exists ? "the file cannot be read" : "no such file");
+    return std::nullopt;
+  }
+  int w = 0, h = 0, channels_in_file = 0;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  if (bytes->empty() || bytes->size() > static_cast<size_t>(INT_MAX) ||
+      !stbi_info_from_memory(data, static_cast<int>(bytes->size()), &w, &h, &channels_in_file) ||
+      w <= 0 || h <= 0 || static_cast<long long>(w) * h > MAX_PIXELS) {
+    log_error("Cannot decode the image ", path.string(), ": not a picture of a usable size");
+    return std::nullopt;
+  }
+  return ImageSize{w, h};
+}
+
 std::vector<std::uint8_t> Image::encode_png() const {
   std::vector<std::uint8_t> out;
   if (empty()) {

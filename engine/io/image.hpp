@@ -13,6 +13,11 @@
 
 namespace vorlin {
 
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+};
+
 class Image {
  public:
   Image() = default;
@@ -26,6 +31,10 @@ class Image {
                                           const std::string& what = "image data");
   // A packaged picture, named relative to the resources folder ("assets/images/x.png").
   static std::optional<Image> load_resource(std::string_view relative);
+  // The size a picture decodes to, read from its header alone; nullopt, with the line
+  // load_resource or load_file would give, when the file is missing or is no picture.
+  static std::optional<ImageSize> probe_resource(std::string_view relative);
+  static std::optional<ImageSize> probe_file(const std::filesystem::path& path);
   // Writes a PNG whole (temporary file, then rename). False on failure.
   bool save_png(const std::filesystem::path& path) const;
   // The PNG file's bytes; empty (with a line on standard error) for an empty picture.

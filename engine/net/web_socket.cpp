@@ -127,6 +127,10 @@ class SessionOver : public WebSocket::Session,
     lowest(ws_).async_connect(results,
                               [self = this->shared_from_this()](beast::error_code e, const auto&) {
                                 if (e) return self->fail_connect(e);
+                                // Moves go out as bursts of small frames: without this the
+                                // later ones of a burst wait a round trip for the earlier ACK.
+                                beast::error_code ignored;
+                                lowest(self->ws_).socket().set_option(tcp::no_delay(true), ignored);
                                 if constexpr (std::is_same_v<Next, TlsStream>) {
                                   self->ws_.next_layer().async_handshake(
                                       asio::ssl::stream_base::client, [self](beast::error_code he) {

@@ -14,6 +14,35 @@ std::shared_ptr<Texture> Texture::from_image(Image image, std::string source) {
   return std::make_shared<Texture>(std::move(image), std::move(source));
 }
 
+std::shared_ptr<Texture> Texture::deferred(ImageSize size, std::string source,
+                                           std::function<std::optional<Image>()> make) {
+  auto t = std::make_shared<Texture>();
+  t->source_ = std::move(source);
+  t->width_ = size.width;
+  t->height_ = size.height;
+  t->make_ = std::move(make);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::from_resource(std::string resource, ImageSize size) {
+  return deferred(size, resource, [resource] { return Image::load_resource(resource); });
+}
+
+const Image& Texture::image() const {
+  if (make_) {
+    // Taken out first: making the pixels must not find itself still pending.
+    const auto make = std::move(make_);
+    make_ = nullptr;
+    // A file that broke after its header was read leaves an empty picture (and says so).
+    if (auto made = make()) {
+      image_ = std::move(*made);
+      if (!image_.empty() && (image_.width() != width_ || image_.height() != height_))
+        image_.resize(width_, height_);
+    }
+  }
+  return image_;
+}
+
 std::shared_ptr<Texture> Texture::render_target(int width, int height) {
   auto t = std::make_shared<Texture>();
   t->render_target_ = true;
@@ -23,6 +52,7 @@ std::shared_ptr<Texture> Texture::render_target(int width, int height) {
 }
 
 void Texture::update(Image image) {
+  make_ = nullptr;
   image_ = std::move(image);
   width_ = image_.width();
   height_ = image_.height();
@@ -49,7 +79,7 @@ void Texture::adopt_gl(GlName name) const {
 unsigned Texture::gl_id() const {
   if (render_target_) return gl_.id();
   if (!dirty_ && gl_.valid()) return gl_.id();
-  if (image_.empty()) return 0;
+  if (image().empty()) return 0;
   if (!gl_.valid()) {
     gl_ = gl_gen(GlKind::TEXTURE);
     if (!gl_.valid()) return 0;  // headless: stays dirty until a context appears

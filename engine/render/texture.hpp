@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,13 @@ class Texture {
   Texture() = default;
   explicit Texture(Image image, std::string source = {});
   static std::shared_ptr<Texture> from_image(Image image, std::string source = {});
+  // A picture of a known size whose pixels are made on first use (image() or the upload), so
+  // that a tree without a renderer never decodes, draws or holds them. Should `make` come back
+  // with another size, the picture is fitted to the promised one.
+  static std::shared_ptr<Texture> deferred(ImageSize size, std::string source,
+                                           std::function<std::optional<Image>()> make);
+  // A packaged picture of a known size, decoded on first use.
+  static std::shared_ptr<Texture> from_resource(std::string resource, ImageSize size);
   // A texture whose pixels the renderer draws (a sub-viewport's picture); it has no Image.
   static std::shared_ptr<Texture> render_target(int width, int height);
 
@@ -23,7 +31,9 @@ class Texture {
   int height() const { return height_; }
   // Where it was loaded from (resource path), for messages; may be empty.
   const std::string& source() const { return source_; }
-  const Image& image() const { return image_; }
+  const Image& image() const;
+  // False while deferred pixels have not been needed yet.
+  bool pixels_made() const { return !make_; }
   bool is_render_target() const { return render_target_; }
 
   // Replaces the pixels; the GPU copy follows on next use.
@@ -42,7 +52,8 @@ class Texture {
   void adopt_gl(GlName name) const;
 
  private:
-  Image image_;
+  mutable Image image_;
+  mutable std::function<std::optional<Image>()> make_;  // set while the pixels are deferred
   std::string source_;
   int width_ = 0;
   int height_ = 0;

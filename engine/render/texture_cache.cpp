@@ -12,9 +12,10 @@ TextureCache& TextureCache::of(SceneTree& tree) {
 std::shared_ptr<Texture> TextureCache::load(std::string_view resource) {
   if (auto it = cache_.find(resource); it != cache_.end()) return it->second;
   // A failed load is remembered as nullptr so the error line is not repeated every frame.
+  // Only the header is read here: the pixels wait until something draws or reads them.
   std::shared_ptr<Texture> texture;
-  if (auto image = Image::load_resource(resource))
-    texture = Texture::from_image(std::move(*image), std::string(resource));
+  if (auto size = Image::probe_resource(resource))
+    texture = Texture::from_resource(std::string(resource), *size);
   cache_.emplace(std::string(resource), texture);
   return texture;
 }

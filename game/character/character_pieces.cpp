@@ -5,6 +5,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <string_view>
 
 #include "engine/render/material.hpp"
 #include "engine/render/mesh.hpp"
@@ -101,6 +102,13 @@ const char* const INK = "2a2230";
 const char* const GOLD = "f2c14e";
 const char* const SILVER = "c9d1db";
 
+// The accessory `offset` places after `first` in the catalogue: numbered runs are styled from
+// tables in catalogue order (the mustaches run on from AC10 into AC11).
+const std::string& accessory_after(std::string_view first, int offset) {
+  const auto& list = character::head_pieces();
+  return list.at(static_cast<size_t>(character::index_of(list, first) + offset));
+}
+
 // --- Heads ---
 
 struct HeadStyle {
@@ -152,8 +160,8 @@ void build_heads(Tailor& t, const CharacterBones& b) {
                {0, 0, -1.15});
         break;
       case HeadStyle::ARMOUR:
-        t.add(Shape::SPHERE, s.trim, {0, HEAD_Y + 0.16, -0.02}, {0.7, 0.5, 0.7})
-            .add(Shape::CYLINDER, s.trim, {0, HEAD_Y + 0.0, -0.02}, {0.7, 0.05, 0.7})
+        t.add(Shape::SPHERE, s.trim, {0, HEAD_Y + 0.2, -0.02}, {0.7, 0.46, 0.7})
+            .add(Shape::CYLINDER, s.trim, {0, HEAD_Y + 0.12, -0.02}, {0.7, 0.05, 0.7})
             .pair(Shape::BOX, s.trim, {0.28, HEAD_Y - 0.12, 0.06}, {0.06, 0.2, 0.18})
             .add(Shape::BOX, s.trim, {0, HEAD_Y + 0.07, 0.3}, {0.04, 0.16, 0.04})
             .add(Shape::BOX, GOLD, {0, HEAD_TOP + 0.04, -0.04}, {0.05, 0.1, 0.36});
@@ -319,7 +327,7 @@ void build_masks_and_mustaches(Tailor& t, const CharacterBones& b) {
   static const char* const mask_colors[] = {"2b2d42", "c1121f", "1d3557", "2a9d8f",
                                             "6a4c93", "f4a261", "ffffff", "588157"};
   for (int i = 0; i < 8; ++i) {
-    const std::string name = character::head_pieces()[18 + i];
+    const std::string name = accessory_after("AC08_NinjaMask01", i);
     t.start(name, h)
         .add(Shape::SPHERE, mask_colors[i], {0, HEAD_Y - 0.1, 0.02}, {0.64, 0.26, 0.62})
         .add(Shape::CYLINDER, mask_colors[i], {0, HEAD_Y + 0.15, 0}, {0.64, 0.07, 0.64});
@@ -339,7 +347,7 @@ void build_masks_and_mustaches(Tailor& t, const CharacterBones& b) {
   };
   for (int i = 0; i < 11; ++i) {
     const Mustache& m = mustaches[i];
-    const std::string name = character::head_pieces()[26 + i];
+    const std::string name = accessory_after("AC10_Mustache01", i);
     t.start(name, h).pair(Shape::SPHERE, m.color, {m.width * 0.45, HEAD_Y - 0.085, FACE_Z + 0.03},
                           {m.width, m.height, 0.05}, {0, 0, m.droop});
   }
@@ -362,8 +370,8 @@ void build_hair(Tailor& t, const CharacterBones& b) {
   };
   for (int i = 0; i < 13; ++i) {
     const HairStyle& s = styles[i];
-    t.start(character::head_pieces()[37 + i], *b.head)
-        .add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.06, -0.03}, {0.66, 0.56, 0.64})
+    t.start(accessory_after("Hair01", i), *b.head)
+        .add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.12, -0.05}, {0.66, 0.5, 0.62})
         .add(Shape::SPHERE, s.color, {0.05, HEAD_Y + 0.2, 0.17}, {0.42, 0.14, 0.2}, {0, 0, -0.2});
     switch (s.kind) {
       case HairStyle::CAP:
@@ -421,7 +429,7 @@ void build_hats(Tailor& t, const CharacterBones& b) {
   const double top = HEAD_TOP;
   for (int i = 0; i < 14; ++i) {
     const HatStyle& s = styles[i];
-    t.start(character::head_pieces()[50 + i], *b.head);
+    t.start(accessory_after("Hat01", i), *b.head);
     switch (s.kind) {
       case HatStyle::TOP:
         t.add(Shape::CYLINDER, s.color, {0, top - 0.06, 0}, {0.62, 0.03, 0.62})
@@ -429,12 +437,12 @@ void build_hats(Tailor& t, const CharacterBones& b) {
             .add(Shape::CYLINDER, s.band, {0, top + 0.0, 0}, {0.39, 0.07, 0.39});
         break;
       case HatStyle::CAP:
-        t.add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.12, -0.01}, {0.66, 0.48, 0.66})
-            .add(Shape::CYLINDER, s.band, {0, HEAD_Y + 0.12, 0.27}, {0.42, 0.03, 0.3});
+        t.add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.17, -0.01}, {0.66, 0.42, 0.66})
+            .add(Shape::CYLINDER, s.band, {0, HEAD_Y + 0.17, 0.27}, {0.42, 0.03, 0.3});
         break;
       case HatStyle::BEANIE:
-        t.add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.13, -0.01}, {0.66, 0.5, 0.66})
-            .add(Shape::CYLINDER, s.band, {0, HEAD_Y + 0.1, -0.01}, {0.67, 0.08, 0.67})
+        t.add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.18, -0.01}, {0.66, 0.44, 0.66})
+            .add(Shape::CYLINDER, s.band, {0, HEAD_Y + 0.14, -0.01}, {0.66, 0.08, 0.67})
             .add(Shape::SPHERE, s.band, {0, top + 0.09, 0}, {0.14, 0.14, 0.14});
         break;
       case HatStyle::WIZARD:
@@ -467,8 +475,8 @@ void build_hats(Tailor& t, const CharacterBones& b) {
             .add(Shape::CYLINDER, s.band, {0, top - 0.04, 0}, {0.52, 0.05, 0.52});
         break;
       case HatStyle::HELMET:
-        t.add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.12, -0.01}, {0.7, 0.52, 0.7})
-            .add(Shape::CYLINDER, s.color, {0, HEAD_Y + 0.05, 0}, {0.78, 0.03, 0.78})
+        t.add(Shape::SPHERE, s.color, {0, HEAD_Y + 0.18, -0.01}, {0.7, 0.46, 0.7})
+            .add(Shape::CYLINDER, s.color, {0, HEAD_Y + 0.13, 0}, {0.78, 0.03, 0.78})
             .add(Shape::BOX, s.band, {0, top + 0.02, 0}, {0.06, 0.06, 0.5});
         break;
     }

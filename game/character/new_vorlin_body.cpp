@@ -248,7 +248,8 @@ void NewVorlinBody::set_anim_play(const std::string& anim) {
   clip_player_->play(curr_anim);
   checked = true;
   chk_loop_->set_pressed(true);
-  opt_anim_->select(character::index_of(character::animations(), curr_anim));
+  if (opt_anim_->item_count() > 0)
+    opt_anim_->select(character::index_of(character::animations(), curr_anim));
 }
 
 std::string NewVorlinBody::next_item(std::span<const std::string> arr, const std::string& curr_val,

@@ -150,11 +150,11 @@ Task MatchmakingScreen::sign_in(bool create) {
     co_return;
   }
   const std::string email = trimmed(txt_email_->text());
-  // Signing in names an existing account, whose user name the server already knows.
   const std::string username = trimmed(txt_username_->text());
   const std::string password = trimmed(txt_password_->text());
 
   set_busy(true);
+  // Signing in names an existing account, whose user name the server already knows.
   const std::string account_name = create ? username : std::string();
   Reply<NakamaSessionPtr> reply =
       online->get_nakama_client().authenticate_email(email, password, account_name, create);

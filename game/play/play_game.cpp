@@ -17,6 +17,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/vbox_container.hpp"
+#include "game/character/new_vorlin_body.hpp"
 #include "game/flow/card_table_scenery.hpp"
 #include "game/flow/clock_text.hpp"
 #include "game/flow/scene_paths.hpp"
@@ -201,6 +202,15 @@ void PlayGame::build_round_end(Camera3D& camera) {
   display_.left_heading = &add_heading(*round_end_root_, "VorlinPileLabel", "Left");
   display_.total_heading = &add_heading(*round_end_root_, "RoundTotalLabel", "Total");
   display_.center_mat = center_mat_;
+
+  // The player's own character watches from the near right corner of the table. The headless
+  // simulator has no player and nobody to look at it.
+  if (!options_.all_cpu) {
+    auto& body = add<NewVorlinBody>();
+    body.set_position(CHARACTER_AT);
+    body.set_rotation({0.0, CHARACTER_TURN, 0.0});
+    body.set_scale(Vec3(CHARACTER_SCALE));
+  }
 }
 
 void PlayGame::build_hud() {

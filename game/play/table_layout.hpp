@@ -41,6 +41,12 @@ inline constexpr Vec3 LANDSCAPE_PORTRAIT_SPOT{-2.9, 5.6, 2.5};
 inline constexpr Vec3 PORTRAIT_PORTRAIT_SPOT{-2.7, 10.5, 3.6};
 inline constexpr Vec3 ROUND_END_SPOT{0.0, 6.2, 3.6};
 inline constexpr double OVERLAY_HEIGHT = 2.2;
+
+// The player's character, standing on the table's near right corner and turned towards the
+// landscape camera.
+inline constexpr Vec3 CHARACTER_AT{6.3, 0.0, 6.6};
+inline constexpr double CHARACTER_TURN = -0.85;
+inline constexpr double CHARACTER_SCALE = 0.8;
 inline constexpr Vec2 OVERLAY_SIZE{80.0, 80.0};
 
 }  // namespace vorlin::table_layout

@@ -56,9 +56,11 @@ constexpr KindDefaults defaults_of(PILE_TYPE type) {
   return {false, false, 0.0, false};
 }
 
+constexpr int spinner_size = 64;
+
 // The busy marker: a ring with a gap, so that its turning shows.
-std::shared_ptr<Texture> spinner_texture() {
-  constexpr int size = 64;
+Image spinner_image() {
+  constexpr int size = spinner_size;
   constexpr double outer = 30.0;
   constexpr double inner = 22.0;
   Image image(size, size);
@@ -74,7 +76,13 @@ std::shared_ptr<Texture> spinner_texture() {
       image.set_pixel(x, y, Color(1.0, 1.0, 1.0, 0.25 + turn));
     }
   }
-  return Texture::from_image(std::move(image), "pile spinner");
+  return image;
+}
+
+// Drawn only once a renderer asks: a table has dozens of piles, and headless none is seen.
+std::shared_ptr<Texture> spinner_texture() {
+  return Texture::deferred({spinner_size, spinner_size}, "pile spinner",
+                           [] { return std::optional<Image>(spinner_image()); });
 }
 
 bool contains(const std::vector<CardBody*>& cards, const CardBody* card) {

@@ -41,14 +41,12 @@ const Color text_color = Color::hex("ffffff");
 const Color text_outline = Color::hex("1a1a1a");
 
 // The packaged resource first (the CPU pictures); a plain file otherwise (the avatar picture).
-// A resource that is not there is not worth a line: the file attempt reports the failure.
-std::optional<Image> load_picture(std::string_view image_text) {
+std::filesystem::path picture_file(std::string_view image_text) {
   if (const auto resource = resource_path(image_text)) {
     std::error_code ec;
-    if (std::filesystem::exists(*resource, ec))
-      if (auto picture = Image::load_file(*resource)) return picture;
+    if (std::filesystem::exists(*resource, ec)) return *resource;
   }
-  return Image::load_file(std::filesystem::path(image_text));
+  return std::filesystem::path(image_text);
 }
 
 }  // namespace
@@ -121,15 +119,22 @@ bool Portrait::set_room_color(std::string_view hand_color, std::string_view dark
 }
 
 bool Portrait::set_image_text(std::string_view image_text) {
-  auto picture = load_picture(image_text);
-  if (!picture) return false;
-  if (new_color_)
-    recolor_background(*picture, *new_color_);
-  else
+  // The header tells whether the picture can be shown; its pixels are read, painted and
+  // scaled only when something draws the portrait.
+  std::filesystem::path file = picture_file(image_text);
+  if (!Image::probe_file(file)) return false;
+  if (!new_color_)
     log_error("Portrait ", get_path(), ": the picture colour is not set; ", image_text,
               " is shown as it stands");
-  picture->resize(picture_size, picture_size);
-  picture_->set_texture(Texture::from_image(std::move(*picture), std::string(image_text)));
+  auto paint = [file = std::move(file), color = new_color_]() -> std::optional<Image> {
+    auto picture = Image::load_file(file);
+    if (!picture) return std::nullopt;
+    if (color) recolor_background(*picture, *color);
+    picture->resize(picture_size, picture_size);
+    return picture;
+  };
+  picture_->set_texture(
+      Texture::deferred({picture_size, picture_size}, std::string(image_text), std::move(paint)));
   return true;
 }
 

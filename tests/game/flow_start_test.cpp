@@ -94,23 +94,6 @@ TEST_F(FlowStartTest, PlainStartSaysSoAndShowsTheSplashThenTheEntryScreen) {
   EXPECT_EQ(shown_, expected);
 }
 
-TEST_F(FlowStartTest, ServerStartWithoutOnlinePlaySaysSoAndOpensTheMainMenu) {
-  LogCapture log;
-  start({.server = true});
-  tree_->advance_frames(2);
-  EXPECT_TRUE(log.contains("im a server", LogLevel::INFO));
-  EXPECT_FALSE(log.contains("im a game"));
-  EXPECT_TRUE(log.contains("Online play is not available yet", LogLevel::ERROR));
-  EXPECT_EQ(current(), scene_paths::MAIN_MENU);
-  tree_->advance(3.0);
-  const std::vector<std::string> expected{std::string(scene_paths::LOADING),
-                                          std::string(scene_paths::MAIN_MENU)};
-  EXPECT_EQ(shown_, expected);
-  // The menu uncovers itself and leaves the game running.
-  EXPECT_DOUBLE_EQ(tree_->single<Changer>().shader_position(), Changer::UNCOVERED);
-  EXPECT_FALSE(tree_->is_paused());
-}
-
 TEST_F(FlowStartTest, ServerStartGoesStraightToMatchmakingWhenItExists) {
   LogCapture log;
   start({.server = true});

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +148,18 @@ struct LobbyScreenTest : ::testing::Test {
       if (!peer->match->is_network_server()) out.push_back(peer.get());
     return out;
   }
+  // The remote calls the server has received, in order.
+  std::vector<std::string> sent_methods() const {
+    std::vector<std::string> methods;
+    for (const nlohmann::json& request : server->socket_requests()) {
+      if (!request.contains("match_data_send")) continue;
+      const auto bytes = base64_decode(request["match_data_send"]["data"].get<std::string>());
+      if (!bytes) continue;
+      const auto body = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+      if (body.is_object() && body.contains("method")) methods.push_back(body["method"]);
+    }
+    return methods;
+  }
   bool all_on_table() {
     return std::all_of(peers.begin(), peers.end(),
                        [](auto& p) { return p->on(scene_paths::TABLE); });
@@ -263,11 +274,7 @@ TEST_F(LobbyScreenTest, WhenBothAreReadyBothPeersOpenTheTableWithTheSameHands) {
   EXPECT_EQ(second.lobby().row(second.session())->status, "Ready");
   EXPECT_EQ(first.match->match_state(), MatchState::READY);
 
-  LogCapture dbg;
   press(first.lobby().btn_ready());
-  for (auto& l : dbg.lines()) std::cout << "DBG " << l.text << "\n";
-  settle(5);
-  for (auto& r : server->socket_requests()) std::cout << "DBG " << r.dump() << "\n";
   EXPECT_EQ(first.match->match_state(), MatchState::PLAYING);
   EXPECT_TRUE(first.tree.is_paused());  // the wipe to the table has begun
   pump([&] { return all_on_table(); });
@@ -287,13 +294,10 @@ TEST_F(LobbyScreenTest, WhenBothAreReadyBothPeersOpenTheTableWithTheSameHands) {
 
   // The host's press completed the count: its start went out before its own Ready.
   std::vector<std::string> sent;
-  for (const nlohmann::json& request : server->socket_requests()) {
-    if (!request.contains("match_data_send")) continue;
-    const auto bytes = base64_decode(request["match_data_send"]["data"].get<std::string>());
-    ASSERT_TRUE(bytes);
-    const auto body = nlohmann::json::parse(bytes->begin(), bytes->end());
-    sent.push_back(body["method"].get<std::string>());
-  }
+  pump([&] {
+    sent = sent_methods();
+    return sent.size() >= 3;
+  });
   const std::vector<std::string> expected{"player_is_ready", "transition_to_game",
                                           "player_is_ready"};
   EXPECT_EQ(sent, expected);

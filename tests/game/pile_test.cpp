@@ -5,6 +5,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/sprite_3d.hpp"
 #include "engine/time/task.hpp"
+#include "engine/time/tween.hpp"
 #include "tests/support/table_fixture.hpp"
 
 using namespace vorlin;
@@ -352,6 +353,34 @@ TEST_F(PileTest, PopTopSlidesTheTopCardUnderTheStack) {
   const Vec3 base = seat.deal->global_position();
   EXPECT_NEAR(glm::distance(cards[2]->global_position(), base), 0.0, 1e-6);
   EXPECT_NEAR(cards[0]->global_position().y, base.y + CardBody::height_size, 1e-6);
+}
+
+// A card still finishing an earlier motion stays listed on its pile until it slides: a round
+// that ends meanwhile (and stops the game) finds every card on a pile.
+TEST_F(PileTest, PopTopKeepsTheCardListedWhileItWaitsForAnEarlierMotion) {
+  const std::vector<CardBody*> cards = fill(*seat.deal, 3);
+  run(1.0);
+  for (bool top : {true, false}) {
+    SCOPED_TRACE(top ? "pop_top" : "rev_pop_top");
+    CardBody* moving = top ? cards[2] : cards[0];
+    std::shared_ptr<Tween> earlier = moving->create_tween();
+    earlier->tween_interval(0.5);
+    moving->set_current_motion(earlier);
+    TaskOf<CardBody*> pop = top ? seat.deal->pop_top() : seat.deal->rev_pop_top();
+    run(0.4);
+    EXPECT_FALSE(pop.done());
+    EXPECT_EQ(seat.deal->cards, cards);
+    run(0.2);
+    ASSERT_TRUE(pop.done());
+    EXPECT_EQ(pop.result(), moving);
+    EXPECT_EQ(seat.deal->cards.size(), 2u);
+    // Put back as the move manager would, for the second pass.
+    if (top)
+      seat.deal->cards.push_back(moving);
+    else
+      seat.deal->cards.insert(seat.deal->cards.begin(), moving);
+    run(1.5);
+  }
 }
 
 }  // namespace

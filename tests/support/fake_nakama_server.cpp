@@ -434,6 +434,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 void accept_next(std::shared_ptr<FakeNakamaServer::Core> core) {
   core->acceptor->async_accept([core](beast::error_code e, tcp::socket socket) {
     if (e) return;
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     std::make_shared<HttpConnection>(core, std::move(socket))->start();
     accept_next(core);
   });
