@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
+#include <string>
 #include <system_error>
 
+#include "engine/io/files.hpp"
 #include "engine/io/log.hpp"
 #include "engine/io/paths.hpp"
 #include "engine/render/label_3d.hpp"
@@ -119,15 +122,23 @@ bool Portrait::set_room_color(std::string_view hand_color, std::string_view dark
 }
 
 bool Portrait::set_image_text(std::string_view image_text) {
-  // The header tells whether the picture can be shown; its pixels are read, painted and
-  // scaled only when something draws the portrait.
+  // The header tells whether the picture can be shown. The file is read now, so the portrait
+  // shows the picture as it was when it was given even if the file changes later; its pixels
+  // are decoded, painted and scaled only when something draws the portrait.
   std::filesystem::path file = picture_file(image_text);
   if (!Image::probe_file(file)) return false;
+  std::optional<std::string> bytes = read_file(file);
+  if (!bytes) {
+    log_error("Portrait ", get_path(), ": cannot read ", file.string());
+    return false;
+  }
   if (!new_color_)
     log_error("Portrait ", get_path(), ": the picture colour is not set; ", image_text,
               " is shown as it stands");
-  auto paint = [file = std::move(file), color = new_color_]() -> std::optional<Image> {
-    auto picture = Image::load_file(file);
+  auto paint = [bytes = std::move(*bytes), what = file.string(),
+                color = new_color_]() -> std::optional<Image> {
+    auto picture = Image::load_memory(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), what);
     if (!picture) return std::nullopt;
     if (color) recolor_background(*picture, *color);
     picture->resize(picture_size, picture_size);
