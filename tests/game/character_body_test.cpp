@@ -24,6 +24,7 @@
 #include "game/character/character_catalogue.hpp"
 #include "game/character/new_vorlin_body.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
 namespace {
@@ -34,25 +35,7 @@ using Names = std::vector<std::string>;
 
 const Names DEFAULT_LOOK = {"AC01_Heart", "Head01_Male", "Eye01", "Mouth01", "Body01"};
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test::ScopedEnv;
 
 // A tree with the preferences store over an empty data folder of its own.
 class CharacterBodyTest : public ::testing::Test {

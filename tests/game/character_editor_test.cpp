@@ -26,6 +26,7 @@
 #include "game/flow/scene_registry.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
 namespace {
@@ -35,25 +36,7 @@ using Names = std::vector<std::string>;
 
 constexpr double BLUE = 128 / 255.0;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test::ScopedEnv;
 
 // A view of the tree's size where every pixel tells its own position (red x and green y, both
 // modulo 256), so a crop shows exactly where it was cut.

@@ -16,6 +16,7 @@
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
 #include "engine/io/paths.hpp"
+#include "tests/support/scoped_env.hpp"
 
 using namespace vorlin;
 using nlohmann::json;
@@ -23,26 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test::ScopedEnv;
 
 // Every test starts with its own empty per-user data directory and the built resources.
 class PlayerPrefsTest : public ::testing::Test {

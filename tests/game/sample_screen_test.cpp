@@ -27,6 +27,7 @@
 #include "game/sample/background_replacement.hpp"
 #include "game/sample/color_background_image_thing.hpp"
 #include "game/shell/changer.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
 namespace {
@@ -140,26 +141,7 @@ TEST(SampleScalePicture, ReachesTheSizeFromAnyStartKeepingTheLayout) {
   }
 }
 
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      ::setenv(name_, saved_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
+using test::ScopedEnv;
 
 // A view of the tree's size: the background with a square of the box's colour wherever the
 // screen's camera shows the box, as the renderer would give it.
