@@ -21,6 +21,7 @@
 #include "game/flow/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 #include "game/table/card_body.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -51,14 +52,7 @@ int count_in(const Image& img, const ui::Rect2& rect, Test test) {
 class FlowScreensTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
-    WindowOptions options;
-    options.size = {1152, 648};
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{1152, 648});
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
   }

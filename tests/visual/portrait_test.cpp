@@ -15,6 +15,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/world_environment.hpp"
 #include "game/table/portrait.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -26,14 +27,7 @@ double distance(const Color& a, const Color& b) {
 class PortraitLook : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
-    WindowOptions options;
-    options.size = {640, 480};
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{640, 480});
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
 

@@ -16,6 +16,7 @@
 #include "engine/render/texture_cache.hpp"
 #include "engine/render/world_environment.hpp"
 #include "engine/ui/button.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -73,15 +74,7 @@ std::filesystem::path output_dir() {
 class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Without a display, use SDL's offscreen driver so the test runs anywhere.
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
-    WindowOptions options;
-    options.size = {640, 480};
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{640, 480});
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     build_table();

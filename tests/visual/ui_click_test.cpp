@@ -23,6 +23,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/ui_layer.hpp"
 #include "engine/ui/vbox_container.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -42,14 +43,7 @@ class PressCounter : public Node {
 class UiClickTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
-    WindowOptions options;
-    options.size = {800, 600};
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{800, 600});
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     counter_ = &tree_.root().add<PressCounter>();
