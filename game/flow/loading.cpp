@@ -17,13 +17,7 @@ void Loading::ready() {
     return;
   }
   log_info("im a server");
-  const std::string matchmaking(scene_paths::MATCHMAKING);
-  if (tree.has_scene(matchmaking)) {
-    tree.change_scene(matchmaking);
-    return;
-  }
-  log_error("Online play is not available yet; opening the main menu instead");
-  tree.change_scene(std::string(scene_paths::MAIN_MENU));
+  tree.change_scene(std::string(scene_paths::MATCHMAKING));
 }
 
 }  // namespace vorlin
