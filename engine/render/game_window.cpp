@@ -15,6 +15,7 @@
 #include "engine/io/paths.hpp"
 #include "engine/render/gl_object.hpp"
 #include "engine/render/renderer.hpp"
+#include "engine/render/sdl_on_demand.hpp"
 #include "engine/ui/ui_layer.hpp"
 
 namespace vorlin {
@@ -73,6 +74,10 @@ Uint32 fullscreen_flags(WindowMode mode) {
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
+  if (std::string why; !load_sdl(why)) {
+    log_error("Cannot open a window: SDL cannot be loaded: ", why);
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log_error("Cannot open a window: ", SDL_GetError());
     return nullptr;

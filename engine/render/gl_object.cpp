@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "engine/render/sdl_on_demand.hpp"
+
 namespace vorlin {
 
 namespace {
@@ -10,7 +12,9 @@ constexpr const char* kLifeKey = "vorlin.gl_life";
 }
 
 std::weak_ptr<const void> current_gl_life() {
-  // Asking SDL is safe before (or without) SDL_Init: it answers nullptr.
+  // Without a window SDL is not even loaded, and there is no context. Asking a loaded SDL is
+  // safe before (or without) SDL_Init: it answers nullptr.
+  if (!sdl_loaded()) return {};
   SDL_Window* window = SDL_GL_GetCurrentWindow();
   if (!window || !SDL_GL_GetCurrentContext()) return {};
   const auto* life = static_cast<const GlContextLife*>(SDL_GetWindowData(window, kLifeKey));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/io/log.hpp"
+#include "engine/render/sdl_on_demand.hpp"
 #include "game/play/autoplay.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/table_invariants.hpp"
@@ -35,6 +36,8 @@ TEST(PlayAutoplay, OneRoundWithAFixedSeedEndsWithTheTableSound) {
 
   TableSimulator again("abc");
   EXPECT_EQ(round_report(again.play_round(1)), report);
+  // A headless round never reaches for the window's libraries.
+  EXPECT_FALSE(sdl_loaded());
 }
 
 TEST(PlayAutoplay, ARoundNobodyFinishesIsEndedByForceAtTheCap) {
