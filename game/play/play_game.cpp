@@ -398,6 +398,11 @@ void PlayGame::round_over(Node* seat) {
         hand_nodes[0]->player_name);
   round_end_started_ = true;
   round_caller_ = caller;
+  // The round's result is what the tally shows: when the game resumes afterwards (the pause
+  // menu's "Back to game"), nobody plays on and every card stays where the display puts it
+  // (the display's own interpolations belong to the table and run regardless).
+  for (Hand* hand : hand_nodes) hand->end_play();
+  if (Node* hands = get_node("Hands")) hands->set_process_mode(ProcessMode::DISABLED);
   play_round_end_for(caller);
 }
 

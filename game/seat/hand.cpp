@@ -1,18 +1,18 @@
 #include "game/seat/hand.hpp"
 
-#include "engine/time/waits.hpp"
-
 #include <memory>
 #include <span>
 
 #include "engine/chart/state_chart.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/render/label_3d.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/waits.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/moves/move_stamp.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/seat/player_pointer.hpp"
 #include "game/seat/seat_label.hpp"
 #include "game/shell/math_util.hpp"
 #include "game/table/card_body.hpp"
@@ -235,7 +235,7 @@ Task Hand::deal() {
     Signal<>& frame = next_frame(get_tree());
     co_await frame;
   }
-  chart_->send_event("playing");
+  if (!play_ended_) chart_->send_event("playing");
 }
 
 void Hand::_on_dealing_state_entered() {
@@ -314,6 +314,20 @@ void Hand::announce_game_over() {
   stamp->from_pile_path = score_pile->get_path();
   stamp->move_type = MoveType::ROUND_OVER;
   get_tree().single<MoveManager>().add_to_process(std::move(stamp));
+}
+
+// The CPU opponent finds the seat no longer playing and stands idle; the pointer lets go of a
+// held card and is switched off; the piles take no more cards or clicks; the offers are
+// withdrawn and the pile counts, which the tally's flights leave behind, are hidden.
+void Hand::end_play() {
+  play_ended_ = true;
+  if (auto* pointer = dynamic_cast<PlayerPointer*>(cursor)) pointer->let_go();
+  chart_->send_event("no");
+  for (Pile* pile : all_piles()) pile->i_can_process = false;
+  pop_top_label->set_shown(false);
+  reverse_label->set_shown(false);
+  for (Pile* pile : all_piles()) pile->count_label().set_visible(false);
+  score_pile->count_label().set_visible(false);
 }
 
 std::vector<std::string> Hand::_get_custom_rpc_methods() const {

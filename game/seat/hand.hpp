@@ -78,6 +78,9 @@ class Hand : public Node3D, public CustomRpcReceiver {
   Task deal();
   // Asks for the round's end in this seat's name, if its score pile is empty.
   void announce_game_over();
+  // The round is over: nothing more is played at this seat, even when the game runs on.
+  void end_play();
+  bool play_ended() const { return play_ended_; }
   CardBody* get_top_of_scorepile() const;
   void connected_pop_top(bool vis);
   void connected_reverse(bool vis);
@@ -108,6 +111,7 @@ class Hand : public Node3D, public CustomRpcReceiver {
   bool is_online() const;
 
   StateChart* chart_ = nullptr;
+  bool play_ended_ = false;
 };
 
 }  // namespace vorlin

@@ -64,13 +64,17 @@ void PlayerPointer::on_press(const Vec2& pos) {
 
 // A release with no card lifted stays recorded and does nothing at later steps.
 void PlayerPointer::on_release() {
+  if (dragging) let_go();
+}
+
+void PlayerPointer::let_go() {
+  last_event.reset();
   if (!dragging) return;
   dragging = false;
   // The card ignores the request when a pile has taken it meanwhile and goes on there.
   if (CardBody* card = dragged_card()) {
     Task home = card->return_home();
   }
-  last_event.reset();
 }
 
 void PlayerPointer::on_motion(const Vec2& pos) {

@@ -50,6 +50,10 @@ class PlayerPointer : public Node3D {
   void physics_process(double dt) override;
   void ready() override;
 
+  // Lets go of a lifted card as a release would: it goes home unless a pile has taken it.
+  // Pending events are dropped.
+  void let_go();
+
  private:
   void on_press(const Vec2& pos);
   void on_release();

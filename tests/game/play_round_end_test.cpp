@@ -192,6 +192,62 @@ TEST_F(PlayRoundEnd, ASecondCallDuringTheDisplayIsIgnored) {
             std::to_string((*table_->round_scores())[0].total()));
 }
 
+// "Back to game" after the tally resumes the table, but the round is over: no opponent plays
+// on, the player cannot pick a card or turn the deal pile, and the tally's rows stay whole.
+TEST(RoundEndResumed, NobodyPlaysOnAfterTheTally) {
+  test::PlayTree t;
+  PlayGame& table = t.open();
+  t.tree.advance(20.0);  // the opponents are playing
+  // The round ends while a card is on its way to a pile.
+  auto a_card_flies = [&] {
+    for (Hand* hand : table.hand_nodes)
+      for (CardBody* card : hand->cards)
+        if (card->tweening) return true;
+    return false;
+  };
+  for (int frame = 0; frame < 600 && !a_card_flies(); ++frame) t.tree.advance_frames(1);
+  ASSERT_TRUE(a_card_flies());
+  table.round_over(table.hand_nodes[1]);
+  t.tree.advance(25.0);  // the whole display
+  ASSERT_TRUE(table.round_scores());
+  std::vector<std::vector<CardBody*>> piles;
+  auto snapshot = [&] {
+    std::vector<std::vector<CardBody*>> now;
+    for (Hand* hand : table.hand_nodes) {
+      for (Pile* pile : hand->all_piles()) now.push_back(pile->cards);
+      now.push_back(hand->score_pile->cards);
+    }
+    for (Pile* pile : table.center_mat().can_enter_piles) now.push_back(pile->cards);
+    return now;
+  };
+  auto card_places = [&] {
+    std::vector<Vec3> places;
+    for (Hand* hand : table.hand_nodes)
+      for (CardBody* card : hand->cards) places.push_back(card->global_position());
+    return places;
+  };
+  piles = snapshot();
+  const std::vector<Vec3> places = card_places();
+
+  ASSERT_TRUE(table.btn_pause().press());
+  ASSERT_TRUE(table.btn_back_to_game().press());
+  LogCapture log;
+  t.tree.advance(60.0);
+  EXPECT_FALSE(t.tree.is_paused());
+  EXPECT_EQ(snapshot(), piles);
+  EXPECT_EQ(card_places(), places);
+  EXPECT_FALSE(log.contains("declares victory"));
+  EXPECT_FALSE(log.contains("already ended"));
+  for (Hand* hand : table.hand_nodes) {
+    EXPECT_FALSE(hand->is_playing);
+    EXPECT_FALSE(hand->pop_top_label->shown());
+    EXPECT_FALSE(hand->reverse_label->shown());
+    EXPECT_FALSE(hand->deal_pile->i_can_process);
+    EXPECT_FALSE(hand->score_pile->count_label().visible());
+  }
+  EXPECT_FALSE(table.cursor_marker().can_process());
+}
+
 TEST(RoundEndText, BannerNamesTheCallingSeat) {
   EXPECT_EQ(round_over_banner_text("Player 4"), "Round 1 Over\nPlayer 4 called Vorlin!");
 }
