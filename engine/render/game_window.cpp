@@ -354,10 +354,12 @@ void GameWindow::draw(SceneTree& tree) {
   if (ui_) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    // ImGui's SDL backend follows the pointer only while the window has the keyboard focus;
-    // a window without it (beside another, or under a headless driver) still gets hovered
-    // and clicked, so give the UI the pointer from the window's own events.
-    if (SDL_GetKeyboardFocus() != sdl_->window && pointer_)
+    // The UI takes the pointer from the window's own events, which are relative to the window.
+    // ImGui's SDL backend asks for the global pointer minus the window's position while the
+    // window has the keyboard focus, and SDL's idea of that position can be stale after the
+    // window is moved (clicks then miss the buttons); without the focus (beside another
+    // window, or under a headless driver) the backend does not follow the pointer at all.
+    if (pointer_)
       ImGui::GetIO().MousePos =
           ImVec2(static_cast<float>(pointer_->x), static_cast<float>(pointer_->y));
     ImGui::NewFrame();
