@@ -37,7 +37,7 @@ inline constexpr double PORTRAIT_FOV = 68.0;
 
 // The round-end display hangs in a level plane between the cameras and the table; the
 // darkening sheet lies between that plane and the cards.
-inline constexpr Vec3 LANDSCAPE_PORTRAIT_SPOT{-2.9, 5.6, 2.5};
+inline constexpr Vec3 LANDSCAPE_PORTRAIT_SPOT{-3.1, 4.4, 2.4};
 inline constexpr Vec3 PORTRAIT_PORTRAIT_SPOT{-2.7, 10.5, 3.6};
 inline constexpr Vec3 ROUND_END_SPOT{0.0, 6.2, 3.6};
 inline constexpr double OVERLAY_HEIGHT = 2.2;

@@ -18,11 +18,13 @@
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/play_scenes.hpp"
+#include "game/play/round_end.hpp"
 #include "game/seat/hand.hpp"
 #include "game/seat/hand_cpu_new.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
 
@@ -113,6 +115,7 @@ class PlayTableLook : public ::testing::Test {
   }
 
   void check_tally(const char* picture);
+  void check_long_tally(const char* picture);
 
   Image frame() {
     tree_.advance_frames(2);
@@ -179,6 +182,52 @@ TEST_F(PlayTableLook, TallyStandsOverTheDarkenedTableInATallWindow) {
   open_window({1152, 648});
   make_tall();
   check_tally("vorlin_play_tally_portrait.png");
+}
+
+// A round where one seat laid 25 cards on the centre: the longest rows the tally draws. The
+// headings and totals stay clear of the buttons in the top right corner and inside the window.
+TEST_F(PlayTableLook, LongestTallyRowsStayInTheWindowAndClearOfTheButtons) {
+  open_window({1152, 648});
+  check_long_tally("vorlin_play_tally_long.png");
+}
+
+TEST_F(PlayTableLook, LongestTallyRowsFitASixteenByTenWindow) {
+  open_window({1152, 648});
+  window_->set_size({1280, 800});
+  tree_.advance_frames(2);
+  tree_.single<WindowWatcher>().resize_watch();
+  check_long_tally("vorlin_play_tally_long_16x10.png");
+}
+
+void PlayTableLook::check_long_tally(const char* picture) {
+  deal();
+  Hand& seat = *table_->hand_nodes[0];
+  Pile& zero = *table_->center_mat().piles[0];
+  zero.cards.clear();
+  for (int k = 0; k < 25; ++k) {
+    zero.cards.push_back(seat.deal_pile->cards.back());
+    seat.deal_pile->cards.pop_back();
+  }
+  table_->center_mat().can_enter_piles = {&zero};
+  table_->round_over(&seat);
+  tree_.advance(20.0);
+  ASSERT_TRUE(table_->round_scores());
+  const Image img = frame();
+  img.save_png(output_dir() / picture);
+  const Camera3D& camera = *tree_.current_camera();
+  const Vec2 size{static_cast<double>(img.width()), static_cast<double>(img.height())};
+  const RoundEndDisplay& display = table_->round_end_display();
+  std::vector<const Label3D*> labels{display.played_heading, display.left_heading,
+                                     display.total_heading};
+  for (const Hand* hand : table_->hand_nodes) labels.push_back(&hand->portrait->total_score());
+  for (const Label3D* label : labels) {
+    const Vec2 p = camera.unproject_position(label->global_position());
+    EXPECT_TRUE(p.x > 40 && p.x < size.x - 40 && p.y > 30 && p.y < size.y - 30)
+        << label->text() << " at " << p.x << ", " << p.y;
+    // The pause and main-menu buttons: 16 px from the top, 44 px tall, in the right 300 px.
+    EXPECT_FALSE(p.x > size.x - 330 && p.y < 16 + 44 + 24)
+        << label->text() << " under the buttons at " << p.x << ", " << p.y;
+  }
 }
 
 void PlayTableLook::check_tally(const char* picture) {
