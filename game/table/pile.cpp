@@ -119,7 +119,11 @@ void Pile::build_parts() {
   count_label_ = &add<Label3D>("CountLabel", "0");
   count_label_->set_position(Vec3(0.0, decoration_height, CardLook::length * 0.5 + 0.12));
   count_label_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
-  count_label_->outline_size = 4.0;
+  // Read from across the table at a slant: large, white, with a dark rim.
+  count_label_->set_font_size(44.0);
+  count_label_->modulate = Color::hex("f4f4f4");
+  count_label_->outline_size = 9.0;
+  count_label_->outline_modulate = Color::hex("141414");
 
   spinner_ = &add<Sprite3D>("Spinner", spinner_texture());
   spinner_->pixel_size = 0.006;
