@@ -29,7 +29,7 @@ inline constexpr Vec3 TABLE_TOP{0.0, -0.02, 0.0};
 // Behind and above the near seat, looking over it at the mat.
 inline constexpr Vec3 LANDSCAPE_CAMERA_AT{0.0, 10.0, 11.0};
 inline constexpr Vec3 LANDSCAPE_CAMERA_LOOK{0.0, 0.0, 1.5};
-inline constexpr double LANDSCAPE_FOV = 46.0;
+inline constexpr double LANDSCAPE_FOV = 42.0;
 // High above the table, tilted a little towards the near seat, for a tall window.
 inline constexpr Vec3 PORTRAIT_CAMERA_AT{0.0, 19.0, 13.0};
 inline constexpr Vec3 PORTRAIT_CAMERA_LOOK{0.0, 0.0, -0.6};
@@ -44,7 +44,7 @@ inline constexpr double OVERLAY_HEIGHT = 2.2;
 
 // The player's character, standing on the table's near right corner and turned towards the
 // landscape camera.
-inline constexpr Vec3 CHARACTER_AT{6.3, 0.0, 6.6};
+inline constexpr Vec3 CHARACTER_AT{5.8, 0.0, 5.9};
 inline constexpr double CHARACTER_TURN = -0.85;
 inline constexpr double CHARACTER_SCALE = 0.8;
 inline constexpr Vec2 OVERLAY_SIZE{80.0, 80.0};
