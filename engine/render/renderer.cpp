@@ -294,7 +294,8 @@ const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay
     // A program that fails to build is remembered as missing, so its error is printed once.
     set.tried.set(static_cast<size_t>(index));
     set.programs[static_cast<size_t>(index)] = ShaderProgram::build(
-        overlay ? std::string(OVERLAY_VERTEX_SHADER) : mesh_vertex_shader_source(variant),
+        overlay ? std::string(OVERLAY_VERTEX_SHADER)
+                : mesh_vertex_shader_source(variant, m.fragment_shader().empty()),
         fragment_shader_source(m.fragment_shader(), variant),
         m.fragment_shader().empty() ? "built-in" : "custom");
   }
