@@ -710,7 +710,6 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
   r.scene.viewports.clear();
   r.scene.environment = nullptr;
   r.gather(tree.root());
-  r.arrays.finish_uploads();
   for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
   const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;
