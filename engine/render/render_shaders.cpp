@@ -24,27 +24,34 @@ uniform mat4 u_view_proj;
 uniform vec3 u_ambient;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
+out vec2 v_uv;
+flat out float v_layer;
+#if BUILT_IN
+// The built-in look needs only colour times light: one product per vertex spares every pixel
+// the interpolation of a separate colour and light.
+out vec4 v_tint;
+#if DOUBLE_SIDED
+out vec4 v_tint_back;
+#endif
+#else
 out vec3 v_world;
 out vec3 v_normal;
-out vec2 v_uv;
 out vec4 v_color;
-out float v_layer;
 #if !UNSHADED
 out vec3 v_light;
 #if DOUBLE_SIDED
 out vec3 v_light_back;
 #endif
 #endif
+#endif
 void main() {
   vec4 world = mat4(i_model0, i_model1, i_model2, i_model3) * vec4(a_position, 1.0);
-  v_world = world.xyz;
-  v_normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
+  vec3 normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
   v_uv = a_uv;
-  v_color = i_color;
   v_layer = i_layer;
 #if !UNSHADED
-  float len = length(v_normal);
-  vec3 n = len > 0.0 ? v_normal / len : vec3(0.0, 1.0, 0.0);
+  float len = length(normal);
+  vec3 n = len > 0.0 ? normal / len : vec3(0.0, 1.0, 0.0);
   vec3 front = u_ambient;
   vec3 back = u_ambient;
   for (int i = 0; i < LIGHT_COUNT; ++i) {
@@ -52,17 +59,34 @@ void main() {
     front += u_light_color[i] * max(facing, 0.0);
     back += u_light_color[i] * max(-facing, 0.0);
   }
+#endif
+#if BUILT_IN
+#if UNSHADED
+  v_tint = i_color;
+#else
+  v_tint = vec4(i_color.rgb * front, i_color.a);
+#if DOUBLE_SIDED
+  v_tint_back = vec4(i_color.rgb * back, i_color.a);
+#endif
+#endif
+#else
+  v_world = world.xyz;
+  v_normal = normal;
+  v_color = i_color;
+#if !UNSHADED
   v_light = front;
 #if DOUBLE_SIDED
   v_light_back = back;
+#endif
 #endif
 #endif
   gl_Position = u_view_proj * world;
 }
 )";
 
-std::string variant_defines(const ShaderVariant& v) {
+std::string variant_defines(const ShaderVariant& v, bool built_in) {
   std::string s = "#version 330 core\n";
+  s += "#define BUILT_IN " + std::to_string(built_in ? 1 : 0) + "\n";
   s += "#define HAS_TEXTURE " + std::to_string(v.has_texture ? 1 : 0) + "\n";
   s += "#define UNSHADED " + std::to_string(v.unshaded ? 1 : 0) + "\n";
   s += "#define ALPHA_SCISSOR " + std::to_string(v.alpha_scissor ? 1 : 0) + "\n";
@@ -74,8 +98,8 @@ std::string variant_defines(const ShaderVariant& v) {
 
 }  // namespace
 
-std::string mesh_vertex_shader_source(const ShaderVariant& variant) {
-  return variant_defines(variant) + MESH_VERTEX_BODY;
+std::string mesh_vertex_shader_source(const ShaderVariant& variant, bool built_in_look) {
+  return variant_defines(variant, built_in_look) + MESH_VERTEX_BODY;
 }
 
 const char* const OVERLAY_VERTEX_SHADER = R"(#version 330 core
@@ -84,6 +108,7 @@ out vec3 v_world;
 out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
+out vec4 v_tint;
 void main() {
   // One triangle that covers the screen: (-1,-1), (3,-1), (-1,3).
   vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
@@ -91,6 +116,7 @@ void main() {
   v_normal = vec3(0.0, 0.0, 1.0);
   v_uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
   v_color = u_overlay_color;
+  v_tint = u_overlay_color;
   gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
@@ -98,19 +124,10 @@ void main() {
 namespace {
 
 const char* const FRAGMENT_HEAD = R"(
-in vec3 v_world;
-in vec3 v_normal;
 in vec2 v_uv;
-in vec4 v_color;
 out vec4 frag_color;
-#if !UNSHADED
-in vec3 v_light;
-#if DOUBLE_SIDED
-in vec3 v_light_back;
-#endif
-#endif
 #if TEXTURE_ARRAY
-in float v_layer;
+flat in float v_layer;
 uniform sampler2DArray u_albedo_array;
 #else
 uniform sampler2D u_albedo_tex;
@@ -118,12 +135,44 @@ uniform sampler2D u_albedo_tex;
 uniform float u_alpha_scissor;
 uniform vec2 u_screen_size;
 uniform float u_time;
-
-vec4 albedo() {
 #if TEXTURE_ARRAY
-  return v_color * texture(u_albedo_array, vec3(v_uv, v_layer));
-#elif HAS_TEXTURE
-  return v_color * texture(u_albedo_tex, v_uv);
+#define PICTURE() texture(u_albedo_array, vec3(v_uv, v_layer))
+#else
+#define PICTURE() texture(u_albedo_tex, v_uv)
+#endif
+)";
+
+const char* const BUILT_IN_FRAGMENT = R"(
+in vec4 v_tint;
+#if DOUBLE_SIDED
+in vec4 v_tint_back;
+#define TINT (gl_FrontFacing ? v_tint : v_tint_back)
+#else
+#define TINT v_tint
+#endif
+vec4 fragment() {
+#if HAS_TEXTURE || TEXTURE_ARRAY
+  return TINT * PICTURE();
+#else
+  return TINT;
+#endif
+}
+)";
+
+// What a material's own fragment code may use.
+const char* const CUSTOM_FRAGMENT_HEAD = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+#if !UNSHADED
+in vec3 v_light;
+#if DOUBLE_SIDED
+in vec3 v_light_back;
+#endif
+#endif
+vec4 albedo() {
+#if HAS_TEXTURE || TEXTURE_ARRAY
+  return v_color * PICTURE();
 #else
   return v_color;
 #endif
@@ -143,13 +192,6 @@ vec3 lit(vec3 base) {
 }
 )";
 
-const char* const BUILT_IN_FRAGMENT = R"(
-vec4 fragment() {
-  vec4 c = albedo();
-  return vec4(lit(c.rgb), c.a);
-}
-)";
-
 const char* const FRAGMENT_MAIN = R"(
 void main() {
   vec4 c = fragment();
@@ -163,11 +205,12 @@ void main() {
 }  // namespace
 
 std::string fragment_shader_source(std::string_view custom_code, const ShaderVariant& v) {
-  std::string s = variant_defines(v);
+  std::string s = variant_defines(v, custom_code.empty());
   s += FRAGMENT_HEAD;
   if (custom_code.empty()) {
     s += BUILT_IN_FRAGMENT;
   } else {
+    s += CUSTOM_FRAGMENT_HEAD;
     // Compiler messages then count lines from the start of the material's own code.
     s += "#line 1\n";
     s += custom_code;

@@ -29,8 +29,9 @@ struct ShaderVariant {
   static constexpr int COUNT = 32 * (MAX_LIGHTS + 1);
 };
 
-// The vertex stage of instanced meshes, which also lights each vertex for the variant.
-std::string mesh_vertex_shader_source(const ShaderVariant& variant);
+// The vertex stage of instanced meshes, which also lights each vertex for the variant. The
+// built-in look gets colour and light as one product; a material's own code gets them apart.
+std::string mesh_vertex_shader_source(const ShaderVariant& variant, bool built_in_look);
 
 // A whole fragment shader around `custom_code` (empty: the built-in lit or unshaded look).
 std::string fragment_shader_source(std::string_view custom_code, const ShaderVariant& variant);

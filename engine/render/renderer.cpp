@@ -91,6 +91,7 @@ struct BatchVertex {
   float layer;
 };
 constexpr size_t BATCH_MAX_VERTICES = 256;
+constexpr std::uint32_t UNUSED_VERTEX = 0xffffffffu;
 
 // Surfaces drawn with one call: consecutive draws, merged (`batched`) or instanced.
 struct Group {
@@ -154,6 +155,11 @@ struct Renderer::Impl {
   std::vector<BatchVertex> batch_vertices;
   std::vector<std::uint32_t> batch_indices;
   std::vector<Group> groups;
+  // The eye of the view being drawn, and per merged surface its vertices in world space and
+  // where each landed in the batch.
+  glm::vec3 view_eye{0.0f};
+  std::vector<glm::vec3> surface_world;
+  std::vector<std::uint32_t> surface_remap;
 
   Font* default_font() {
     if (!font && !font_tried) {
@@ -294,7 +300,8 @@ const ShaderProgram* Renderer::Impl::program_for(const Material& m, bool overlay
     // A program that fails to build is remembered as missing, so its error is printed once.
     set.tried.set(static_cast<size_t>(index));
     set.programs[static_cast<size_t>(index)] = ShaderProgram::build(
-        overlay ? std::string(OVERLAY_VERTEX_SHADER) : mesh_vertex_shader_source(variant),
+        overlay ? std::string(OVERLAY_VERTEX_SHADER)
+                : mesh_vertex_shader_source(variant, m.fragment_shader().empty()),
         fragment_shader_source(m.fragment_shader(), variant),
         m.fragment_shader().empty() ? "built-in" : "custom");
   }
@@ -451,17 +458,38 @@ void Renderer::Impl::build_groups(const std::vector<Draw>& draws) {
   }
 }
 
+// Triangles that face away from the eye are left out here rather than culled by GL: a
+// software rasteriser would shade their vertices first, on the thread that issues the draws.
+// (Seen from the eye, what GL calls front faces wind counter-clockwise, in flipped views too.)
 void Renderer::Impl::add_to_batch(const Draw& d, Group& g) {
   const Surface& surface = d.item->mesh->surface(d.item->surface);
-  const auto base = static_cast<std::uint32_t>(batch_vertices.size());
+  const bool cull = !d.item->material->double_sided;
+  surface_world.clear();
+  for (const Vertex& v : surface.vertices)
+    surface_world.push_back(glm::vec3(d.model * glm::vec4(v.position, 1.0f)));
+  surface_remap.assign(surface.vertices.size(), UNUSED_VERTEX);
   const glm::mat3 normal = normal_matrix(d.model);
   const glm::vec4 color = to_vec4(d.item->material->albedo_color);
   const float layer = d.item->slot ? d.item->slot->layer : 0.0f;
-  for (const Vertex& v : surface.vertices)
-    batch_vertices.push_back(
-        {glm::vec3(d.model * glm::vec4(v.position, 1.0f)), normal * v.normal, v.uv, color, layer});
-  for (std::uint32_t i : surface.indices) batch_indices.push_back(base + i);
-  g.index_count += static_cast<int>(surface.indices.size());
+  const auto take = [&](std::uint32_t i) {
+    if (surface_remap[i] == UNUSED_VERTEX) {
+      surface_remap[i] = static_cast<std::uint32_t>(batch_vertices.size());
+      const Vertex& v = surface.vertices[i];
+      batch_vertices.push_back({surface_world[i], normal * v.normal, v.uv, color, layer});
+    }
+    batch_indices.push_back(surface_remap[i]);
+  };
+  for (size_t t = 0; t + 2 < surface.indices.size(); t += 3) {
+    const std::uint32_t a = surface.indices[t], b = surface.indices[t + 1],
+                        c = surface.indices[t + 2];
+    const glm::vec3& p = surface_world[a];
+    const glm::vec3 facing = glm::cross(surface_world[b] - p, surface_world[c] - p);
+    if (cull && glm::dot(facing, view_eye - p) <= 0.0f) continue;
+    take(a);
+    take(b);
+    take(c);
+    g.index_count += 3;
+  }
 }
 
 void Renderer::Impl::add_instance(const Draw& d) {
@@ -653,6 +681,7 @@ void Renderer::Impl::draw_view(const Camera3D& camera, glm::ivec2 size, bool fli
   if (flip_y) proj = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) * proj;
   glFrontFace(flip_y ? GL_CW : GL_CCW);
   const glm::mat4 view_proj = proj * glm::mat4(camera.view_matrix());
+  view_eye = glm::vec3(camera.global_position());
 
   build_draws(camera, glm::mat3(basis));
   groups.clear();
@@ -709,7 +738,6 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
   r.scene.viewports.clear();
   r.scene.environment = nullptr;
   r.gather(tree.root());
-  r.arrays.finish_uploads();
   for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
   const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;

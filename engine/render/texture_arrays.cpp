@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/render/mip_chain.hpp"
+
 namespace vorlin {
 
 namespace {
@@ -108,28 +110,26 @@ void TextureArrays::allocate(Array& a, int capacity) {
     }
 }
 
+// The smaller levels are made here rather than by glGenerateMipmap: after Mesa's software
+// rasteriser has made an array's mipmaps, the first draw that samples the array in every
+// frame waits for all the drawing queued before it (measured 2-3 ms a frame at 1152 x 648),
+// and only one layer's levels need making when one picture changes.
 void TextureArrays::upload(Array& a, int layer, const Texture& texture) {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
   glBindTexture(GL_TEXTURE_2D_ARRAY, a.gl.id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  const Image& base = texture.image();
   glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, a.width, a.height, 1, GL_RGBA,
-                  GL_UNSIGNED_BYTE, texture.image().data().data());
-  glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
-  a.mipmaps_stale = a.smooth;
-}
-
-void TextureArrays::finish_uploads() {
-  for (auto& a : arrays_) {
-    if (!a->mipmaps_stale) continue;
-    a->mipmaps_stale = false;
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, a->gl.id());
-    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
+                  GL_UNSIGNED_BYTE, base.data().data());
+  if (a.smooth) {
+    int level = 1;
+    for (const Image& smaller : mip_chain(base))
+      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level++, 0, 0, layer, smaller.width(), smaller.height(),
+                      1, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data().data());
   }
+  glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
 }
 
 }  // namespace vorlin

@@ -23,11 +23,10 @@ class TextureArrays {
     float layer = 0.0f;
   };
 
-  // The layer holding `texture`'s pixels, uploaded or refreshed first when needed; nullopt for
-  // a texture that cannot share an array (a render target, an empty or oversized picture).
+  // The layer holding `texture`'s pixels (and their mipmaps), uploaded or refreshed first when
+  // needed; nullopt for a texture that cannot share an array (a render target, an empty or
+  // oversized picture).
   std::optional<Slot> slot_for(const std::shared_ptr<Texture>& texture);
-  // Rebuilds the mipmaps of arrays whose layers changed since the last call.
-  void finish_uploads();
   size_t array_count() const { return arrays_.size(); }
 
   static constexpr int MAX_LAYERS = 256;
@@ -45,7 +44,6 @@ class TextureArrays {
     int capacity = 0;
     GlName gl;
     std::vector<Member> members;  // index = layer
-    bool mipmaps_stale = false;
   };
   struct Place {
     Array* array;

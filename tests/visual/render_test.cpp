@@ -333,6 +333,31 @@ TEST_F(RenderTest, ChangedAndReplacedPicturesShowOnTheNextFrame) {
   EXPECT_TRUE(looks(frame(), camera_->unproject_position({-1.0, CARD_SIZE.y + 0.001, 0.2}), 'b'));
 }
 
+// A card far away samples the smaller levels of its picture: they must hold the picture too,
+// and follow it when it changes.
+TEST_F(RenderTest, FarCardsShowTheirPictureFromTheSmallerLevels) {
+  auto picture = Texture::from_image(halves({1, 0, 0, 1}, {0, 0, 1, 1}, true));
+  auto face = Material::make();
+  face->albedo_texture = picture;
+  auto& card = tree_.root().get_node("Scene")->add<MeshInstance3D>("Far", Mesh::card(CARD_SIZE));
+  card.set_surface_material(CARD_FACE, face);
+  // Upright, facing the camera, beyond the table's far edge: about ten pixels wide.
+  const Vec3 at{0.0, -3.8, -17.6};
+  card.set_position(at);
+  card.set_rotation({PI / 2, 0, 0});
+  const double front = CARD_SIZE.y / 2 + 0.001;
+  const Vec3 upper = at + Vec3{0, 0.2, front}, lower = at + Vec3{0, -0.2, front};
+  const Image img = frame();
+  save(img, "vorlin_render_far_card.png");
+  EXPECT_TRUE(looks(img, camera_->unproject_position(upper), 'r'));
+  EXPECT_TRUE(looks(img, camera_->unproject_position(lower), 'b'));
+
+  picture->update(halves({0, 1, 0, 1}, {1, 1, 0, 1}, true));
+  const Image changed = frame();
+  EXPECT_TRUE(looks(changed, camera_->unproject_position(upper), 'g'));
+  EXPECT_TRUE(looks(changed, camera_->unproject_position(lower), 'y'));
+}
+
 TEST_F(RenderTest, TexturesOutliveTheWindowSafely) {
   auto texture = Texture::from_image(Image(4, 4, {1, 0, 0, 1}));
   EXPECT_NE(texture->gl_id(), 0u);
