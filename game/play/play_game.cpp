@@ -231,6 +231,9 @@ void PlayGame::build_hud() {
   main_button_ = &hud.add<ui::Button>("MainButton", "Main menu");
   main_button_->place(ui::AnchorPreset::TOP_RIGHT, {150, 44}, {16, 16});
   main_button_->pressed.connect(*this, [this] { _on_main_button_pressed(); });
+  // Leaving must work from the paused table too (the pause menu, the tally), or the button
+  // would sit there dead.
+  main_button_->set_process_mode(ProcessMode::ALWAYS);
 
   btn_pause_ = &hud.add<ui::Button>("BtnPause", "Pause");
   btn_pause_->place(ui::AnchorPreset::TOP_RIGHT, {110, 44}, {178, 16});

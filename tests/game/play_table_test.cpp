@@ -266,6 +266,16 @@ TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
   EXPECT_TRUE(t.tree.is_paused());  // the wipe covers the screen first
   t.tree.advance(PlayGame::LEAVING_WIPE + 0.1);
   EXPECT_TRUE(splash_built);
+
+  // Also from the paused table, as at the tally.
+  splash_built = false;
+  PlayGame& third = t.open();
+  third.btn_pause().press();
+  t.tree.advance(0.2);
+  ASSERT_TRUE(t.tree.is_paused());
+  ASSERT_TRUE(third.main_button().press());
+  t.tree.advance(PlayGame::LEAVING_WIPE + 0.1);
+  EXPECT_TRUE(splash_built);
 }
 
 TEST(PlayTable, RecordsLeftFromAnEarlierTableNeverReachTheNewOne) {
