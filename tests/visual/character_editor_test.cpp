@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
@@ -17,6 +18,8 @@
 #include "game/character/new_vorlin_body.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -58,19 +61,11 @@ int pixels_near(const Image& picture, const Color& color, int left, int top, int
 class CharacterEditorLook : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
     dir_ = fs::temp_directory_path() / ("vorlin-editor-look-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    if (const char* old = std::getenv("VORLIN_DATA_DIR")) old_data_dir_ = old;
-    setenv("VORLIN_DATA_DIR", dir_.c_str(), 1);
+    data_dir_.emplace("VORLIN_DATA_DIR", dir_.string());
 
-    WindowOptions options;
-    options.size = {1152, 648};
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{1152, 648});
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     tree_.add_singleton(std::make_unique<PlayerPrefs>());
@@ -80,10 +75,7 @@ class CharacterEditorLook : public ::testing::Test {
 
   void TearDown() override {
     if (window_) window_->detach();
-    if (old_data_dir_.empty())
-      unsetenv("VORLIN_DATA_DIR");
-    else
-      setenv("VORLIN_DATA_DIR", old_data_dir_.c_str(), 1);
+    data_dir_.reset();
     fs::remove_all(dir_);
   }
 
@@ -92,7 +84,7 @@ class CharacterEditorLook : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string old_data_dir_;
+  std::optional<test::ScopedEnv> data_dir_;
   SceneTree tree_;
   std::unique_ptr<GameWindow> window_;
 };

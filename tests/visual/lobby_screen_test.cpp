@@ -20,6 +20,7 @@
 #include "game/lobby/player_status_row.hpp"
 #include "game/online/online_match.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -41,19 +42,12 @@ int count_in(const Image& img, const ui::Rect2& rect, Test test) {
 class LobbyScreenVisualTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
     const std::string data = std::filesystem::temp_directory_path() / "vorlin_lobby_visual";
     setenv("VORLIN_DATA_DIR", data.c_str(), 1);
     std::filesystem::create_directories(data);
     // A magenta avatar, a colour nothing else on the screen has.
     ASSERT_TRUE(Image(64, 64, Color::hex("ff00ff")).save_png(PlayerPrefs::avatar_path()));
-    WindowOptions options;
-    options.size = {1152, 648};
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{1152, 648});
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     tree_.add_singleton(std::make_unique<OnlineMatch>());

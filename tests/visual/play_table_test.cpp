@@ -27,6 +27,7 @@
 #include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -74,16 +75,9 @@ double unlike_felt_around(const Image& img, Vec2 p, const Color& felt) {
 class PlayTableLook : public ::testing::Test {
  protected:
   void open_window(Vec2 size) {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
     const std::string data_dir = std::filesystem::temp_directory_path() / "vorlin_play_visual";
     setenv("VORLIN_DATA_DIR", data_dir.c_str(), 0);
-    WindowOptions options;
-    options.size = size;
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(size);
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     tree_.add_singleton(std::make_unique<Changer>());

@@ -20,6 +20,7 @@
 #include "game/seat/seat_label.hpp"
 #include "game/table/portrait.hpp"
 #include "tests/game/seat_test_table.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -30,14 +31,7 @@ using test::RED;
 class PlayerPointerDragTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.size = {960, 640};
-    options.vsync = false;
-    options.max_fps = 0;
-    options.ui = false;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{960, 640}, false);
     ASSERT_NE(window_, nullptr);
     window_->attach(t_.tree);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
@@ -17,6 +18,8 @@
 #include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/sample/color_background_image_thing.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -30,19 +33,11 @@ double distance(const Color& a, const Color& b) {
 class SampleScreenLook : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
     dir_ = fs::temp_directory_path() / ("vorlin-sample-look-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
-    if (const char* old = std::getenv("VORLIN_DATA_DIR")) old_data_dir_ = old;
-    setenv("VORLIN_DATA_DIR", dir_.c_str(), 1);
+    data_dir_.emplace("VORLIN_DATA_DIR", dir_.string());
 
-    WindowOptions options;
-    options.size = {1152, 648};
-    options.vsync = false;
-    options.max_fps = 0;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{1152, 648});
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     tree_.register_scene(std::string(scene_paths::SAMPLE),
@@ -51,10 +46,7 @@ class SampleScreenLook : public ::testing::Test {
 
   void TearDown() override {
     if (window_) window_->detach();
-    if (old_data_dir_.empty())
-      unsetenv("VORLIN_DATA_DIR");
-    else
-      setenv("VORLIN_DATA_DIR", old_data_dir_.c_str(), 1);
+    data_dir_.reset();
     fs::remove_all(dir_);
   }
 
@@ -72,7 +64,7 @@ class SampleScreenLook : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::string old_data_dir_;
+  std::optional<test::ScopedEnv> data_dir_;
   SceneTree tree_;
   std::unique_ptr<GameWindow> window_;
 };

@@ -29,6 +29,7 @@
 #include "game/table/card_look.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -70,15 +71,7 @@ class TableMotionTest : public ::testing::Test {
   static constexpr double seat_z = 3.2;
 
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
-    WindowOptions options;
-    options.size = {800, 600};
-    options.vsync = false;
-    options.max_fps = 0;
-    options.ui = false;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{800, 600}, false);
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     build_scene();

@@ -14,6 +14,7 @@
 #include "engine/render/world_environment.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
+#include "tests/visual/test_window.hpp"
 
 namespace vorlin {
 namespace {
@@ -39,15 +40,7 @@ bool shows_wipe(const Image& img, int x, int y) {
 class WipeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
-    WindowOptions options;
-    options.size = {640, 480};
-    options.vsync = false;
-    options.max_fps = 0;
-    options.ui = false;
-    window_ = GameWindow::open(options);
+    window_ = test::open_test_window(Vec2{640, 480}, false);
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     changer_ = &tree_.add_singleton(std::make_unique<Changer>());
