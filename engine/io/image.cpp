@@ -52,6 +52,18 @@ struct StbFree {
   void operator()(stbi_uc* p) const { stbi_image_free(p); }
 };
 
+// The file's bytes, or none with a line saying whether it is missing or unreadable.
+std::optional<std::string> read_image_file(const std::filesystem::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    log_error("Cannot load the image ", path.string(), ": ",
+              exists ? "the file cannot be read" : "no such file");
+  }
+  return bytes;
+}
+
 }  // namespace
 
 Image::Image(int width, int height, Color fill) {
@@ -65,14 +77,8 @@ Image::Image(int width, int height, Color fill) {
 }
 
 std::optional<Image> Image::load_file(const std::filesystem::path& path) {
-  const auto bytes = read_file(path);
-  if (!bytes) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(path, ec);
-    log_error("Cannot load the image ", path.string(), ": ",
-              exists ? "the file cannot be read" : "no such file");
-    return std::nullopt;
-  }
+  const auto bytes = read_image_file(path);
+  if (!bytes) return std::nullopt;
   return load_memory(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()),
                      path.string());
 }
@@ -124,14 +130,8 @@ std::optional<ImageSize> Image::probe_resource(std::string_view relative) {
 }
 
 std::optional<ImageSize> Image::probe_file(const std::filesystem::path& path) {
-  const auto bytes = read_file(path);
-  if (!bytes) {
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(path, ec);
-    log_error("Cannot load the image ", path.string(), ": ",
-              exists ? "the file cannot be read" : "no such file");
-    return std::nullopt;
-  }
+  const auto bytes = read_image_file(path);
+  if (!bytes) return std::nullopt;
   int w = 0, h = 0, channels_in_file = 0;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
   if (bytes->empty() || bytes->size() > static_cast<size_t>(INT_MAX) ||
