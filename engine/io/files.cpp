@@ -56,7 +56,6 @@ bool write_all(int fd, std::string_view bytes) {
 std::optional<std::filesystem::path> create_temp_beside(const std::filesystem::path& target,
                                                         int& fd_out) {
   const std::filesystem::path dir = target.parent_path();
-  // Built by appending: GCC 12 at -O3 misreads `"." + string` as an overlapping copy (-Wrestrict).
   std::string base(".");
   base += target.filename().string();
   base += ".tmp";

@@ -134,15 +134,9 @@ void Hand::set_up_portrait() {
     portrait->set_room_color(hand_colors[seat], dark_colors[seat]);
   }
   // Only the local player's seat shows the avatar; every other seat its seat's CPU picture.
-  std::string picture;
-  if (cursor) {
-    picture = PlayerPrefs::avatar_path().string();
-  } else {
-    // Appended piece by piece: GCC 12 at -O3 warns falsely about "literal" + std::string&&.
-    picture = cpu_picture_prefix;
-    picture += std::to_string(back_index);
-    picture += ".png";
-  }
+  const std::string picture =
+      cursor ? PlayerPrefs::avatar_path().string()
+             : std::string(cpu_picture_prefix) + std::to_string(back_index) + ".png";
   portrait->set_image_text(picture);
 }
 
@@ -323,11 +317,13 @@ void Hand::end_play() {
   play_ended_ = true;
   if (auto* pointer = dynamic_cast<PlayerPointer*>(cursor)) pointer->let_go();
   chart_->send_event("no");
-  for (Pile* pile : all_piles()) pile->i_can_process = false;
+  for (Pile* pile : all_piles()) {
+    pile->i_can_process = false;
+    pile->count_label().set_visible(false);
+  }
+  score_pile->count_label().set_visible(false);
   pop_top_label->set_shown(false);
   reverse_label->set_shown(false);
-  for (Pile* pile : all_piles()) pile->count_label().set_visible(false);
-  score_pile->count_label().set_visible(false);
 }
 
 std::vector<std::string> Hand::_get_custom_rpc_methods() const {

@@ -80,7 +80,6 @@ class Hand : public Node3D, public CustomRpcReceiver {
   void announce_game_over();
   // The round is over: nothing more is played at this seat, even when the game runs on.
   void end_play();
-  bool play_ended() const { return play_ended_; }
   CardBody* get_top_of_scorepile() const;
   void connected_pop_top(bool vis);
   void connected_reverse(bool vis);

@@ -51,7 +51,6 @@ std::string_view CardIdentity::back_animal_name() const {
 }
 
 std::string CardIdentity::actual_string() const {
-  // Appended piece by piece: GCC 12 at -O3 warns falsely about "literal" + std::string&&.
   std::string text = "[";
   text += std::to_string(curr_idx_x);
   text += ",";

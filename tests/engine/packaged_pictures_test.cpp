@@ -21,7 +21,7 @@ struct Expected {
   int width, height;
 };
 
-// Names are built by appending: GCC 12 at -O3 misreads `"literal" + string` (-Wrestrict).
+// "<folder><n><suffix>", the packaged pictures' naming.
 std::string numbered(std::string_view folder, int n, std::string_view suffix = "") {
   std::string name(folder);
   name += std::to_string(n);
