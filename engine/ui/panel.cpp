@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/ui/draw_context.hpp"
+#include "engine/ui/drop_shadow.hpp"
 #include "engine/ui/imgui_convert.hpp"
 #include "engine/ui/text_draw.hpp"
 
@@ -23,54 +24,19 @@ Rect2 Panel::content_rect(const Rect2& own) const {
 
 namespace {
 
-constexpr int SHADOW_LAYERS = 3;
-constexpr float SHADOW_DROP = 6.0f;
-
-// Blended pixels are what a software rasteriser spends its time on, and a box that hides what
-// lies beneath needs no shadow there: so the layers are drawn only in the band around the box
-// that can show, one clip strip per side.
-bool hides_beneath(const Color& c) {
-  return c.a >= 0.9;
-}
+constexpr double SHADOW_DROP = 6.0;
+constexpr double SHADOW_SPREAD = 6.0;
+constexpr double SHADOW_ALPHA = 0.27;
 
 }  // namespace
 
 void Panel::draw_shadow(const Rect2& rect, Vec2 viewport) const {
-  ImDrawList* dl = ImGui::GetWindowDrawList();
-  const ImVec2 a = to_im(rect.position), b = to_im(rect.end());
-  const float r = static_cast<float>(corner_radius_);
-  const ImU32 shade = to_u32(Color{0.0, 0.0, 0.0, 0.10 * color_.a});
-  const auto layers = [&] {
-    for (int i = SHADOW_LAYERS; i >= 1; --i) {
-      const float grow = 2.0f * static_cast<float>(i);
-      dl->AddRectFilled(ImVec2(a.x - grow, a.y - grow + SHADOW_DROP),
-                        ImVec2(b.x + grow, b.y + grow + SHADOW_DROP), shade, r + grow);
-    }
-  };
   // The shadow lies outside the panel's own rect, so it is clipped to the screen instead.
-  const ImVec2 screen = to_im(viewport);
-  // Inside this rect the box is solid: no rounded corner and no soft edge reaches it.
-  const ImVec2 solid0(a.x + r + 1.0f, a.y + r + 1.0f), solid1(b.x - r - 1.0f, b.y - r - 1.0f);
-  if (!hides_beneath(color_) || solid0.x >= solid1.x || solid0.y >= solid1.y) {
-    ImGui::PushClipRect(ImVec2(0.0f, 0.0f), screen, false);
-    layers();
-    ImGui::PopClipRect();
-    return;
-  }
-  const float reach = 2.0f * SHADOW_LAYERS + 1.0f;
-  const ImVec2 all0(a.x - reach, a.y - reach), all1(b.x + reach, b.y + reach + SHADOW_DROP);
-  const ImVec2 strips[4][2] = {{all0, {all1.x, solid0.y}},
-                               {{all0.x, solid1.y}, all1},
-                               {{all0.x, solid0.y}, {solid0.x, solid1.y}},
-                               {{solid1.x, solid0.y}, {all1.x, solid1.y}}};
-  for (const auto& strip : strips) {
-    const ImVec2 lo(std::max(strip[0].x, 0.0f), std::max(strip[0].y, 0.0f));
-    const ImVec2 hi(std::min(strip[1].x, screen.x), std::min(strip[1].y, screen.y));
-    if (lo.x >= hi.x || lo.y >= hi.y) continue;
-    ImGui::PushClipRect(lo, hi, false);
-    layers();
-    ImGui::PopClipRect();
-  }
+  ImGui::PushClipRect(ImVec2(0.0f, 0.0f), to_im(viewport), false);
+  add_drop_shadow(*ImGui::GetWindowDrawList(),
+                  {rect, corner_radius_, SHADOW_DROP, SHADOW_SPREAD,
+                   Color{0.0, 0.0, 0.0, SHADOW_ALPHA * color_.a}, color_.a >= 0.9});
+  ImGui::PopClipRect();
 }
 
 void Panel::draw(DrawContext& ctx, const Rect2& rect) {
