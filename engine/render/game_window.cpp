@@ -1,7 +1,6 @@
 #include "engine/render/game_window.hpp"
 
 #include <SDL.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -16,6 +15,7 @@
 #include "engine/render/gl_object.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sdl_on_demand.hpp"
+#include "engine/render/ui_renderer.hpp"
 #include "engine/ui/ui_layer.hpp"
 
 namespace vorlin {
@@ -130,7 +130,7 @@ GameWindow::~GameWindow() {
   detach();
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   if (ui_) {
-    ImGui_ImplOpenGL3_Shutdown();
+    ui_renderer_.reset();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }
@@ -163,9 +163,15 @@ bool GameWindow::init_ui(double font_size) {
     io.Fonts->AddFontFromMemoryTTF(kept.data(), static_cast<int>(kept.size()), size, &config);
   }
   ImGui::StyleColorsDark();
-  if (!ImGui_ImplSDL2_InitForOpenGL(sdl_->window, sdl_->context) ||
-      !ImGui_ImplOpenGL3_Init("#version 330 core")) {
+  if (!ImGui_ImplSDL2_InitForOpenGL(sdl_->window, sdl_->context)) {
     log_error("Cannot start the UI layer");
+    ImGui::DestroyContext();
+    return false;
+  }
+  ui_renderer_ = UiRenderer::create();
+  if (!ui_renderer_) {
+    log_error("Cannot start the UI layer");
+    ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     return false;
   }
@@ -352,7 +358,6 @@ void GameWindow::draw(SceneTree& tree) {
   const glm::ivec2 fb = drawable_size();
   renderer_->render_scene(tree, fb);
   if (ui_) {
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     // The UI takes the pointer from the window's own events, which are relative to the window.
     // ImGui's SDL backend asks for the global pointer minus the window's position while the
@@ -365,7 +370,7 @@ void GameWindow::draw(SceneTree& tree) {
     ImGui::NewFrame();
     ui::draw_controls(tree);
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    ui_renderer_->render(*ImGui::GetDrawData());
   }
   renderer_->render_overlays(tree, fb);
   ++frames_drawn_;
@@ -399,7 +404,7 @@ Image GameWindow::capture(bool include_ui) {
   // Drawn into the back buffer, which the next frame clears before it is ever shown.
   renderer_->render_scene(*tree_, fb);
   if (ui_ && include_ui)
-    if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
+    if (const ImDrawData* data = ImGui::GetDrawData()) ui_renderer_->render(*data);
   renderer_->render_overlays(*tree_, fb);
   Image image = read_pixels(fb);
   for (size_t i = 3; i < image.data().size(); i += 4) image.data()[i] = 255;

@@ -21,6 +21,7 @@
 namespace vorlin {
 
 class Renderer;
+class UiRenderer;
 
 struct WindowOptions {
   Vec2 size{1152.0, 648.0};
@@ -99,6 +100,7 @@ class GameWindow : public FrameHooks {
 
   std::unique_ptr<Sdl> sdl_;
   std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<UiRenderer> ui_renderer_;  // Dear ImGui's draw lists, with the UI on
   SceneTree* tree_ = nullptr;
   WindowOptions options_;
   bool ui_ = false;

@@ -2,6 +2,7 @@
 // captured pictures at places found by projecting world points through the camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -16,6 +17,7 @@
 #include "engine/render/texture_cache.hpp"
 #include "engine/render/world_environment.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/game_style.hpp"
 #include "tests/visual/test_window.hpp"
 
 namespace vorlin {
@@ -226,6 +228,24 @@ TEST_F(RenderTest, LabelTextAndUiButtonAppear) {
   const Color background{0.1, 0.1, 0.15, 1};
   const Color inside = img.get_pixel(80, 32);
   EXPECT_GT(distance(inside, background), 0.15) << inside.to_hex();
+  // Its fill, and its caption drawn over the fill in light letters: thin strokes, so they
+  // cover well under the box they span (glyphs drawn as plain boxes would fill it).
+  int fill = 0, letters = 0, area = 0;
+  int x0 = 1 << 20, x1 = -1, y0 = 1 << 20, y1 = -1;
+  for (int y = 14; y < 50; ++y)
+    for (int x = 14; x < 146; ++x) {
+      const Color c = img.get_pixel(x, y);
+      fill += distance(c, ui::palette::BUTTON) < 0.05 ? 1 : 0;
+      ++area;
+      if (c.r < 0.8 || c.g < 0.8 || c.b < 0.8) continue;
+      ++letters;
+      x0 = std::min(x0, x), x1 = std::max(x1, x);
+      y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  EXPECT_GT(fill, area / 2);
+  ASSERT_GT(letters, area / 50);
+  const int span = (x1 - x0 + 1) * (y1 - y0 + 1);
+  EXPECT_LT(letters, span / 2) << letters << " light pixels in a box of " << span;
 }
 
 TEST_F(RenderTest, SubViewportPictureShowsItsLayerOnly) {
