@@ -122,14 +122,14 @@ GameWindow::GameWindow(std::unique_ptr<Sdl> sdl, const WindowOptions& options)
   else
     SDL_GL_SetSwapInterval(0);
   renderer_ = std::make_unique<Renderer>();
-  if (options.ui) ui_ = init_ui(options.ui_font_size);
+  if (options.ui) init_ui(options.ui_font_size);
   last_size_ = size();
 }
 
 GameWindow::~GameWindow() {
   detach();
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
-  if (ui_) {
+  if (ui_renderer_) {
     ui_renderer_.reset();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -140,7 +140,7 @@ GameWindow::~GameWindow() {
   sdl_->life.reset();
 }
 
-bool GameWindow::init_ui(double font_size) {
+void GameWindow::init_ui(double font_size) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -166,16 +166,14 @@ bool GameWindow::init_ui(double font_size) {
   if (!ImGui_ImplSDL2_InitForOpenGL(sdl_->window, sdl_->context)) {
     log_error("Cannot start the UI layer");
     ImGui::DestroyContext();
-    return false;
+    return;
   }
   ui_renderer_ = UiRenderer::create();
   if (!ui_renderer_) {
     log_error("Cannot start the UI layer");
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
-    return false;
   }
-  return true;
 }
 
 void GameWindow::attach(SceneTree& tree) {
@@ -268,7 +266,7 @@ void GameWindow::set_title(const std::string& title) {
 void GameWindow::poll(SceneTree& tree) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    if (ui_) ImGui_ImplSDL2_ProcessEvent(&e);
+    if (ui_renderer_) ImGui_ImplSDL2_ProcessEvent(&e);
     handle_event(&e, tree);
   }
 }
@@ -277,8 +275,8 @@ void GameWindow::handle_event(const void* event, SceneTree& tree) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(event);
   // What the UI takes does not reach the 3D world. Releases and motion always pass, so a drag
   // that ends over a panel still ends.
-  const bool ui_mouse = ui_ && ImGui::GetIO().WantCaptureMouse;
-  const bool ui_keys = ui_ && ImGui::GetIO().WantCaptureKeyboard;
+  const bool ui_mouse = ui_renderer_ && ImGui::GetIO().WantCaptureMouse;
+  const bool ui_keys = ui_renderer_ && ImGui::GetIO().WantCaptureKeyboard;
   const Vec2 window = size();
   switch (e.type) {
     case SDL_QUIT:
@@ -357,7 +355,7 @@ void GameWindow::draw(SceneTree& tree) {
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   const glm::ivec2 fb = drawable_size();
   renderer_->render_scene(tree, fb);
-  if (ui_) {
+  if (ui_renderer_) {
     ImGui_ImplSDL2_NewFrame();
     // The UI takes the pointer from the window's own events, which are relative to the window.
     // ImGui's SDL backend asks for the global pointer minus the window's position while the
@@ -403,7 +401,7 @@ Image GameWindow::capture(bool include_ui) {
   const glm::ivec2 fb = drawable_size();
   // Drawn into the back buffer, which the next frame clears before it is ever shown.
   renderer_->render_scene(*tree_, fb);
-  if (ui_ && include_ui)
+  if (ui_renderer_ && include_ui)
     if (const ImDrawData* data = ImGui::GetDrawData()) ui_renderer_->render(*data);
   renderer_->render_overlays(*tree_, fb);
   Image image = read_pixels(fb);

@@ -92,7 +92,8 @@ class GameWindow : public FrameHooks {
  private:
   struct Sdl;
   explicit GameWindow(std::unique_ptr<Sdl> sdl, const WindowOptions& options);
-  bool init_ui(double font_size);
+  // Starts Dear ImGui and its renderer; without them the window shows no UI.
+  void init_ui(double font_size);
   void handle_event(const void* sdl_event, SceneTree& tree);
   void size_maybe_changed();
   glm::ivec2 drawable_size() const;
@@ -100,10 +101,9 @@ class GameWindow : public FrameHooks {
 
   std::unique_ptr<Sdl> sdl_;
   std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<UiRenderer> ui_renderer_;  // Dear ImGui's draw lists, with the UI on
+  std::unique_ptr<UiRenderer> ui_renderer_;  // Dear ImGui's draw lists; none without the UI
   SceneTree* tree_ = nullptr;
   WindowOptions options_;
-  bool ui_ = false;
   bool vsync_ = false;
   Vec2 last_size_{0.0};
   std::uint64_t frames_drawn_ = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 namespace vorlin {
 
@@ -37,8 +36,7 @@ std::vector<Image> mip_chain(const Image& base) {
   std::vector<Image> levels;
   if (base.empty()) return levels;
   for (const Image* from = &base; from->width() > 1 || from->height() > 1; from = &levels.back()) {
-    Image next = halved(*from);
-    levels.push_back(std::move(next));
+    levels.push_back(halved(*from));
   }
   return levels;
 }

@@ -113,6 +113,9 @@ UiRenderer::UiRenderer(ShaderProgram solid, ShaderProgram textured)
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
                         reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
   glBindVertexArray(0);
+
+  textured_.use();
+  textured_.set("u_texture", 0);
 }
 
 UiRenderer::~UiRenderer() {
@@ -140,7 +143,6 @@ void UiRenderer::set_up_state(const ImDrawData& data, int width, int height) {
   for (const ShaderProgram* p : {&solid_, &textured_}) {
     p->use();
     p->set("u_projection", projection);
-    p->set("u_texture", 0);
   }
   bound_ = &textured_;
   glActiveTexture(GL_TEXTURE0);

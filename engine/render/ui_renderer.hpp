@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "engine/render/gl_object.hpp"
 #include "engine/render/shader_program.hpp"
