@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Vorlin needs.
-# Idempotent: does nothing when every package is already installed.
+# Installs the Debian packages that building and testing Vorlin needs, and any named on the
+# command line (scripts/fuzz.sh adds clang's). Idempotent: does nothing when every package is
+# already installed.
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
   libimgui-dev libbullet-dev libboost-dev libssl-dev
-  nlohmann-json3-dev libstb-dev libfreetype-dev libglm-dev
+  nlohmann-json3-dev libstb-dev libpng-dev libfreetype-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
+  "$@"
 )
 
 missing=()

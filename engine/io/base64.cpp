@@ -22,7 +22,9 @@ constexpr std::array<int, 256> decode_table(char c62, char c63) {
 constexpr auto STANDARD_TABLE = decode_table('+', '/');
 constexpr auto URL_TABLE = decode_table('-', '_');
 
-// Decodes unpadded text; a length of 1 modulo 4 cannot come from any input.
+// Decodes unpadded text; a length of 1 modulo 4 cannot come from any input. Only the canonical
+// spelling is taken: the bits of the last character that fall past the final byte must be zero,
+// so that each byte string has exactly one text.
 std::optional<std::vector<std::uint8_t>> decode_unpadded(std::string_view text,
                                                          const std::array<int, 256>& table) {
   if (text.size() % 4 == 1) return std::nullopt;
@@ -40,6 +42,7 @@ std::optional<std::vector<std::uint8_t>> decode_unpadded(std::string_view text,
       out.push_back(static_cast<std::uint8_t>(bits >> bit_count));
     }
   }
+  if ((bits & ((1u << bit_count) - 1)) != 0) return std::nullopt;
   return out;
 }
 

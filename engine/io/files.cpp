@@ -1,10 +1,12 @@
 #include "engine/io/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <system_error>
 
 #include "engine/io/log.hpp"
@@ -12,6 +14,11 @@
 namespace vorlin {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Links followed before a chain is taken for a loop, as the kernel does.
+constexpr int MOST_LINKS_FOLLOWED = 40;
 
 std::string errno_text(int err) {
   return std::generic_category().message(err);
@@ -51,14 +58,18 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// Temporary files for `target` are named ".<name>.tmp<pid>.<n>", so that the process that made one
+// can be told from its name.
+std::string temp_prefix(const fs::path& target) {
+  return "." + target.filename().string() + ".tmp";
+}
+
 // Creates a fresh temporary file next to `target`. O_EXCL guarantees that no other file, such as
 // a leftover from another process, is ever overwritten.
 std::optional<std::filesystem::path> create_temp_beside(const std::filesystem::path& target,
                                                         int& fd_out) {
   const std::filesystem::path dir = target.parent_path();
-  std::string base(".");
-  base += target.filename().string();
-  base += ".tmp";
+  std::string base = temp_prefix(target);
   base += std::to_string(::getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path candidate = dir / (base + "." + std::to_string(attempt));
@@ -73,6 +84,49 @@ std::optional<std::filesystem::path> create_temp_beside(const std::filesystem::p
     }
   }
   log_error("Cannot create a temporary file for ", target.string(), ": too many leftovers");
+  return std::nullopt;
+}
+
+// The process id in a temporary file's name; nullopt when the name is not one of ours.
+std::optional<pid_t> temp_owner(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
+  pid_t pid = 0;
+  const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || pid <= 0 || end == name.data() + name.size() || *end != '.')
+    return std::nullopt;
+  return pid;
+}
+
+bool process_is_gone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporary files of writes to `target` whose process was killed before it could
+// rename or remove them. Files of a live process (another copy of the game writing now) stay.
+void remove_leftover_temps(const fs::path& target) {
+  const std::string prefix = temp_prefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const auto owner = temp_owner(it->path().filename().string(), prefix);
+    if (!owner || *owner == ::getpid() || !process_is_gone(*owner)) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
+}
+
+// Where a write to `path` lands: a symbolic link is followed to the file it names, so that saving
+// through a link changes that file and keeps the link. nullopt for a loop of links.
+std::optional<fs::path> write_target(const fs::path& path) {
+  fs::path target = path.parent_path().empty() ? "." / path : path;
+  for (int followed = 0; followed < MOST_LINKS_FOLLOWED; ++followed) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return target;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
   return std::nullopt;
 }
 
@@ -117,7 +171,12 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     log_error("Cannot write ", path.string(), ": no file name");
     return false;
   }
-  const std::filesystem::path target = path.parent_path().empty() ? "." / path : path;
+  const auto resolved = write_target(path);
+  if (!resolved) {
+    log_error("Cannot write ", path.string(), ": too many levels of symbolic links");
+    return false;
+  }
+  const fs::path& target = *resolved;
   std::error_code ec;
   std::filesystem::create_directories(target.parent_path(), ec);
   if (ec) {
@@ -145,6 +204,7 @@ bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes
     return false;
   }
   sync_directory(target.parent_path());
+  remove_leftover_temps(target);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #include "engine/io/image.hpp"
 
-#include <stb_image.h>
+#include <png.h>
 #include <stb_image_write.h>
 
 // The resampler is compiled here rather than taken from the system library: that build keeps a
@@ -48,9 +48,58 @@ void append_bytes(void* context, void* data, int size) {
   out->insert(out->end(), bytes, bytes + size);
 }
 
-struct StbFree {
-  void operator()(stbi_uc* p) const { stbi_image_free(p); }
+// Pictures are decoded by libpng alone: PNG is the only format the game reads or sends, and a
+// decoder for every other format would only widen what a crafted file can reach.
+constexpr std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+// Signature, then the first chunk: length (4), type (4), width (4), height (4).
+constexpr size_t PNG_HEADER_BYTES = 24;
+
+std::uint32_t big_endian_at(std::span<const std::uint8_t> bytes, size_t at) {
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+         (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+// The size a PNG's header claims, read before libpng sees the file so that an absurd claim is
+// refused before anything is allocated for it; nullopt when the bytes are not a PNG at all.
+std::optional<ImageSize> claimed_png_size(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < PNG_HEADER_BYTES ||
+      !std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes.begin()) ||
+      !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR"))
+    return std::nullopt;
+  const std::uint32_t width = big_endian_at(bytes, 16);
+  const std::uint32_t height = big_endian_at(bytes, 20);
+  if (width > INT_MAX || height > INT_MAX) return ImageSize{INT_MAX, INT_MAX};
+  return ImageSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Frees libpng's reading state on every way out.
+class PngReader {
+ public:
+  PngReader() { image_.version = PNG_IMAGE_VERSION; }
+  ~PngReader() { png_image_free(&image_); }
+  PngReader(const PngReader&) = delete;
+  PngReader& operator=(const PngReader&) = delete;
+
+  png_image& get() { return image_; }
+  const char* message() const { return image_.message[0] ? image_.message : "not a PNG picture"; }
+
+ private:
+  png_image image_{};
 };
+
+// Why the bytes cannot be decoded, before libpng reads more than the header; nullopt when they
+// may be. Fills `size` with what the header claims.
+std::optional<std::string> refuse_before_decoding(std::span<const std::uint8_t> bytes,
+                                                  ImageSize& size) {
+  if (bytes.empty()) return "no data";
+  const auto claimed = claimed_png_size(bytes);
+  if (!claimed) return "not a PNG picture (the only format the game reads)";
+  size = *claimed;
+  if (size.width <= 0 || size.height <= 0) return "the picture has no pixels";
+  if (static_cast<long long>(size.width) * size.height > MAX_PIXELS)
+    return std::to_string(size.width) + "x" + std::to_string(size.height) + " is too large";
+  return std::nullopt;
+}
 
 // The file's bytes, or none with a line saying whether it is missing or unreadable.
 std::optional<std::string> read_image_file(const std::filesystem::path& path) {
@@ -85,29 +134,26 @@ std::optional<Image> Image::load_file(const std::filesystem::path& path) {
 
 std::optional<Image> Image::load_memory(std::span<const std::uint8_t> bytes,
                                         const std::string& what) {
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) {
-    log_error("Cannot decode the image ", what, ": ", bytes.empty() ? "no data" : "too large");
+  ImageSize size;
+  if (const auto refusal = refuse_before_decoding(bytes, size)) {
+    log_error("Cannot decode the image ", what, ": ", *refusal);
     return std::nullopt;
   }
-  int w = 0, h = 0, channels_in_file = 0;
-  if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h,
-                            &channels_in_file) &&
-      static_cast<long long>(w) * h > MAX_PIXELS) {
-    log_error("Cannot decode the image ", what, ": ", w, "x", h, " is too large");
+  PngReader reader;
+  png_image& png = reader.get();
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    log_error("Cannot decode the image ", what, ": ", reader.message());
     return std::nullopt;
   }
-  std::unique_ptr<stbi_uc, StbFree> decoded(stbi_load_from_memory(
-      bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels_in_file, CHANNELS));
-  if (!decoded || w <= 0 || h <= 0) {
-    const char* reason = stbi_failure_reason();
-    log_error("Cannot decode the image ", what, ": ", reason ? reason : "unknown format");
-    return std::nullopt;
-  }
+  png.format = PNG_FORMAT_RGBA;
   Image image;
-  image.width_ = w;
-  image.height_ = h;
-  const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h) * CHANNELS;
-  image.pixels_.assign(decoded.get(), decoded.get() + size);
+  image.width_ = static_cast<int>(png.width);
+  image.height_ = static_cast<int>(png.height);
+  image.pixels_.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, image.pixels_.data(), 0, nullptr)) {
+    log_error("Cannot decode the image ", what, ": ", reader.message());
+    return std::nullopt;
+  }
   return image;
 }
 
@@ -132,15 +178,15 @@ std::optional<ImageSize> Image::probe_resource(std::string_view relative) {
 std::optional<ImageSize> Image::probe_file(const std::filesystem::path& path) {
   const auto bytes = read_image_file(path);
   if (!bytes) return std::nullopt;
-  int w = 0, h = 0, channels_in_file = 0;
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-  if (bytes->empty() || bytes->size() > static_cast<size_t>(INT_MAX) ||
-      !stbi_info_from_memory(data, static_cast<int>(bytes->size()), &w, &h, &channels_in_file) ||
-      w <= 0 || h <= 0 || static_cast<long long>(w) * h > MAX_PIXELS) {
+  const std::span data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  ImageSize size;
+  PngReader reader;
+  if (refuse_before_decoding(data, size) ||
+      !png_image_begin_read_from_memory(&reader.get(), data.data(), data.size())) {
     log_error("Cannot decode the image ", path.string(), ": not a picture of a usable size");
     return std::nullopt;
   }
-  return ImageSize{w, h};
+  return size;
 }
 
 std::vector<std::uint8_t> Image::encode_png() const {

@@ -24,8 +24,8 @@ class Image {
   // A picture of the given size filled with `fill`.
   Image(int width, int height, Color fill = {0, 0, 0, 0});
 
-  // PNG (or any format stb_image reads) from a file or from bytes; nullopt, with a line on
-  // standard error naming the source, when it cannot be read.
+  // A PNG from a file or from bytes; nullopt, with a line on standard error naming the source,
+  // when it cannot be read. Every other format is refused.
   static std::optional<Image> load_file(const std::filesystem::path& path);
   static std::optional<Image> load_memory(std::span<const std::uint8_t> bytes,
                                           const std::string& what = "image data");

@@ -16,7 +16,9 @@ NakamaSessionPtr failed(std::string message, int http_status = 0) {
       NakamaSession::failure({NakamaError::TRANSPORT, std::move(message), http_status}));
 }
 
-NakamaSessionPtr read_session_reply(const HttpResponse& response) {
+}  // namespace
+
+NakamaSessionPtr read_authentication_reply(const HttpResponse& response) {
   if (!response.answered()) {
     log_error("Game server: authentication failed: ", response.error);
     return failed("Cannot reach the game server: " + response.error);
@@ -33,12 +35,12 @@ NakamaSessionPtr read_session_reply(const HttpResponse& response) {
                   response.status);
   }
   std::optional<NakamaSession> session;
-  if (body && body->is_object() && body->contains("token") && (*body)["token"].is_string()) {
-    std::string refresh = body->value("refresh_token", std::string());
-    const auto created = body->find("created");
-    session = NakamaSession::from_tokens(
-        (*body)["token"].get<std::string>(), std::move(refresh),
-        created != body->end() && created->is_boolean() && created->get<bool>());
+  // Every field is read through a checked accessor: a reply of the wrong shape is refused, never
+  // thrown out of the read. Optional fields of the wrong kind count as absent.
+  if (auto token = body ? json_string(*body, "token") : std::nullopt) {
+    session = NakamaSession::from_tokens(std::move(*token),
+                                         json_string(*body, "refresh_token").value_or(""),
+                                         json_bool(*body, "created").value_or(false));
   }
   if (!session) {
     log_error("Game server: unreadable authentication reply ignored");
@@ -46,8 +48,6 @@ NakamaSessionPtr read_session_reply(const HttpResponse& response) {
   }
   return std::make_shared<const NakamaSession>(std::move(*session));
 }
-
-}  // namespace
 
 NakamaClient::NakamaClient(std::shared_ptr<NetContext> net, std::string server_key,
                            std::string host, int port, std::string scheme)
@@ -87,7 +87,7 @@ Reply<NakamaSessionPtr> NakamaClient::authenticate_email(const std::string& emai
   request.timeout_seconds = timeout_seconds;
   auto response = http_request(*net_, std::move(request));
   response.on_done(
-      [reply](const HttpResponse& answer) { reply.resolve(read_session_reply(answer)); });
+      [reply](const HttpResponse& answer) { reply.resolve(read_authentication_reply(answer)); });
   return reply;
 }
 

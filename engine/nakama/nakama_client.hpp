@@ -12,6 +12,12 @@
 
 namespace vorlin {
 
+struct HttpResponse;
+
+// The session an authentication reply gives: a failure, with the server's message when it sent
+// one, for anything but a readable success. Whatever the reply holds, nothing is thrown.
+NakamaSessionPtr read_authentication_reply(const HttpResponse& response);
+
 class NakamaClient {
  public:
   // `scheme` is "https" (TLS, certificate verified) or "http". The client and its sockets

@@ -1,8 +1,12 @@
 #include "engine/nakama/nakama_messages.hpp"
 
 #include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 
 #include "engine/io/base64.hpp"
+#include "engine/io/json.hpp"
 
 namespace vorlin::nakama_messages {
 
@@ -10,16 +14,13 @@ using nlohmann::json;
 
 namespace {
 
+// Text fields of the wrong kind read as empty, as missing ones do.
 std::string text_of(const json& object, const char* key) {
-  if (!object.is_object()) return {};
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+  return json_string(object, key).value_or(std::string());
 }
 
 const json* member(const json& object, const char* key) {
-  if (!object.is_object()) return nullptr;
-  auto it = object.find(key);
-  return it == object.end() ? nullptr : &*it;
+  return json_member(object, key);
 }
 
 std::vector<UserPresence> presences_of(const json& object, const char* key) {
@@ -37,13 +38,14 @@ MatchmakerUser read_user(const json& value) {
       if (v.is_string()) user.string_properties[k] = v.get<std::string>();
   if (const json* props = member(value, "numeric_properties"); props && props->is_object())
     for (const auto& [k, v] : props->items())
-      if (v.is_number()) user.numeric_properties[k] = v.get<double>();
+      if (v.is_number() && std::isfinite(v.get<double>()))
+        user.numeric_properties[k] = v.get<double>();
   return user;
 }
 
 // The server writes op codes as text; numbers are accepted as well.
 std::optional<std::int64_t> op_code_of(const json& value) {
-  if (value.is_number_integer()) return value.get<std::int64_t>();
+  if (value.is_number()) return json_integer_value(value, INT64_MIN, INT64_MAX);
   if (!value.is_string()) return std::nullopt;
   const auto& s = value.get_ref<const std::string&>();
   std::int64_t code = 0;
@@ -77,8 +79,7 @@ std::optional<Match> read_match(const json& value) {
   Match match;
   match.match_id = text_of(value, "match_id");
   if (match.match_id.empty()) return std::nullopt;
-  if (const json* size = member(value, "size"); size && size->is_number_integer())
-    match.size = size->get<int>();
+  if (auto size = json_integer(value, "size", 0, INT_MAX)) match.size = static_cast<int>(*size);
   match.presences = presences_of(value, "presences");
   if (const json* self = member(value, "self")) match.self = read_presence(*self);
   return match;
@@ -111,8 +112,7 @@ std::optional<MatchPresenceEvent> read_presence_event(const json& value) {
 NakamaError read_error(const json& value) {
   NakamaError error;
   error.code = 0;
-  if (const json* code = member(value, "code"); code && code->is_number_integer())
-    error.code = code->get<int>();
+  error.code = static_cast<int>(json_integer(value, "code", INT_MIN, INT_MAX).value_or(0));
   error.message = text_of(value, "message");
   if (error.message.empty()) error.message = "The game server reported an error";
   return error;

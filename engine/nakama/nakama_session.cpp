@@ -18,15 +18,13 @@ std::optional<NakamaSession> NakamaSession::from_tokens(std::string token,
   if (!payload) return std::nullopt;
   auto claims = parse_json(*payload);
   if (!claims || !claims->is_object()) return std::nullopt;
-  const auto exp = claims->find("exp");
-  if (exp == claims->end() || !exp->is_number()) return std::nullopt;
+  const auto exp = json_number(*claims, "exp");
+  if (!exp) return std::nullopt;
 
   NakamaSession session;
-  session.expire_time_ = exp->get<double>();
-  if (auto uid = claims->find("uid"); uid != claims->end() && uid->is_string())
-    session.user_id_ = uid->get<std::string>();
-  if (auto usn = claims->find("usn"); usn != claims->end() && usn->is_string())
-    session.username_ = usn->get<std::string>();
+  session.expire_time_ = *exp;
+  session.user_id_ = json_string(*claims, "uid").value_or("");
+  session.username_ = json_string(*claims, "usn").value_or("");
   session.token_ = std::move(token);
   session.refresh_token_ = std::move(refresh_token);
   session.created_ = created;

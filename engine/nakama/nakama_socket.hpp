@@ -53,6 +53,9 @@ class NakamaSocket {
   // Relays `data` to every other member of the match. False, with an error line, when it cannot
   // go (not connected, or too large for the server).
   bool send_match_state(const std::string& match_id, std::int64_t op_code, std::string_view data);
+  // One message as the connection delivers it: a reply to a waiting request or a notification.
+  // Public so that the handling of what a server sends can be driven without a server.
+  void handle_message(const std::string& text) { _on_web_socket_received(text); }
 
   Signal<> closed;
   Signal<const NakamaError&> received_error;

@@ -15,6 +15,13 @@ using namespace net_detail;
 namespace http = beast::http;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
+// A real reply's status line and headers are a few hundred bytes.
+constexpr std::size_t MAX_HEADER_BYTES = 16 * 1024;
+// What the read buffer may hold at once. The parser's body limit counts body bytes only; a chunk
+// extension or the fields after the last chunk are held in the buffer until their line ends, so
+// without this cap a server could make the game read an endless one whole.
+constexpr std::size_t MAX_BUFFERED_BYTES = HTTP_MAX_RESPONSE_BYTES + MAX_HEADER_BYTES;
+
 beast::tcp_stream& lowest(beast::tcp_stream& s) {
   return s;
 }
@@ -94,9 +101,23 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
                       });
   }
 
+  // The header first, then the body. Boost 1.74's parser skips its body limit for a declared
+  // Content-Length when the header and body are parsed in one go, as a whole-message read does,
+  // and would read (and reserve room for) any length a server declares.
   void read() {
     parser_.emplace();
     parser_->body_limit(HTTP_MAX_RESPONSE_BYTES);
+    parser_->header_limit(static_cast<std::uint32_t>(MAX_HEADER_BYTES));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+                              if (e) return self->fail(e);
+                              self->read_body();
+                            });
+  }
+
+  void read_body() {
+    const auto declared = parser_->content_length();
+    if (declared && *declared > HTTP_MAX_RESPONSE_BYTES) return fail(http::error::body_limit);
     http::async_read(stream_, buffer_, *parser_,
                      [self = this->shared_from_this()](beast::error_code e, std::size_t) {
                        if (e) return self->fail(e);
@@ -126,7 +147,7 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
   Reply<HttpResponse> reply_;
   Stream stream_;
   http::request<http::string_body> message_;
-  beast::flat_buffer buffer_;
+  beast::flat_buffer buffer_{MAX_BUFFERED_BYTES};
   std::optional<http::response_parser<http::string_body>> parser_;
 };
 

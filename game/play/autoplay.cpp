@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/random.hpp"
 #include "engine/io/log.hpp"
 #include "game/flow/command_line.hpp"
@@ -116,10 +118,16 @@ std::string round_report(const SimulatedRound& round) {
   return line.str();
 }
 
+std::string autoplay_header(const std::string& seed, int rounds) {
+  const std::string quoted =
+      nlohmann::json(seed).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return "autoplay: seed " + quoted + ", " + std::to_string(rounds) + " round(s)";
+}
+
 int run_autoplay(const CommandLine& command_line) {
   const std::string seed = command_line.seed.value_or(fresh_seed());
   const int rounds = command_line.rounds.value_or(1);
-  std::printf("autoplay: seed \"%s\", %d round(s)\n", seed.c_str(), rounds);
+  std::printf("%s\n", autoplay_header(seed, rounds).c_str());
   const auto started = std::chrono::steady_clock::now();
   TableSimulator simulator(seed);
   int stalled = 0;

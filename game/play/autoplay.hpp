@@ -54,6 +54,10 @@ class TableSimulator {
 // One line with a round's four seats: played, left and total counts.
 std::string round_report(const SimulatedRound& round);
 
+// The run's first line, "autoplay: seed "<seed>", N round(s)". The seed is written as a JSON
+// string, so that a quote, a newline or any other control character in it cannot break the line.
+std::string autoplay_header(const std::string& seed, int rounds);
+
 // `--headless --autoplay [--seed TEXT] [--rounds N]`: plays the rounds, prints each round's
 // counts and a summary, and gives the exit code (non-zero when an invariant broke).
 int run_autoplay(const CommandLine& command_line);

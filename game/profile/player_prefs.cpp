@@ -27,8 +27,9 @@ bool entry_exists(const fs::path& path) {
 std::optional<std::string> user_file_fault(const std::optional<std::string>& text,
                                            std::optional<json>& parsed) {
   if (!text) return "it cannot be read";
-  parsed = parse_json(*text);
-  if (!parsed) return "it is not valid JSON";
+  std::string fault;
+  parsed = parse_json(*text, &fault);
+  if (!parsed) return "it is " + fault;
   if (!parsed->is_object()) return "its content is not a JSON object";
   return std::nullopt;
 }

@@ -16,7 +16,7 @@ SeatLabel::SeatLabel(std::string name, std::string text) : Area3D(std::move(name
   text_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
   text_->set_font_size(56.0);
   text_->outline_size = 6.0;
-  text_->modulate = Color(1.0, 0.93, 0.55, 1.0);
+  text_->modulate = Color{1.0, 0.93, 0.55, 1.0};
   set_shown(false);
 }
 

@@ -30,7 +30,7 @@ std::string zero_pile_name(int i) {
 
 CenterPlayMat::CenterPlayMat(std::string name) : Node3D(std::move(name)) {
   add_to_group(std::string(group));
-  auto mesh_material = Material::make(Color(0.16, 0.42, 0.27, 1.0));
+  auto mesh_material = Material::make(Color{0.16, 0.42, 0.27, 1.0});
   mat_mesh_ = &add<MeshInstance3D>(
       "MatMesh", Mesh::plane(Vec2(2.0 * mat_half_width, 2.0 * mat_half_depth)), mesh_material);
   mat_area_ = &add<Area3D>("MatArea");

@@ -73,7 +73,7 @@ Image spinner_image() {
       // The gap is a quarter turn; the ring fades towards it like a comet's tail.
       const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2.0 * std::numbers::pi);
       if (turn > 0.75) continue;
-      image.set_pixel(x, y, Color(1.0, 1.0, 1.0, 0.25 + turn));
+      image.set_pixel(x, y, Color{1.0, 1.0, 1.0, 0.25 + turn});
     }
   }
   return image;
@@ -111,7 +111,7 @@ void Pile::build_parts() {
           Vec3(0.0, volume_half_height, 0.0));
 
   outline_ = &add<MeshInstance3D>("Outline", Mesh::plane(Vec2(CardLook::width, CardLook::length)),
-                                  Material::make(Color(1.0, 1.0, 1.0, 0.18)));
+                                  Material::make(Color{1.0, 1.0, 1.0, 0.18}));
   outline_->material_override()->transparent = true;
   outline_->material_override()->unshaded = true;
   outline_->set_position(Vec3(0.0, decoration_height, 0.0));

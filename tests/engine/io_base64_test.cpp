@@ -41,7 +41,10 @@ TEST(Base64, EveryByteValueRoundTrips) {
 
 TEST(Base64, InvalidTextIsRefused) {
   for (const char* bad : {"Zg=", "Zg", "Z", "Z===", "====", "Zm9v\n", "Zm 9v", "Zm$v", "=Zm9",
-                          "Zg==Zg==", "Zm9v====", "Zm-_"}) {
+                          "Zg==Zg==", "Zm9v====", "Zm-_",
+                          // Unused bits set in the last character: "Zh==" and "Zm9=" would
+                          // otherwise decode to the same bytes as "Zg==" and "Zm8=".
+                          "Zh==", "Z/==", "Zm9="}) {
     EXPECT_EQ(base64_decode(bad), std::nullopt) << bad;
   }
 }
@@ -56,7 +59,7 @@ TEST(Base64, UrlFormDecodesTokenPayloads) {
   while (url.back() == '=') url.pop_back();
   EXPECT_EQ(base64url_decode_text(url), payload);  // unpadded, as in a token
 
-  for (const char* bad : {"a", "Zm+v", "Zm9/", "Zg=", "Z=g="})
+  for (const char* bad : {"a", "Zm+v", "Zm9/", "Zg=", "Z=g=", "Zh", "Zm9"})
     EXPECT_EQ(base64url_decode(bad), std::nullopt) << bad;
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -72,6 +73,46 @@ TEST_F(FilesTest, WriteRefusesPathsItCannotUse) {
   EXPECT_FALSE(write_file_atomic(dir / "folder/", std::string_view("y")));
   EXPECT_EQ(capture.count(LogLevel::ERROR), 2u);
   EXPECT_EQ(read_file(dir / "file"), "x");
+}
+
+TEST_F(FilesTest, WritingThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+  fs::create_directories(dir / "real");
+  ASSERT_TRUE(write_file_atomic(dir / "real" / "prefs.json", std::string_view("old")));
+  fs::create_symlink("real/prefs.json", dir / "hop");
+  fs::create_symlink(dir / "hop", dir / "prefs.json");  // a chain: absolute, then relative
+
+  ASSERT_TRUE(write_file_atomic(dir / "prefs.json", std::string_view("new")));
+  EXPECT_TRUE(fs::is_symlink(dir / "prefs.json"));
+  EXPECT_TRUE(fs::is_symlink(dir / "hop"));
+  EXPECT_EQ(read_file(dir / "real" / "prefs.json"), "new");
+
+  LogCapture capture;
+  fs::create_symlink("loop_b", dir / "loop_a");
+  fs::create_symlink("loop_a", dir / "loop_b");
+  EXPECT_FALSE(write_file_atomic(dir / "loop_a", std::string_view("x")));
+  EXPECT_TRUE(capture.contains("symbolic links", LogLevel::ERROR));
+  EXPECT_TRUE(fs::is_symlink(dir / "loop_a"));
+}
+
+TEST_F(FilesTest, TemporaryFilesOfKilledWritersAreRemovedByTheNextWrite) {
+  // A child that has exited stands for a writer killed between creating and renaming its file.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = ".prefs.json.tmp" + std::to_string(gone) + ".0";
+  // The parent process is alive: its file may be a write in progress.
+  const std::string live = ".prefs.json.tmp" + std::to_string(::getppid()) + ".3";
+  for (const auto& name :
+       {dead, live, std::string(".other.json.tmp1.0"), std::string(".prefs.json.tmpx.0")})
+    ASSERT_TRUE(write_file_atomic(dir / name, std::string_view("torn")));
+
+  ASSERT_TRUE(write_file_atomic(dir / "prefs.json", std::string_view("whole")));
+  EXPECT_FALSE(fs::exists(dir / dead));
+  EXPECT_TRUE(fs::exists(dir / live));
+  EXPECT_TRUE(fs::exists(dir / ".other.json.tmp1.0"));  // another file's, left to its own writes
+  EXPECT_TRUE(fs::exists(dir / ".prefs.json.tmpx.0"));  // not a name this code makes
+  EXPECT_EQ(read_file(dir / "prefs.json"), "whole");
 }
 
 TEST_F(FilesTest, ReadMissingIsQuietOtherFailuresAreReported) {

@@ -82,6 +82,23 @@ TEST_F(ImageTest, BrokenPicturesGiveNothingAndALineNamingTheSource) {
   EXPECT_TRUE(capture.contains("avatar of abc", LogLevel::ERROR));
 }
 
+// Only PNG is decoded: the beginnings of other formats, a JPEG among them short enough to have
+// tripped a JPEG decoder, are refused with a line and never reach one.
+TEST_F(ImageTest, FormatsOtherThanPngAreRefusedWithALine) {
+  const std::pair<const char*, std::string> others[] = {
+      {"jpeg", std::string("\xff\xd8\xff\xdb\x00\x43\x00\x01\x01", 9)},
+      {"gif", "GIF89a\x01\x00\x01\x00\x00\x00\x00;"},
+      {"bmp", std::string("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0", 26)},
+      {"png signature alone", std::string("\x89PNG\r\n\x1a\n", 8)}};
+  for (const auto& [name, bytes] : others) {
+    LogCapture capture;
+    EXPECT_EQ(Image::load_memory(bytes_of(bytes), name), std::nullopt) << name;
+    EXPECT_TRUE(capture.contains("not a PNG picture", LogLevel::ERROR)) << name;
+    ASSERT_TRUE(write_file_atomic(dir / "other", bytes));
+    EXPECT_EQ(Image::probe_file(dir / "other"), std::nullopt) << name;
+  }
+}
+
 TEST_F(ImageTest, AbsurdlyLargePicturesAreRefusedBeforeDecoding) {
   // A PNG signature and a header claiming 100000 x 100000 pixels, with no data.
   std::string png("\x89PNG\r\n\x1a\n", 8);

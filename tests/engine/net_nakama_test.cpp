@@ -7,6 +7,7 @@
 
 #include "engine/io/log.hpp"
 #include "engine/nakama/nakama_client.hpp"
+#include "engine/net/http_client.hpp"
 #include "tests/support/fake_nakama_server.hpp"
 
 using namespace vorlin;
@@ -94,6 +95,73 @@ TEST_F(NakamaClientTest, UsernameCannotAddQueryParameters) {
   EXPECT_EQ(server.last_auth_target(),
             "/v2/account/authenticate/email?create=true&username=eve%26create%3Dfalse%20x");
   EXPECT_EQ(server.last_auth_body()["email"], "eve@example.com");
+}
+
+// A signed-in reply's fields of the wrong kind: the token is required, the others default.
+TEST_F(NakamaClientTest, SignInRepliesOfTheWrongShapeAreReadOrRefusedNeverThrown) {
+  const std::string token = "eyJhbGciOiJIUzI1NiJ9.eyJleHAiOjQxMDI0NDQ4MDAsInVpZCI6InUxIn0.c2ln";
+  const std::pair<std::string, bool> replies[] = {
+      {R"({"token": ")" + token + R"(", "refresh_token": 12})", true},
+      {R"({"token": ")" + token + R"(", "refresh_token": {"a": 1}, "created": "yes"})", true},
+      {R"({"token": 5, "refresh_token": "r"})", false},
+      {R"({"token": "no dots"})", false},
+      {R"(["token"])", false},
+      {R"({"token": "a.eyJleHAiOiJzb29uIn0.b"})", false},  // "exp" is text
+  };
+  for (const auto& [body, readable] : replies) {
+    SCOPED_TRACE(body);
+    server.set_raw_auth_reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\nContent-Type: application/json\r\n\r\n" + body);
+    LogCapture log;
+    auto session = authenticate("ann@example.com", "password1");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->is_exception(), !readable) << session->error_message();
+    if (readable) {
+      EXPECT_EQ(session->user_id(), "u1");
+      EXPECT_EQ(session->refresh_token(), "");
+      EXPECT_FALSE(session->created());
+    } else {
+      EXPECT_TRUE(log.contains("unreadable authentication reply", LogLevel::ERROR));
+    }
+  }
+}
+
+// Every way a reply can run past the limit is stopped at the limit: a declared length, a body
+// that runs to the end of the connection, chunks, and the parts of a chunked body that are not
+// body at all (an extension on a chunk's size line, fields after the last chunk).
+TEST_F(NakamaClientTest, RepliesPastTheSizeLimitAreRefusedWhereverTheBytesAre) {
+  const std::string big(4 * HTTP_MAX_RESPONSE_BYTES, 'x');
+  const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+  std::string many_chunks;
+  for (size_t sent = 0; sent < big.size(); sent += 4096)
+    many_chunks += "1000\r\n" + big.substr(0, 4096) + "\r\n";
+  const std::pair<const char*, std::string> replies[] = {
+      {"declared length",
+       head + "Content-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big},
+      {"to the end", head + "Connection: close\r\n\r\n" + big},
+      {"one chunk", head + "Transfer-Encoding: chunked\r\n\r\n400000\r\n" +
+                        big.substr(0, 0x400000) + "\r\n0\r\n\r\n"},
+      {"many chunks", head + "Transfer-Encoding: chunked\r\n\r\n" + many_chunks + "0\r\n\r\n"},
+      {"chunk extension",
+       head + "Transfer-Encoding: chunked\r\n\r\n1;x=" + big + "\r\nx\r\n0\r\n\r\n"},
+      {"trailer fields", head + "Transfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n" +
+                             [&] {
+                               std::string fields;
+                               while (fields.size() < big.size())
+                                 fields += "X-Filler: " + std::string(1000, 'y') + "\r\n";
+                               return fields;
+                             }() +
+                             "\r\n"},
+  };
+  for (const auto& [name, reply] : replies) {
+    SCOPED_TRACE(name);
+    server.set_raw_auth_reply(reply);
+    LogCapture log;
+    auto session = authenticate("ann@example.com", "password1");
+    ASSERT_TRUE(session);
+    EXPECT_TRUE(session->is_exception());
+    EXPECT_TRUE(log.contains("authentication failed", LogLevel::ERROR)) << session->error_message();
+  }
 }
 
 TEST_F(NakamaClientTest, UnreachableServerIsAFailureResultWithAnErrorLine) {

@@ -23,6 +23,14 @@ int cards_counted(const SimulatedRound& round) {
   return n;
 }
 
+TEST(PlayAutoplay, TheHeaderStaysOneLineWhateverTheSeedHolds) {
+  EXPECT_EQ(autoplay_header("ci", 20), "autoplay: seed \"ci\", 20 round(s)");
+  EXPECT_EQ(autoplay_header("a\nround 1: forged\"\\", 1),
+            "autoplay: seed \"a\\nround 1: forged\\\"\\\\\", 1 round(s)");
+  EXPECT_EQ(autoplay_header(std::string("a\0b\r", 4), 1),
+            "autoplay: seed \"a\\u0000b\\r\", 1 round(s)");
+}
+
 TEST(PlayAutoplay, OneRoundWithAFixedSeedEndsWithTheTableSound) {
   ::setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
   TableSimulator first("abc");

@@ -165,6 +165,34 @@ TEST_F(PlayerPrefsTest, DamagedUserFileIsKeptReportedAndReplacedByTheDefaults) {
   }
 }
 
+// Nesting this deep ran the writer and the readers of the window size out of stack; wherever it
+// sits, the file is set aside like any other damaged one.
+TEST_F(PlayerPrefsTest, DeeplyNestedUserFileIsSetAsideAndTheDefaultsSaveCleanly) {
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  for (const char* key : {"window_size", "never_read"}) {
+    SCOPED_TRACE(key);
+    fs::remove_all(dir_);
+    const std::string text = std::string("{\"") + key + "\": " + deep + "}";
+    ASSERT_TRUE(write_file_atomic(prefs_file(), text));
+    LogCapture capture;
+    PlayerPrefs prefs;
+    EXPECT_EQ(prefs.settings(), packaged_defaults());
+    EXPECT_TRUE(capture.contains("nested more than", LogLevel::ERROR));
+    EXPECT_EQ(read_file(dir_ / "player_prefs.json.damaged"), text);
+    EXPECT_TRUE(prefs.set_pref("player_anim", "Dance"));
+  }
+}
+
+TEST_F(PlayerPrefsTest, SavingThroughALinkedUserFileKeepsTheLink) {
+  const fs::path kept = dir_ / "dotfiles" / "vorlin.json";
+  ASSERT_TRUE(write_file_atomic(kept, std::string_view("{\"player_anim\": \"idle\"}")));
+  fs::create_symlink(kept, prefs_file());
+  PlayerPrefs prefs;
+  EXPECT_TRUE(prefs.set_pref("player_anim", "Dance"));
+  EXPECT_TRUE(fs::is_symlink(prefs_file()));
+  EXPECT_EQ(read_json_file(kept), (json{{"player_anim", "Dance"}}));
+}
+
 TEST_F(PlayerPrefsTest, AnEarlierDamagedCopyIsNeverOverwritten) {
   LogCapture capture;
   ASSERT_TRUE(write_file_atomic(prefs_file(), std::string_view("first")));

@@ -91,6 +91,7 @@ struct FakeNakamaServer::Core {
   std::vector<json> socket_requests;
   std::string last_auth_target;
   json last_auth_body;
+  std::string raw_auth_reply;
   bool answering = true;
   bool refusing_matchmaker = false;
   bool refusing_joins = false;
@@ -365,6 +366,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
 
   void authenticate(const std::string& target) {
     core_->last_auth_target = target;
+    if (!core_->raw_auth_reply.empty()) return respond_raw(core_->raw_auth_reply);
     const std::string expected = "Basic " + base64_encode(core_->options.server_key + ":");
     auto auth = request_.find(http::field::authorization);
     if (auth == request_.end())
@@ -425,6 +427,15 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
                       });
   }
 
+  void respond_raw(std::string bytes) {
+    auto raw = std::make_shared<std::string>(std::move(bytes));
+    asio::async_write(stream_, asio::buffer(*raw),
+                      [self = shared_from_this(), raw](beast::error_code, std::size_t) {
+                        beast::error_code ignored;
+                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                      });
+  }
+
   std::shared_ptr<FakeNakamaServer::Core> core_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
@@ -478,6 +489,10 @@ void FakeNakamaServer::set_refusing_matchmaker(bool refusing) {
 }
 void FakeNakamaServer::set_refusing_joins(bool refusing) {
   core_->refusing_joins = refusing;
+}
+
+void FakeNakamaServer::set_raw_auth_reply(std::string bytes) {
+  core_->raw_auth_reply = std::move(bytes);
 }
 
 void FakeNakamaServer::push_raw(const std::string& text) {

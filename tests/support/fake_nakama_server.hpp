@@ -40,6 +40,9 @@ class FakeNakamaServer {
   // While set, matchmaker requests, or match joins, are answered with an error.
   void set_refusing_matchmaker(bool refusing);
   void set_refusing_joins(bool refusing);
+  // While not empty, authentication requests are answered with these bytes as they stand
+  // (status line, headers and body: a hostile or broken server), then the connection closes.
+  void set_raw_auth_reply(std::string bytes);
   // Sends `text` as it stands to every open socket.
   void push_raw(const std::string& text);
   // Ends every connection without a closing handshake, as a crashed server would.
