@@ -141,3 +141,16 @@ VORLIN_SDL_FORWARD(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, in
 VORLIN_SDL_FORWARD(SDL_bool, SDL_SetHint, (const char* name, const char* value), (name, value))
 VORLIN_SDL_FORWARD(void, SDL_WarpMouseInWindow, (SDL_Window * window, int x, int y), (window, x, y))
 VORLIN_SDL_FORWARD(void, SDL_free, (void* mem), (mem))
+
+// Used by the sound output (engine/audio/).
+VORLIN_SDL_FORWARD(SDL_AudioDeviceID, SDL_OpenAudioDevice,
+                   (const char* device, int iscapture, const SDL_AudioSpec* desired,
+                    SDL_AudioSpec* obtained, int allowed_changes),
+                   (device, iscapture, desired, obtained, allowed_changes))
+VORLIN_SDL_FORWARD(void, SDL_CloseAudioDevice, (SDL_AudioDeviceID dev), (dev))
+VORLIN_SDL_FORWARD(void, SDL_PauseAudioDevice, (SDL_AudioDeviceID dev, int pause_on),
+                   (dev, pause_on))
+VORLIN_SDL_FORWARD(int, SDL_QueueAudio, (SDL_AudioDeviceID dev, const void* data, Uint32 len),
+                   (dev, data, len))
+VORLIN_SDL_FORWARD(Uint32, SDL_GetQueuedAudioSize, (SDL_AudioDeviceID dev), (dev))
+VORLIN_SDL_FORWARD(const char*, SDL_GetCurrentAudioDriver, (void), ())

@@ -97,4 +97,68 @@ std::string previous_in(std::span<const std::string> list, std::string_view curr
   return i <= 0 ? list.back() : list[static_cast<size_t>(i) - 1];
 }
 
+namespace {
+
+// Names whose words alone would mislead, or read the same as another entry's.
+struct Spelled {
+  std::string_view name;
+  std::string_view shown;
+};
+constexpr Spelled SPELLED[] = {
+    {"AC04_AnthenaEars", "Antenna ears"},
+    {"Head01_Male", "Face 1"},
+    {"Head02_Female", "Face 2"},
+    {"Head03_Blue04", "Blue"},
+    {"Head03_Brwon02", "Brown"},
+    {"Head03_Grey06", "Grey"},
+    {"Head03_Purple05", "Purple"},
+    {"Head03_Red03", "Red"},
+    {"Head03_Yellow01", "Yellow"},
+    {"Head04_Blue04", "Deep blue"},
+    {"IdleNormal", "Idle"},
+    {"AC11_Mustache01", "Mustache 6"},
+    {"AC11_Mustache02", "Mustache 7"},
+    {"AC11_Mustache03", "Mustache 8"},
+    {"AC11_Mustache04", "Mustache 9"},
+    {"AC11_Mustache05", "Mustache 10"},
+    {"AC11_Mustache06", "Mustache 11"},
+};
+
+bool is_upper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+std::string display_name(std::string_view name) {
+  for (const Spelled& s : SPELLED)
+    if (s.name == name) return std::string(s.shown);
+  // "AC04_" and the like only sort the catalogue.
+  if (const auto underscore = name.find('_'); underscore != std::string_view::npos)
+    name.remove_prefix(underscore + 1);
+  std::string shown;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool starts_word = i > 0 && ((is_upper(c) && !is_upper(name[i - 1])) ||
+                                       (is_digit(c) && !is_digit(name[i - 1])));
+    if (starts_word) shown += ' ';
+    // Numbers read without their leading zero: "Hat 3", not "Hat 03".
+    if (c == '0' && (i == 0 || !is_digit(name[i - 1])) && i + 1 < name.size() &&
+        is_digit(name[i + 1]))
+      continue;
+    shown += shown.empty() || !is_upper(c) ? c : static_cast<char>(c - 'A' + 'a');
+  }
+  // Words the player knows the pieces by.
+  const auto replace_start = [&shown](std::string_view from, std::string_view to) {
+    if (shown.starts_with(from)) shown.replace(0, from.size(), to);
+  };
+  replace_start("Head armor", "Armour");
+  replace_start("Body", "Outfit");
+  replace_start("Eye ", "Eyes ");
+  return shown;
+}
+
 }  // namespace vorlin::character

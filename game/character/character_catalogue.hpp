@@ -26,4 +26,9 @@ bool contains(std::span<const std::string> list, std::string_view name);
 std::string next_in(std::span<const std::string> list, std::string_view current);
 std::string previous_in(std::span<const std::string> list, std::string_view current);
 
+// What the player reads for a piece or clip name: words instead of asset names ("AC04_BunnyEars"
+// reads "Bunny ears", "HeadArmor02" "Armour 2", "IdleNormal" "Idle"). Names of one catalogue
+// read differently from each other.
+std::string display_name(std::string_view name);
+
 }  // namespace vorlin::character

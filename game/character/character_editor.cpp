@@ -21,6 +21,8 @@
 #include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/confirm_dialog.hpp"
+#include "game/shell/notices.hpp"
 
 namespace vorlin {
 
@@ -95,6 +97,9 @@ void CharacterEditor::build_overlay() {
   pict_rect_->set_border(Color::hex("ffffff"));
   pict_rect_->set_shadow(false);
   pict_rect_->set_corner_radius(8.0);
+  // The frame is moved by the editor itself (see input()); as a control taking the pointer it
+  // would keep every press from reaching the editor.
+  pict_rect_->set_mouse_filter(ui::MouseFilter::IGNORE);
 
   auto& column = add<ui::Panel>("Column");
   column.place(ui::AnchorPreset::RIGHT_WIDE, {COLUMN_WIDTH, 0.0}, {10.0, 10.0});
@@ -106,17 +111,31 @@ void CharacterEditor::build_overlay() {
   show_rect_->set_corner_radius(10.0);
 
   label_ = &column.add<ui::Label>("Label");
-  label_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 28.0}, {8.0, PREVIEW_SIDE + 16.0});
+  label_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 64.0}, {8.0, PREVIEW_SIDE + 14.0});
   label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  label_->set_autowrap(true);
+  label_->set_font_scale(0.9);
   label_->set_color(Color::hex("e8eef5"));
 
-  btn_snapshot_ = &column.add<ui::Button>("BtnSnapshot", "Take snapshot");
-  btn_snapshot_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 44.0}, {8.0, PREVIEW_SIDE + 52.0});
+  btn_snapshot_ = &column.add<ui::Button>("BtnSnapshot", "Save as my picture");
+  btn_snapshot_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 44.0}, {8.0, PREVIEW_SIDE + 86.0});
+  btn_snapshot_->set_tooltip("Saves what the white frame shows as your picture, and your look");
   btn_snapshot_->pressed.connect(*this, [this] { _on_btn_snapshot_pressed(); });
+
+  btn_undo_ = &column.add<ui::Button>("BtnUndo", "Undo");
+  btn_undo_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 44.0}, {8.0, PREVIEW_SIDE + 138.0});
+  btn_undo_->set_tooltip("Takes back the latest change of the look or animation");
+  btn_undo_->set_disabled(true);
+  btn_undo_->pressed.connect(*this, [this] { _on_btn_undo_pressed(); });
 
   btn_home_ = &column.add<ui::Button>("BtnHome", "Home");
   btn_home_->place(ui::AnchorPreset::BOTTOM_WIDE, {0.0, 44.0}, {8.0, 8.0});
   btn_home_->pressed.connect(*this, [this] { _on_btn_home_pressed(); });
+
+  leave_dialog_ = &add<ConfirmDialog>("LeaveDialog", "Unsaved changes",
+                                      "Your changes to the character are not saved. Leave anyway?",
+                                      "Leave", "Stay");
+  leave_dialog_->accepted.connect(*this, [this] { leave(); });
 }
 
 void CharacterEditor::ready() {
@@ -126,6 +145,36 @@ void CharacterEditor::ready() {
   place_frame(initial_position_ + FRAME_FROM_ORIGIN);
   show_frame_position();
   show_avatar_picture();
+  seen_ = current_look();
+  set_process(true);
+}
+
+CharacterEditor::Look CharacterEditor::current_look() const {
+  return {character_->get_full_body(), character_->curr_anim};
+}
+
+void CharacterEditor::process(double) {
+  Look now = current_look();
+  if (now == seen_) return;
+  history_.push_back(std::move(seen_));
+  seen_ = std::move(now);
+  btn_undo_->set_disabled(false);
+}
+
+bool CharacterEditor::undo() {
+  // A change made in this frame is noted first, so it is the one taken back.
+  process(0.0);
+  if (history_.empty()) return false;
+  const Look before = std::move(history_.back());
+  history_.pop_back();
+  character_->set_look(before.pieces, before.anim);
+  seen_ = before;
+  btn_undo_->set_disabled(history_.empty());
+  return true;
+}
+
+void CharacterEditor::_on_btn_undo_pressed() {
+  undo();
 }
 
 void CharacterEditor::place_frame(Vec2 top_left) {
@@ -144,9 +193,7 @@ void CharacterEditor::limit_frame() {
 }
 
 void CharacterEditor::show_frame_position() {
-  const Vec2 p = pict_rect_->position();
-  label_->set_text("(" + std::to_string(std::lround(p.x)) + ", " +
-                   std::to_string(std::lround(p.y)) + ")");
+  label_->set_text("Drag the white frame to choose what your picture shows");
 }
 
 void CharacterEditor::input(InputEvent& event) {
@@ -200,18 +247,29 @@ bool CharacterEditor::take_snapshot() {
                         static_cast<int>(std::lround(region.size.y * scale.y))};
   Image picture = crop(view, corner, size);
   if (!picture.save_png(PlayerPrefs::avatar_path())) {
-    log_error("Cannot save the snapshot as the avatar picture ",
-              PlayerPrefs::avatar_path().string(),
-              "; the former picture and the stored look are kept");
+    notify_player(get_tree(), "Your picture could not be saved to " +
+                                  PlayerPrefs::avatar_path().string() +
+                                  " (is the folder read-only?); your former picture and look "
+                                  "are kept.");
     return false;
   }
   show_rect_->set_texture(Texture::from_image(std::move(picture), "avatar picture"));
   if (auto* prefs = get_tree().find_singleton<PlayerPrefs>()) {
-    prefs->set_pref("player_character", character_->get_full_body());
-    prefs->set_pref("player_anim", character_->curr_anim);
+    const bool stored = prefs->set_pref("player_character", character_->get_full_body()) &&
+                        prefs->set_pref("player_anim", character_->curr_anim);
+    if (!stored) {
+      notify_player(get_tree(),
+                    "Your picture is saved, but your look could not be saved: the settings file "
+                    "cannot be written.");
+      return true;
+    }
   } else {
     log_error("No preferences store: the look is not stored");
   }
+  // Saved: what is kept now is no longer an unsaved change.
+  history_.clear();
+  seen_ = current_look();
+  btn_undo_->set_disabled(true);
   return true;
 }
 
@@ -219,7 +277,11 @@ bool CharacterEditor::show_avatar_picture() {
   std::error_code ec;
   if (!std::filesystem::exists(PlayerPrefs::avatar_path(), ec)) return false;
   auto picture = Image::load_file(PlayerPrefs::avatar_path());
-  if (!picture) return false;  // the loader has said why; the first snapshot replaces it
+  if (!picture) {
+    notify_player(get_tree(), "Your picture " + PlayerPrefs::avatar_path().string() +
+                                  " could not be read; save a new one here.");
+    return false;
+  }
   show_rect_->set_texture(Texture::from_image(std::move(*picture), "avatar picture"));
   return true;
 }
@@ -229,6 +291,15 @@ void CharacterEditor::_on_btn_snapshot_pressed() {
 }
 
 void CharacterEditor::_on_btn_home_pressed() {
+  process(0.0);
+  if (!history_.empty()) {
+    leave_dialog_->ask();
+    return;
+  }
+  leave();
+}
+
+void CharacterEditor::leave() {
   SceneTree& tree = get_tree();
   const std::string menu(scene_paths::MAIN_MENU);
   if (auto* changer = tree.find_singleton<Changer>())

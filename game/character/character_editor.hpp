@@ -1,10 +1,13 @@
 // The character editor screen: the player's character with its control panel, a movable frame
 // that marks the part of the view a snapshot takes, the snapshot button that makes the avatar
-// picture and stores the look, a preview of the avatar picture, and the way home.
+// picture and stores the look, a preview of the avatar picture, and the way home. Every change
+// of the look or clip can be undone until the snapshot saves it; leaving with unsaved changes
+// asks first.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/io/image.hpp"
@@ -13,6 +16,7 @@
 namespace vorlin {
 
 class Camera3D;
+class ConfirmDialog;
 class NewVorlinBody;
 class SceneTree;
 
@@ -55,6 +59,13 @@ class CharacterEditor : public ui::Control {
   ui::Label& label() const { return *label_; }
   ui::Button& btn_snapshot() const { return *btn_snapshot_; }
   ui::Button& btn_home() const { return *btn_home_; }
+  ui::Button& btn_undo() const { return *btn_undo_; }
+  ConfirmDialog& leave_dialog() const { return *leave_dialog_; }
+
+  // Changes since the last snapshot (or since the screen opened), oldest first.
+  size_t unsaved_changes() const { return history_.size(); }
+  // Takes the latest change back; false when there is none.
+  bool undo();
 
   // The character's origin on screen at set-up.
   Vec2 initial_position() const { return initial_position_; }
@@ -68,9 +79,12 @@ class CharacterEditor : public ui::Control {
 
   void _on_btn_snapshot_pressed();
   void _on_btn_home_pressed();
+  void _on_btn_undo_pressed();
 
   void ready() override;
   void input(InputEvent& event) override;
+  // Notes each change of the look or clip for undo.
+  void process(double dt) override;
 
  private:
   void build_view();
@@ -79,6 +93,14 @@ class CharacterEditor : public ui::Control {
   void limit_frame();
   void show_frame_position();
   bool show_avatar_picture();
+  void leave();
+
+  struct Look {
+    std::vector<std::string> pieces;
+    std::string anim;
+    bool operator==(const Look&) const = default;
+  };
+  Look current_look() const;
 
   ViewCapture capture_;
   NewVorlinBody* character_ = nullptr;
@@ -88,8 +110,13 @@ class CharacterEditor : public ui::Control {
   ui::Label* label_ = nullptr;
   ui::Button* btn_snapshot_ = nullptr;
   ui::Button* btn_home_ = nullptr;
+  ui::Button* btn_undo_ = nullptr;
+  ConfirmDialog* leave_dialog_ = nullptr;
   Vec2 initial_position_{0.0};
   bool following_ = false;
+  // The looks before each change, and the look as last seen.
+  std::vector<Look> history_;
+  Look seen_;
 };
 
 }  // namespace vorlin

@@ -94,15 +94,11 @@ void NewVorlinBody::build_controls() {
 
   auto& row = list.add<ui::Control>("ActionRow");
   row.set_size({0, ROW_HEIGHT + 4});
-  auto& restart = add_button(row, "BtnRestart", "Restart");
-  restart.set_anchors(0.0, 0.0, 0.5, 1.0);
-  restart.set_offsets(0, 0, -4, 0);
+  // No control removes pieces: a piece dropped for good could not be worn again, and a look
+  // saved without its head would follow the player to every table.
+  auto& restart = add_button(row, "BtnRestart", "Restart the animation");
+  restart.set_anchors(0.0, 0.0, 1.0, 1.0);
   restart.pressed.connect(*this, [this] { _on_btn_restart_pressed(); });
-  auto& shrink_button = add_button(row, "BtnShrink", "Shrink");
-  shrink_button.set_anchors(0.5, 0.0, 1.0, 1.0);
-  shrink_button.set_offsets(4, 0, 0, 0);
-  shrink_button.set_tooltip("Drop the pieces not worn now (until the screen is left)");
-  shrink_button.pressed.connect(*this, [this] { _on_btn_shrink_pressed(); });
 
   controls_->set_visible(show_controls);
 }
@@ -207,7 +203,7 @@ void NewVorlinBody::fill_option_lists() {
   auto fill = [](ui::OptionButton& list, const std::vector<std::string>& names,
                  const std::string& current) {
     list.clear();
-    for (const auto& name : names) list.add_item(name);
+    for (const auto& name : names) list.add_item(character::display_name(name));
     list.select(character::index_of(names, current));
   };
   fill(*opt_anim_, character::animations(), curr_anim);
@@ -266,6 +262,13 @@ std::string NewVorlinBody::previous_item(std::span<const std::string> arr,
   return previous;
 }
 
+void NewVorlinBody::set_look(std::span<const std::string> look, const std::string& anim) {
+  update_meshes(look);
+  for (const auto& slot : slots_)
+    slot->list->select(character::index_of(slot->catalogue(), this->*slot->field));
+  if (anim != curr_anim) set_anim_play(anim);
+}
+
 void NewVorlinBody::replay() {
   clip_player_->play(curr_anim);
 }
@@ -298,7 +301,9 @@ void NewVorlinBody::_on_slot_previous(Slot& slot) {
 }
 
 void NewVorlinBody::_on_slot_item_selected(Slot& slot, int index) {
-  this->*slot.field = slot.list->item_text(index);
+  const auto& names = slot.catalogue();
+  if (index < 0 || index >= static_cast<int>(names.size())) return;
+  this->*slot.field = names[static_cast<size_t>(index)];
   update_meshes();
 }
 
@@ -310,7 +315,9 @@ void NewVorlinBody::_on_anim_step(bool forward) {
 }
 
 void NewVorlinBody::_on_opt_btn_anim_item_selected(int index) {
-  curr_anim = opt_anim_->item_text(index);
+  const auto& clips = character::animations();
+  if (index < 0 || index >= static_cast<int>(clips.size())) return;
+  curr_anim = clips[static_cast<size_t>(index)];
   clip_player_->play(curr_anim);
 }
 
@@ -322,10 +329,6 @@ void NewVorlinBody::_on_chk_loop_toggled(bool pressed) {
   clip_player_->stop();
   checked = pressed;
   clip_player_->play(curr_anim);
-}
-
-void NewVorlinBody::_on_btn_shrink_pressed() {
-  shrink();
 }
 
 void NewVorlinBody::_on_clip_player_animation_finished(const std::string& /*clip*/) {

@@ -59,6 +59,9 @@ class NewVorlinBody : public Node3D {
   void update_meshes(std::span<const std::string> body_pieces = {});
   // The look as head piece, head, eyes, mouth, body.
   std::vector<std::string> get_full_body() const;
+  // Puts on a whole look and clip at once (the editor's undo): the option lists follow, and
+  // the clip is started again only when it changes.
+  void set_look(std::span<const std::string> look, const std::string& anim);
   // Makes `anim` the current clip, plays it and turns looping on.
   void set_anim_play(const std::string& anim);
   // The entry after (before) `curr_val` in `arr`, wrapping around; also selected in `opt_btn`.
@@ -124,7 +127,6 @@ class NewVorlinBody : public Node3D {
   void _on_opt_btn_anim_item_selected(int index);
   void _on_btn_restart_pressed();
   void _on_chk_loop_toggled(bool pressed);
-  void _on_btn_shrink_pressed();
   void _on_clip_player_animation_finished(const std::string& clip);
 
   CharacterBones bones_;

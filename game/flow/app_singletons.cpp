@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "engine/core/scene_tree.hpp"
+#include "game/audio/sound_board.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/notices.hpp"
 #include "game/shell/window_watcher.hpp"
 
 namespace vorlin {
@@ -23,6 +25,9 @@ void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs)
   tree.add_singleton(std::make_unique<MoveManager>());
   tree.add_singleton(std::make_unique<Online>());
   tree.add_singleton(std::make_unique<OnlineMatch>());
+  tree.add_singleton(std::make_unique<SoundBoard>());
+  Notices& notices = tree.add_singleton(std::make_unique<Notices>());
+  if (const auto& damaged = tree.single<PlayerPrefs>().damaged_notice()) notices.post(*damaged);
 }
 
 }  // namespace vorlin

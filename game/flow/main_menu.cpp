@@ -2,6 +2,7 @@
 
 #include <numbers>
 
+#include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/render/camera3d.hpp"
@@ -16,7 +17,10 @@
 #include "game/flow/device_id.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/game_info.hpp"
+#include "game/help/how_to_play_panel.hpp"
+#include "game/settings/settings_panel.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "game/table/card_identity.hpp"
 #include "game/table/card_look.hpp"
 
@@ -25,10 +29,12 @@ namespace vorlin {
 namespace {
 
 constexpr double PI = std::numbers::pi;
-constexpr Vec2 PANEL_SIZE{460, 306};
+constexpr Vec2 PANEL_SIZE{460, 362};
 // The panel sits a little below the middle, leaving the top of the felt to the title.
 constexpr double PANEL_DROP = 70.0;
 constexpr Vec2 BUTTON_SIZE{0, 52};
+constexpr double EXTRA_ROW_HEIGHT = 42.0;
+constexpr double EXTRA_GAP = 10.0;
 // The camera looks straight down on the felt from this height.
 constexpr double CAMERA_HEIGHT = 10.0;
 constexpr double CAMERA_FOV = 50.0;
@@ -116,6 +122,7 @@ void MainMenu::dress_cards() {
 
 void MainMenu::build() {
   auto& panel = add<ui::Panel>("MenuPanel");
+  menu_panel_ = &panel;
   panel.set_anchors(0.5, 0.5, 0.5, 0.5);
   panel.set_offsets(-PANEL_SIZE.x / 2.0, -PANEL_SIZE.y / 2.0 + PANEL_DROP, PANEL_SIZE.x / 2.0,
                     PANEL_SIZE.y / 2.0 + PANEL_DROP);
@@ -133,6 +140,7 @@ void MainMenu::build() {
   btn_ai_->pressed.connect(*this, [this] { _on_btn_ai_pressed(); });
   btn_charact_edit_->button_up.connect(*this, [this] { _on_btn_charact_edit_button_up(); });
   btn_sample_->button_up.connect(*this, [this] { _on_btn_sample_button_up(); });
+  build_extras(list);
 
   lbl_device_id_ = &add<ui::Label>("LblDeviceId", "Device ID: " + device_id);
   lbl_device_id_->place(ui::AnchorPreset::BOTTOM_WIDE, {0, 30}, {0, 14});
@@ -149,6 +157,63 @@ void MainMenu::build() {
   version.set_font_scale(0.85);
 }
 
+// Settings, How to play and Quit: one row of smaller buttons under the screens, and the
+// panels they open over the menu.
+void MainMenu::build_extras(Control& list) {
+  auto& row = list.add<ui::Control>("Extras");
+  row.set_size({0, EXTRA_ROW_HEIGHT});
+  auto add_extra = [&row](const char* name, const char* text, int slot) -> ui::Button& {
+    auto& button = row.add<ui::Button>(name, text);
+    const double third = 1.0 / 3.0;
+    button.set_anchors(third * slot, 0, third * (slot + 1), 1);
+    button.set_offsets(slot == 0 ? 0 : EXTRA_GAP / 2, 0, slot == 2 ? 0 : -EXTRA_GAP / 2, 0);
+    return button;
+  };
+  btn_settings_ = &add_extra("BtnSettings", "Settings", 0);
+  btn_help_ = &add_extra("BtnHelp", "How to play", 1);
+  btn_quit_ = &add_extra("BtnQuit", "Quit", 2);
+  btn_settings_->pressed.connect(*this, [this] { _on_btn_settings_pressed(); });
+  btn_help_->pressed.connect(*this, [this] { _on_btn_help_pressed(); });
+  btn_quit_->pressed.connect(*this, [this] { _on_btn_quit_pressed(); });
+
+  settings_panel_ = &add<SettingsPanel>();
+  settings_panel_->closed.connect(*this, [this] { show_buttons(true); });
+  quit_dialog_ = &add<ConfirmDialog>("QuitDialog", "Quit", std::string("Leave ") + GAME_NAME + "?",
+                                     "Quit", "Stay");
+  quit_dialog_->accepted.connect(*this, [this] { get_tree().quit(0); });
+}
+
+void MainMenu::show_buttons(bool shown) {
+  menu_panel_->set_visible(shown);
+}
+
+void MainMenu::_on_btn_settings_pressed() {
+  show_buttons(false);
+  settings_panel_->open();
+}
+
+void MainMenu::_on_btn_help_pressed() {
+  if (!help_panel_) {
+    help_panel_ = &add<HowToPlayPanel>();
+    help_panel_->closed.connect(*this, [this] { show_buttons(true); });
+    // The question to quit stays above everything.
+    move_child(*quit_dialog_, children().size() - 1);
+  }
+  show_buttons(false);
+  help_panel_->open();
+}
+
+void MainMenu::_on_btn_quit_pressed() {
+  get_tree().quit(0);
+}
+
+void MainMenu::input(InputEvent& event) {
+  const auto* key = event.as<KeyEvent>();
+  if (!key || !key->pressed || key->echo || key->key_name != "Escape") return;
+  event.set_handled();
+  quit_dialog_->ask();
+}
+
 ui::Button& MainMenu::add_menu_button(Control& list, const char* name, const char* text) {
   auto& button = list.add<ui::Button>(name, text);
   button.set_size(BUTTON_SIZE);
@@ -157,6 +222,7 @@ ui::Button& MainMenu::add_menu_button(Control& list, const char* name, const cha
 }
 
 void MainMenu::ready() {
+  set_process_input(true);
   camera_->make_current();
   dress_cards();
   offer(*btn_online_, scene_paths::MATCHMAKING);

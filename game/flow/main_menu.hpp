@@ -1,7 +1,8 @@
 // The main menu: a panel of buttons on a card table's felt under the game's title, leading to a
 // game against the computer, to online play, to the character editor and to the colour sample,
-// with this device's id at the bottom. A screen whose scene is not in this build shows its
-// button disabled.
+// with the settings, the "How to play" screen and Quit below them and this device's id at the
+// bottom. A screen whose scene is not in this build shows its button disabled. Escape asks
+// whether to quit.
 #pragma once
 
 #include <optional>
@@ -12,7 +13,10 @@
 namespace vorlin {
 
 class Camera3D;
+class ConfirmDialog;
+class HowToPlayPanel;
 class Node3D;
+class SettingsPanel;
 
 namespace ui {
 class Button;
@@ -33,18 +37,33 @@ class MainMenu : public ui::Control {
   ui::Button& btn_ai() const { return *btn_ai_; }
   ui::Button& btn_charact_edit() const { return *btn_charact_edit_; }
   ui::Button& btn_sample() const { return *btn_sample_; }
+  ui::Button& btn_settings() const { return *btn_settings_; }
+  ui::Button& btn_help() const { return *btn_help_; }
+  ui::Button& btn_quit() const { return *btn_quit_; }
+  SettingsPanel& settings_panel() const { return *settings_panel_; }
+  ConfirmDialog& quit_dialog() const { return *quit_dialog_; }
+  // Made when first opened; none before.
+  HowToPlayPanel* help_panel() const { return help_panel_; }
 
   void _on_btn_online_pressed();
   void _on_btn_ai_pressed();
   void _on_btn_charact_edit_button_up();
   void _on_btn_sample_button_up();
+  void _on_btn_settings_pressed();
+  void _on_btn_help_pressed();
+  void _on_btn_quit_pressed();
 
   void ready() override;
+  // Escape asks whether to quit.
+  void input(InputEvent& event) override;
 
  private:
   void build_felt();
   void dress_cards();
   void build();
+  void build_extras(Control& list);
+  // Shows or hides the button panel while a screen over it is open.
+  void show_buttons(bool shown);
   ui::Button& add_menu_button(Control& list, const char* name, const char* text);
   // Covers the screen and opens `scene`.
   void wipe_to(std::string_view scene);
@@ -58,6 +77,13 @@ class MainMenu : public ui::Control {
   ui::Button* btn_ai_ = nullptr;
   ui::Button* btn_charact_edit_ = nullptr;
   ui::Button* btn_sample_ = nullptr;
+  ui::Button* btn_settings_ = nullptr;
+  ui::Button* btn_help_ = nullptr;
+  ui::Button* btn_quit_ = nullptr;
+  ui::Control* menu_panel_ = nullptr;
+  SettingsPanel* settings_panel_ = nullptr;
+  HowToPlayPanel* help_panel_ = nullptr;
+  ConfirmDialog* quit_dialog_ = nullptr;
 };
 
 }  // namespace vorlin

@@ -17,6 +17,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/vbox_container.hpp"
+#include "game/audio/sound_board.hpp"
 #include "game/character/new_vorlin_body.hpp"
 #include "game/flow/card_table_scenery.hpp"
 #include "game/flow/clock_text.hpp"
@@ -26,10 +27,13 @@
 #include "game/play/seating.hpp"
 #include "game/play/table_clips.hpp"
 #include "game/play/table_layout.hpp"
+#include "game/profile/game_settings.hpp"
+#include "game/profile/player_prefs.hpp"
 #include "game/seat/hand.hpp"
 #include "game/seat/hand_cpu_new.hpp"
 #include "game/seat/player_pointer.hpp"
 #include "game/seat/seat_label.hpp"
+#include "game/settings/table_settings.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
@@ -274,6 +278,7 @@ void PlayGame::build_hud() {
   btn_force_vorlin_->pressed.connect(*this, [this] { _on_btn_force_vorlin_pressed(); });
 
   add<PauseKey>([this] { _on_btn_pause_pressed(); });
+  add_pause_menu_settings(*this, *pause_menu_, list);
 }
 
 void PlayGame::build_clips() {
@@ -305,6 +310,7 @@ void PlayGame::ready() {
   if (auto* changer = tree.find_singleton<Changer>()) changer->In(OPENING_WIPE, 1.0);
   clip_player_->queue(std::string(table_clips::READY));
   clip_player_->queue(std::string(table_clips::GO));
+  if (!options_.all_cpu) show_help_at_first_table(*this);
 }
 
 void PlayGame::set_up_offline() {
@@ -348,6 +354,9 @@ void PlayGame::set_up_online(OnlineMatch& match) {
 
 void PlayGame::bind_cpu(HandCPUNew& cpu, Hand& seat) {
   cpu.hand = &seat;
+  const CpuPause pause = cpu_pause_range(read_cpu_speed(get_tree().find_singleton<PlayerPrefs>()));
+  cpu.process_min = pause.min;
+  cpu.process_max = pause.max;
   cpu.add_cpu();
 }
 
@@ -401,6 +410,7 @@ void PlayGame::round_over(Node* seat) {
         hand_nodes[0]->player_name);
   round_end_started_ = true;
   round_caller_ = caller;
+  play_cue(get_tree(), SoundCue::VORLIN_CALL);
   // The round's result is what the tally shows: when the game resumes afterwards (the pause
   // menu's "Back to game"), nobody plays on and every card stays where the display puts it
   // (the display's own interpolations belong to the table and run regardless).
@@ -420,6 +430,7 @@ Task PlayGame::play_round_end_for(size_t caller) {
   TaskOf<RoundScores> shown = play_round_end(*this, display, std::move(seats), caller);
   const RoundScores scores = co_await shown;
   round_scores_ = scores;
+  play_cue(get_tree(), SoundCue::ROUND_END);
   round_end_finished.emit();
 }
 

@@ -74,6 +74,11 @@ void PlayerPrefs::load_user_file() {
   }
   const auto kept = keep_damaged_user_file();
   may_write_ = kept.has_value();
+  damaged_notice_ = kept ? "Your settings file was damaged and has been set aside as " +
+                               kept->filename().string() + "; the default settings are used."
+                         : std::string(
+                               "Your settings file is damaged and cannot be moved aside; "
+                               "the default settings are used and none are saved.");
   if (kept)
     log_error("The preferences file ", prefs_path_.string(), " cannot be used (", *fault,
               "): it is kept as ", kept->string(), " and the default preferences are used.");

@@ -46,6 +46,10 @@ class PlayerPrefs : public Node {
   // Resets every preference to the packaged defaults and writes the user file.
   bool clear_prefs();
 
+  // What the player should be told about a user file that could not be used at start; none
+  // when it was fine.
+  const std::optional<std::string>& damaged_notice() const { return damaged_notice_; }
+
   // The whole content of the user file; always a JSON object.
   const nlohmann::json& settings() const { return settings_; }
 
@@ -64,6 +68,7 @@ class PlayerPrefs : public Node {
   nlohmann::json settings_ = nlohmann::json::object();
   // False while a damaged user file could not be moved aside: writing would destroy it.
   bool may_write_ = true;
+  std::optional<std::string> damaged_notice_;
 };
 
 }  // namespace vorlin

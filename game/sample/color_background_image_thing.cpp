@@ -22,6 +22,8 @@
 #include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/sample/background_replacement.hpp"
+#include "game/shell/confirm_dialog.hpp"
+#include "game/shell/notices.hpp"
 #include "game/table/portrait.hpp"
 
 namespace vorlin {
@@ -109,6 +111,15 @@ void ColorBackgroundImageThing::build_panel() {
   btn_take_image_->pressed.connect(*this, [this] { _on_btn_take_image_pressed(); });
   btn_change_color_->pressed.connect(*this, [this] { _on_btn_change_color_pressed(); });
   btn_back_->pressed.connect(*this, [this] { _on_btn_back_pressed(); });
+
+  replace_dialog_ = &add<ConfirmDialog>(
+      "ReplaceDialog", "Replace your picture?",
+      "A picture of the box would replace the picture your seat shows at the table.", "Replace",
+      "Keep mine");
+  replace_dialog_->accepted.connect(*this, [this] {
+    take_image();
+    recolor();
+  });
 }
 
 ui::Button& ColorBackgroundImageThing::add_button(Control& list, const char* name,
@@ -152,8 +163,9 @@ bool ColorBackgroundImageThing::take_image() {
   scale_picture(picture, PICTURE_SIDE, PICTURE_SIDE);
   show_picture(picture);
   if (!picture.save_png(PlayerPrefs::avatar_path())) {
-    log_error("Cannot save the picture as the avatar picture ", PlayerPrefs::avatar_path().string(),
-              "; the former one is kept");
+    notify_player(get_tree(), "The picture could not be saved to " +
+                                  PlayerPrefs::avatar_path().string() +
+                                  " (is the folder read-only?); your former picture is kept.");
     return false;
   }
   return true;
@@ -162,9 +174,8 @@ bool ColorBackgroundImageThing::take_image() {
 bool ColorBackgroundImageThing::recolor() {
   auto picture = Image::load_file(PlayerPrefs::avatar_path());
   if (!picture) {
-    log_error(
-        "Cannot recolour: the avatar picture could not be loaded; the picture stays as it "
-        "was");
+    notify_player(get_tree(), "Your picture " + PlayerPrefs::avatar_path().string() +
+                                  " could not be read; take a new one.");
     return false;
   }
   // The portrait's own painting: the sample shows exactly what the seats will show.
@@ -189,6 +200,11 @@ void ColorBackgroundImageThing::_on_color_picker_color_changed(Color color) {
 }
 
 void ColorBackgroundImageThing::_on_btn_take_image_pressed() {
+  // The player's own picture is never replaced without asking.
+  if (avatar_exists()) {
+    replace_dialog_->ask();
+    return;
+  }
   take_image();
   recolor();
 }

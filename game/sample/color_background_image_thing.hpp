@@ -13,6 +13,7 @@
 namespace vorlin {
 
 class Camera3D;
+class ConfirmDialog;
 class SceneTree;
 class MeshInstance3D;
 
@@ -53,6 +54,8 @@ class ColorBackgroundImageThing : public ui::Control {
   ui::Button& btn_take_image() const { return *btn_take_image_; }
   ui::Button& btn_change_color() const { return *btn_change_color_; }
   ui::Button& btn_back() const { return *btn_back_; }
+  // Asked before a picture of the box replaces the player's avatar picture.
+  ConfirmDialog& replace_dialog() const { return *replace_dialog_; }
 
   // Captures the square around the box, paints its background, shows it and saves it as the
   // avatar picture. False (with a line on standard error) when nothing could be captured, which
@@ -86,6 +89,7 @@ class ColorBackgroundImageThing : public ui::Control {
   ui::Button* btn_take_image_ = nullptr;
   ui::Button* btn_change_color_ = nullptr;
   ui::Button* btn_back_ = nullptr;
+  ConfirmDialog* replace_dialog_ = nullptr;
 };
 
 }  // namespace vorlin

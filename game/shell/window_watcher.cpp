@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/render/game_window.hpp"
@@ -53,8 +54,16 @@ WindowMode read_mode(const PlayerPrefs& prefs) {
       prefs.get_pref("window_fullscreen", window_mode_number(WindowMode::WINDOWED));
   if (value.is_number()) {
     const double number = value.get<double>();
-    if (std::isfinite(number) && number == std::floor(number) && std::abs(number) < 1e6)
-      if (auto mode = window_mode_from_number(static_cast<int>(number))) return *mode;
+    if (std::isfinite(number) && number == std::floor(number) && std::abs(number) < 1e6) {
+      const auto mode = window_mode_from_number(static_cast<int>(number));
+      // A minimised window at start is a window the player cannot find.
+      if (mode == WindowMode::MINIMIZED) {
+        log_error("Preference \"window_fullscreen\" is ", shown(value),
+                  " (minimised), which would hide the window; opening windowed");
+        return WindowMode::WINDOWED;
+      }
+      if (mode) return *mode;
+    }
   }
   log_error("Preference \"window_fullscreen\" is not a window mode: ", shown(value),
             "; opening windowed");
@@ -86,6 +95,10 @@ Vec2 read_size(const PlayerPrefs& prefs) {
 
 }  // namespace
 
+Vec2 read_window_settings_size(const PlayerPrefs& prefs) {
+  return read_size(prefs);
+}
+
 std::unique_ptr<WatchedWindow> watch_tree_window(SceneTree& tree) {
   return std::make_unique<TreeWindow>(tree);
 }
@@ -109,16 +122,70 @@ void WindowWatcher::ready() {
   SceneTree& tree = get_tree();
   if (!window_) window_ = watch_tree_window(tree);
   window_->on_resized(*this, [this] { resize_watch(); });
-  const WindowSettings settings = read_window_settings(tree.find_singleton<PlayerPrefs>());
-  window_->set_mode(settings.mode);
-  if (settings.mode == WindowMode::WINDOWED) window_->set_size(settings.size);
+  settings_ = read_window_settings(prefs());
+  // The size is kept for a later switch back to the windowed mode.
+  if (settings_.mode != WindowMode::WINDOWED && prefs() &&
+      prefs()->has_pref(pref_keys::WINDOW_SIZE))
+    settings_.size = read_window_settings_size(*prefs());
+  orientation_ = read_orientation(prefs());
+  window_->set_mode(settings_.mode);
+  if (settings_.mode == WindowMode::WINDOWED) window_->set_size(settings_.size);
+  set_process_mode(ProcessMode::ALWAYS);
+  set_process_input(true);
   resize_watch();
+}
+
+PlayerPrefs* WindowWatcher::prefs() const {
+  return is_inside_tree() ? get_tree().find_singleton<PlayerPrefs>() : nullptr;
+}
+
+void WindowWatcher::change_mode(WindowMode mode) {
+  if (!window_) return;
+  settings_.mode = mode;
+  window_->set_mode(mode);
+  if (mode == WindowMode::WINDOWED) window_->set_size(settings_.size);
+  if (PlayerPrefs* p = prefs()) p->set_pref(pref_keys::WINDOW_MODE, window_mode_number(mode));
+  resize_watch();
+}
+
+void WindowWatcher::toggle_fullscreen() {
+  change_mode(settings_.mode == WindowMode::WINDOWED ? WindowMode::FULLSCREEN
+                                                     : WindowMode::WINDOWED);
+}
+
+void WindowWatcher::change_size(Vec2 size) {
+  settings_.size = size;
+  if (PlayerPrefs* p = prefs()) store_window_size(*p, size);
+  if (window_ && settings_.mode == WindowMode::WINDOWED) window_->set_size(size);
+}
+
+void WindowWatcher::change_orientation(Orientation orientation) {
+  orientation_ = orientation;
+  if (PlayerPrefs* p = prefs()) store_orientation(*p, orientation);
+  resize_watch();
+}
+
+void WindowWatcher::input(InputEvent& event) {
+  const auto* key = event.as<KeyEvent>();
+  if (!key || !key->pressed || key->echo || key->key_name != "F11") return;
+  event.set_handled();
+  toggle_fullscreen();
 }
 
 void WindowWatcher::resize_watch() {
   if (!window_) return;
   const Vec2 size = window_->size_with_decorations();
-  is_landscape_ = !(size.x < size.y);
+  switch (orientation_) {
+    case Orientation::LANDSCAPE:
+      is_landscape_ = true;
+      break;
+    case Orientation::PORTRAIT:
+      is_landscape_ = false;
+      break;
+    case Orientation::FOLLOW_WINDOW:
+      is_landscape_ = !(size.x < size.y);
+      break;
+  }
   size_change.emit(*is_landscape_);
 }
 

@@ -12,6 +12,7 @@
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/render/window_mode.hpp"
+#include "game/profile/game_settings.hpp"
 
 namespace vorlin {
 
@@ -47,9 +48,12 @@ struct WindowSettings {
 };
 
 // Reads "window_fullscreen" and, in the windowed mode only, "window_size". A missing key gets
-// the store's error line and the default; a value that is not a window mode or not a usable
-// size gets a line of its own and the default. Without a store: the defaults, quietly.
+// the store's error line and the default; a value that is not a window mode, a mode that would
+// hide the window (minimised), or not a usable size gets a line of its own and the default.
+// Without a store: the defaults, quietly.
 WindowSettings read_window_settings(const PlayerPrefs* prefs);
+// "window_size" alone, checked the same way.
+Vec2 read_window_settings_size(const PlayerPrefs& prefs);
 
 class WindowWatcher : public Node {
  public:
@@ -69,13 +73,32 @@ class WindowWatcher : public Node {
   // The orientation last reported; none before the first measurement.
   std::optional<bool> is_landscape() const { return is_landscape_; }
 
+  // --- What the settings screen and F11 change; each is applied at once and saved ---
+  WindowMode mode() const { return settings_.mode; }
+  // The size the window has in the windowed mode.
+  Vec2 windowed_size() const { return settings_.size; }
+  void change_mode(WindowMode mode);
+  // Between the windowed mode and full screen.
+  void toggle_fullscreen();
+  // Resizes the window now when it is windowed; kept for the windowed mode otherwise.
+  void change_size(Vec2 size);
+  // A fixed orientation overrides the window's shape in every report.
+  Orientation orientation() const { return orientation_; }
+  void change_orientation(Orientation orientation);
+
   // Set-up: subscribes to the window's size changes, applies the saved mode and size, and
   // reports the orientation.
   void ready() override;
+  // F11 toggles full screen on every screen, paused or not.
+  void input(InputEvent& event) override;
 
  private:
+  PlayerPrefs* prefs() const;
+
   std::unique_ptr<WatchedWindow> window_;
   std::optional<bool> is_landscape_;
+  WindowSettings settings_;
+  Orientation orientation_ = Orientation::FOLLOW_WINDOW;
 };
 
 }  // namespace vorlin

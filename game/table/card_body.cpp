@@ -7,6 +7,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
+#include "game/audio/card_sounds.hpp"
 #include "game/table/card_look.hpp"
 
 namespace vorlin {
@@ -46,6 +47,7 @@ void CardBody::ready() {
   mesh_->set_surface_material(CARD_BACK, look.material(id.back_image_path()));
   get_card_value();
   intial_global_position = global_position();
+  connect_card_sounds(*this);
 }
 
 const CardValue& CardBody::get_card_value() {

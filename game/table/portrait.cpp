@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/core/scene_tree.hpp"
 #include "engine/io/files.hpp"
 #include "engine/io/log.hpp"
 #include "engine/io/paths.hpp"
@@ -16,6 +17,7 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/sprite_3d.hpp"
 #include "engine/render/texture.hpp"
+#include "game/shell/notices.hpp"
 
 namespace vorlin {
 
@@ -126,7 +128,14 @@ bool Portrait::set_image_text(std::string_view image_text) {
   // shows the picture as it was when it was given even if the file changes later; its pixels
   // are decoded, painted and scaled only when something draws the portrait.
   std::filesystem::path file = picture_file(image_text);
-  if (!Image::probe_file(file)) return false;
+  if (!Image::probe_file(file)) {
+    // The loader has written why; the player sees an empty portrait and should know.
+    if (is_inside_tree())
+      if (Notices* notices = get_tree().find_singleton<Notices>())
+        notices->post("The picture " + file.filename().string() +
+                      " could not be read; the seat shows none.");
+    return false;
+  }
   std::optional<std::string> bytes = read_file(file);
   if (!bytes) {
     log_error("Portrait ", get_path(), ": cannot read ", file.string());

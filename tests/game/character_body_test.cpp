@@ -138,8 +138,8 @@ TEST_F(CharacterBodyTest, WithNoStoredLookItWearsTheDefaultsAndLoopsIdleNormal) 
   EXPECT_EQ(body_->clip_player().current_clip(), "IdleNormal");
   EXPECT_TRUE(body_->checked);
   EXPECT_TRUE(body_->chk_loop().is_pressed());
-  EXPECT_EQ(body_->opt_btn_anim().selected_text(), "IdleNormal");
-  EXPECT_EQ(body_->opt_btn_accessories().selected_text(), "AC01_Heart");
+  EXPECT_EQ(body_->opt_btn_anim().selected_text(), "Idle");
+  EXPECT_EQ(body_->opt_btn_accessories().selected_text(), "Heart");
   EXPECT_EQ(body_->opt_btn_accessories().item_count(), 64);
   // Well past the clip's end it still plays: the finish replays it.
   tree_.advance(body_->clip_player().current_length() * 2.5);
@@ -155,9 +155,9 @@ TEST_F(CharacterBodyTest, TheStoredLookAndClipAreAppliedAtSetUp) {
   EXPECT_EQ(sorted(visible_pieces()), sorted(look));
   EXPECT_EQ(body_->curr_anim, "Dance");
   EXPECT_EQ(body_->clip_player().current_clip(), "Dance");
-  EXPECT_EQ(body_->opt_btn_head().selected_text(), "Head03_Brwon02");
-  EXPECT_EQ(body_->opt_btn_eyes().selected_text(), "Eye07");
-  EXPECT_EQ(body_->opt_btn_body().selected_text(), "Body12");
+  EXPECT_EQ(body_->opt_btn_head().selected_text(), "Brown");
+  EXPECT_EQ(body_->opt_btn_eyes().selected_text(), "Eyes 7");
+  EXPECT_EQ(body_->opt_btn_body().selected_text(), "Outfit 12");
   EXPECT_EQ(body_->opt_btn_anim().selected_text(), "Dance");
   // Without controls (the table's decoration) the same look, and the panel hidden.
   open(false);
@@ -202,7 +202,7 @@ TEST_F(CharacterBodyTest, ControlsChangeOnlyTheirOwnPiece) {
   open();
   ASSERT_TRUE(button("BtnNextAccessory").press());
   EXPECT_EQ(body_->head_piece, "AC02_Leaf");
-  EXPECT_EQ(body_->opt_btn_accessories().selected_text(), "AC02_Leaf");
+  EXPECT_EQ(body_->opt_btn_accessories().selected_text(), "Leaf");
   EXPECT_EQ(sorted(visible_pieces()),
             sorted({"AC02_Leaf", "Head01_Male", "Eye01", "Mouth01", "Body01"}));
 
@@ -234,7 +234,7 @@ TEST_F(CharacterBodyTest, AnimationControlsAndTheLoopBox) {
   ASSERT_TRUE(button("BtnNextAnim").press());
   EXPECT_EQ(body_->curr_anim, "InteractPeople");
   EXPECT_EQ(player.current_clip(), "InteractPeople");
-  EXPECT_EQ(body_->opt_btn_anim().selected_text(), "InteractPeople");
+  EXPECT_EQ(body_->opt_btn_anim().selected_text(), "Interact people");
   ASSERT_TRUE(body_->opt_btn_anim().choose(0));
   EXPECT_EQ(player.current_clip(), "Attack");
   ASSERT_TRUE(button("BtnPrevAnim").press());
@@ -288,7 +288,9 @@ TEST_F(CharacterBodyTest, ThePiecesFollowTheAnimatedBones) {
 
 TEST_F(CharacterBodyTest, ShrinkRemovesTheHiddenPiecesForGood) {
   open();
-  ASSERT_TRUE(button("BtnShrink").press());
+  // The player's controls offer no way to it: a look saved after it could lack its head.
+  EXPECT_EQ(body_->controls().find_child("BtnShrink"), nullptr);
+  body_->shrink();
   tree_.advance_frames(1);
   EXPECT_EQ(body_->skeleton().child_count(), 5u);
   EXPECT_EQ(sorted(visible_pieces()), sorted(DEFAULT_LOOK));

@@ -17,6 +17,7 @@
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/ui/option_button.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/character/character_editor.hpp"
@@ -26,6 +27,8 @@
 #include "game/flow/scene_registry.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/confirm_dialog.hpp"
+#include "game/shell/notices.hpp"
 #include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
@@ -103,13 +106,12 @@ TEST_F(CharacterEditorTest, SetUpPlacesTheFrameOverTheCharacterAndShowsTheAvatar
   EXPECT_EQ(editor_->initial_position(), origin);
   EXPECT_EQ(frame(), origin + Vec2(-175, -350));
   EXPECT_EQ(editor_->pict_rect().size(), Vec2(350, 350));
-  // The frame starts where the drag limits allow it and the label says where it is.
+  // The frame starts where the drag limits allow it, and the label tells what it is for.
   EXPECT_GE(frame().x, 320);
   EXPECT_LE(frame().x, origin.x - 100);
   EXPECT_GE(frame().y, 205);
   EXPECT_LE(frame().y, 270);
-  EXPECT_EQ(editor_->label().text(), "(" + std::to_string(std::lround(frame().x)) + ", " +
-                                         std::to_string(std::lround(frame().y)) + ")");
+  EXPECT_EQ(editor_->label().text(), "Drag the white frame to choose what your picture shows");
   EXPECT_TRUE(editor_->character().controls().visible());
   // The packaged default picture made at first start is shown.
   ASSERT_NE(editor_->show_rect().texture(), nullptr);
@@ -207,8 +209,6 @@ TEST_F(CharacterEditorTest, TheFrameFollowsADragWithinItsLimits) {
                         Case{{600, 430}, {425, 255}}}) {
     move(c.pointer);
     EXPECT_EQ(frame(), c.expected) << c.pointer.x << "," << c.pointer.y;
-    EXPECT_EQ(editor_->label().text(), "(" + std::to_string(std::lround(c.expected.x)) + ", " +
-                                           std::to_string(std::lround(c.expected.y)) + ")");
   }
   // After the release the pointer moves freely.
   pointer(false, {600, 430});
@@ -225,6 +225,84 @@ TEST_F(CharacterEditorTest, HomeWipesBackToTheMainMenu) {
   tree_.advance(1.5);
   ASSERT_NE(tree_.current_scene(), nullptr);
   EXPECT_EQ(tree_.current_scene()->name(), "main_menu");
+}
+
+TEST_F(CharacterEditorTest, ChangesCanBeUndoneUntilTheSnapshotSavesThem) {
+  open();
+  NewVorlinBody& body = editor_->character();
+  const Names start = body.get_full_body();
+  EXPECT_FALSE(editor_->undo());
+  EXPECT_TRUE(editor_->btn_undo().disabled());
+
+  auto press = [&](const char* name) {
+    auto* button = dynamic_cast<ui::Button*>(body.controls().find_child(name));
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->press());
+    tree_.advance_frames(1);
+  };
+  press("BtnNextAccessory");
+  press("BtnNextHead");
+  press("BtnNextAnim");
+  EXPECT_EQ(editor_->unsaved_changes(), 3u);
+  EXPECT_FALSE(editor_->btn_undo().disabled());
+
+  // Each undo takes back one change, the option lists following; two changes in one frame
+  // count as they were seen.
+  ASSERT_TRUE(editor_->btn_undo().press());
+  EXPECT_EQ(body.curr_anim, "IdleNormal");
+  EXPECT_EQ(body.head, "Head02_Female");
+  ASSERT_TRUE(editor_->undo());
+  EXPECT_EQ(body.head, start[1]);
+  EXPECT_EQ(body.opt_btn_head().selected_text(), "Face 1");
+  ASSERT_TRUE(editor_->undo());
+  EXPECT_EQ(body.get_full_body(), start);
+  EXPECT_FALSE(editor_->undo());
+
+  // A saved look is kept: nothing before it can be undone.
+  press("BtnNextBody");
+  ASSERT_TRUE(editor_->take_snapshot());
+  EXPECT_EQ(editor_->unsaved_changes(), 0u);
+  EXPECT_FALSE(editor_->undo());
+  EXPECT_EQ(body.body, "Body02");
+}
+
+TEST_F(CharacterEditorTest, LeavingWithUnsavedChangesAsksFirst) {
+  open();
+  auto* next = dynamic_cast<ui::Button*>(editor_->character().controls().find_child("BtnNextEyes"));
+  ASSERT_NE(next, nullptr);
+  ASSERT_TRUE(next->press());
+  ASSERT_TRUE(editor_->btn_home().press());
+  tree_.advance_frames(2);
+  EXPECT_EQ(tree_.current_scene(), editor_);
+  EXPECT_TRUE(editor_->leave_dialog().is_asking());
+  ASSERT_TRUE(editor_->leave_dialog().btn_no().press());
+  tree_.advance_frames(2);
+  EXPECT_EQ(tree_.current_scene(), editor_);
+  EXPECT_EQ(editor_->character().eyes, "Eye02");
+
+  ASSERT_TRUE(editor_->btn_home().press());
+  ASSERT_TRUE(editor_->leave_dialog().btn_yes().press());
+  tree_.advance_frames(2);
+  ASSERT_NE(tree_.current_scene(), nullptr);
+  EXPECT_EQ(tree_.current_scene()->name(), "main_menu");
+}
+
+TEST_F(CharacterEditorTest, ASnapshotThatCannotBeSavedIsShownOnScreen) {
+  auto& notices = tree_.add_singleton(std::make_unique<Notices>());
+  open();
+  // A folder where the picture goes: the write fails whoever runs the test.
+  fs::remove(PlayerPrefs::avatar_path());
+  fs::create_directory(PlayerPrefs::avatar_path());
+  EXPECT_FALSE(editor_->take_snapshot());
+  ASSERT_EQ(notices.shown().size(), 1u);
+  EXPECT_NE(notices.shown()[0].text.find("could not be saved"), std::string::npos);
+  tree_.advance_frames(2);
+  // The scene shows it.
+  auto* bar = editor_->get_node("NoticeBar");
+  ASSERT_NE(bar, nullptr);
+  auto* line = dynamic_cast<ui::Label*>(bar->find_child("Notice1"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->text(), notices.shown()[0].text);
 }
 
 TEST(CharacterEditorScene, IsRegisteredForTheMainMenu) {

@@ -27,6 +27,7 @@
 #include "game/sample/background_replacement.hpp"
 #include "game/sample/color_background_image_thing.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
@@ -260,6 +261,7 @@ TEST_F(SampleScreenTest, HeadlessTakePictureKeepsTheShownPictureAndTheAvatar) {
   ASSERT_NE(texture, nullptr);
   ::testing::internal::CaptureStderr();
   EXPECT_TRUE(screen_->btn_take_image().press());
+  EXPECT_TRUE(screen_->replace_dialog().btn_yes().press());
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("no rendered view to capture"), std::string::npos) << err;
   EXPECT_EQ(read_file(avatar()), before);
@@ -285,11 +287,21 @@ TEST_F(SampleScreenTest, PickedColourShowsInTheLabelAndRecolouringPaintsWithItWi
   EXPECT_EQ(read_file(avatar()), before);
 }
 
-TEST_F(SampleScreenTest, TakePictureOverwritesTheAvatarWithTheRecolouredCapture) {
+TEST_F(SampleScreenTest, TakePictureAsksThenOverwritesTheAvatarWithTheRecolouredCapture) {
   write_avatar(figure_picture(64));
+  const auto before = read_file(avatar());
   open();
   ASSERT_TRUE(screen_->color_picker().pick(RED));
+  // The player's picture is not replaced unless the player says so.
   EXPECT_TRUE(screen_->btn_take_image().press());
+  EXPECT_TRUE(screen_->replace_dialog().is_asking());
+  EXPECT_EQ(captures_, 0);
+  EXPECT_TRUE(screen_->replace_dialog().btn_no().press());
+  EXPECT_EQ(captures_, 0);
+  EXPECT_EQ(read_file(avatar()), before);
+
+  EXPECT_TRUE(screen_->btn_take_image().press());
+  EXPECT_TRUE(screen_->replace_dialog().btn_yes().press());
   EXPECT_EQ(captures_, 1);
   const auto saved = Image::load_file(avatar());
   ASSERT_TRUE(saved);

@@ -157,6 +157,8 @@ TEST_F(WindowWatcherTest, UnusableWindowPrefsFallBackToDefaultsWithALine) {
       {R"({"window_fullscreen": "yes", "window_size": {"x": 800, "y": 600}})", "window_fullscreen"},
       {R"({"window_fullscreen": 9, "window_size": {"x": 800, "y": 600}})", "window_fullscreen"},
       {R"({"window_fullscreen": 1.5, "window_size": {"x": 800, "y": 600}})", "window_fullscreen"},
+      // Minimised: typed by a person, it would open a window nobody sees.
+      {R"({"window_fullscreen": 1, "window_size": {"x": 800, "y": 600}})", "window_fullscreen"},
       {R"({"window_fullscreen": 0, "window_size": [800, 600]})", "window_size"},
       {R"({"window_fullscreen": 0, "window_size": {"x": "800", "y": 600}})", "window_size"},
       {R"({"window_fullscreen": 0, "window_size": {"x": 800}})", "window_size"},

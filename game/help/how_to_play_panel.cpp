@@ -1,0 +1,119 @@
+#include "game/help/how_to_play_panel.hpp"
+
+#include "engine/core/input_event.hpp"
+#include "engine/io/image.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/texture_rect.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/table/card_identity.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr double MARGIN = 28.0;
+constexpr Vec2 CARD_SIZE{60, 86};
+constexpr double CARD_GAP = 14.0;
+constexpr double PICTURE_HEIGHT = CARD_SIZE.y + 30.0;
+constexpr int SLOTS = 7;
+
+constexpr const char* RULES =
+    "Race the three other seats to empty your score pile onto the shared centre piles.\n\n"
+    "Your seat is the near one. The deal pile lies face down: click it to turn up to three "
+    "cards onto the active pile beside it, whose top card you may play. When the deal pile is "
+    "empty, a click turns the active pile back over. A card goes onto a wood pile down by one "
+    "with the other animal (a cat 5 on a dog 6), and any card onto an empty one. The score "
+    "pile holds ten cards: race to empty it.\n\n"
+    "Pick a card up with the left mouse button and drag it: it is laid as soon as it passes "
+    "over a pile that takes it (or where you let go, if you choose that in Settings), and "
+    "flies home otherwise. A 0 dropped anywhere on the centre mat opens a centre pile; each "
+    "is built upward by one in the same colour.\n\n"
+    "Undo takes back a turn of the deal pile; Pop top moves the deal pile's top card to the "
+    "bottom. Once your score pile is empty, click Vorlin! to end the round: you score one "
+    "point for each of your cards on the centre and lose one for each card left in your score "
+    "pile. Escape pauses the game.";
+
+// The picture of one card, or nothing when the packaged picture cannot be read.
+void add_card(ui::Control& parent, const std::string& name, const std::string& resource, double x) {
+  auto& card = parent.add<ui::TextureRect>(name);
+  card.place(ui::AnchorPreset::TOP_LEFT, CARD_SIZE, {x, 0});
+  card.set_corner_radius(5.0);
+  if (auto image = Image::load_resource(resource))
+    card.set_texture(Texture::from_image(std::move(*image), resource));
+}
+
+void add_caption(ui::Control& parent, const char* name, const char* text, double x, double width) {
+  auto& caption = parent.add<ui::Label>(name, text);
+  caption.place(ui::AnchorPreset::TOP_LEFT, {width, 24}, {x, CARD_SIZE.y + 6});
+  caption.set_align(ui::HAlign::CENTER, ui::VAlign::TOP);
+  caption.set_font_scale(0.9);
+  caption.set_color(ui::palette::TEXT_MUTED);
+}
+
+}  // namespace
+
+HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
+  place(ui::AnchorPreset::FULL_RECT);
+  set_offsets(40, 30, -40, -30);
+  set_title(std::string(TITLE));
+  set_title_visible(true);
+  set_mouse_filter(ui::MouseFilter::STOP);
+  set_process_mode(ProcessMode::ALWAYS);
+  set_process_input(true);
+
+  build_seat_picture();
+  rules_ = &add<ui::Label>("Rules", RULES);
+  rules_->place(ui::AnchorPreset::FULL_RECT);
+  rules_->set_offsets(MARGIN, MARGIN + PICTURE_HEIGHT + 12, -MARGIN, -80);
+  rules_->set_autowrap(true);
+
+  btn_close_ = &add<ui::Button>("BtnClose", "Let's play");
+  btn_close_->place(ui::AnchorPreset::CENTER_BOTTOM, {220, 48}, {0, 18});
+  btn_close_->set_offsets(-110, -66, 110, -18);
+  btn_close_->pressed.connect(*this, [this] { close(); });
+  hide();
+}
+
+// The seat from left to right, as it lies on the table: deal pile, active pile, three wood
+// piles, score pile, portrait.
+void HowToPlayPanel::build_seat_picture() {
+  constexpr double width = SLOTS * CARD_SIZE.x + (SLOTS - 1) * CARD_GAP;
+  auto& seat = add<ui::Control>("SeatPicture");
+  seat.set_anchors(0.5, 0, 0.5, 0);
+  seat.set_offsets(-width / 2.0, MARGIN, width / 2.0, MARGIN + PICTURE_HEIGHT);
+  auto x = [](int slot) { return slot * (CARD_SIZE.x + CARD_GAP); };
+
+  add_card(seat, "DealPile", CardIdentity{0, 0, 1}.back_image_path(), x(0));
+  add_card(seat, "ActivePile", CardIdentity{2, 4, 1}.face_image_path(), x(1));
+  add_card(seat, "Woodpile", CardIdentity{1, 6, 1}.face_image_path(), x(2));
+  add_card(seat, "Woodpile2", CardIdentity{3, 1, 1}.face_image_path(), x(3));
+  add_card(seat, "Woodpile3", CardIdentity{4, 3, 1}.face_image_path(), x(4));
+  add_card(seat, "ScorePile", CardIdentity{0, 5, 1}.face_image_path(), x(5));
+  auto& portrait = seat.add<ui::TextureRect>("Portrait");
+  portrait.place(ui::AnchorPreset::TOP_LEFT, {CARD_SIZE.x, CARD_SIZE.x}, {x(6), 12});
+  portrait.set_corner_radius(8.0);
+  if (auto avatar = Image::load_file(PlayerPrefs::avatar_path()))
+    portrait.set_texture(Texture::from_image(std::move(*avatar), "avatar picture"));
+
+  add_caption(seat, "LblDeal", "Deal pile", x(0) - 8, CARD_SIZE.x + 16);
+  add_caption(seat, "LblActive", "Active pile", x(1) - 8, CARD_SIZE.x + 16);
+  add_caption(seat, "LblWood", "Wood piles", x(2), x(4) + CARD_SIZE.x - x(2));
+  add_caption(seat, "LblScore", "Score pile", x(5) - 8, CARD_SIZE.x + 16);
+  add_caption(seat, "LblPortrait", "You", x(6), CARD_SIZE.x);
+}
+
+void HowToPlayPanel::close() {
+  hide();
+  closed.emit();
+}
+
+void HowToPlayPanel::input(InputEvent& event) {
+  const auto* key = event.as<KeyEvent>();
+  if (!visible() || !key || !key->pressed || key->echo || key->key_name != "Escape") return;
+  event.set_handled();
+  close();
+}
+
+}  // namespace vorlin

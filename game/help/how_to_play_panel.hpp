@@ -1,0 +1,41 @@
+// The "How to play" screen: a picture of a seat's piles with their names, and the rules in a
+// few paragraphs. Shown from the main menu, and once by itself at the player's first table.
+#pragma once
+
+#include <string>
+
+#include "engine/core/signal.hpp"
+#include "engine/ui/panel.hpp"
+
+namespace vorlin {
+
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
+
+class HowToPlayPanel : public ui::Panel {
+ public:
+  static constexpr std::string_view TITLE = "How to play";
+
+  explicit HowToPlayPanel(std::string name = "HowToPlayPanel");
+
+  void open() { show(); }
+  // Hides the panel and raises `closed`.
+  void close();
+  Signal<> closed;
+
+  ui::Button& btn_close() const { return *btn_close_; }
+  const ui::Label& rules() const { return *rules_; }
+
+  // Escape closes the panel.
+  void input(InputEvent& event) override;
+
+ private:
+  void build_seat_picture();
+
+  ui::Label* rules_ = nullptr;
+  ui::Button* btn_close_ = nullptr;
+};
+
+}  // namespace vorlin

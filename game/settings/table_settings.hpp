@@ -1,0 +1,27 @@
+// The table's way to the settings and to the rules: a "Settings" entry in the pause menu that
+// opens the settings panel over the paused table, and the "How to play" screen that a player's
+// first table shows by itself.
+#pragma once
+
+namespace vorlin {
+
+class Node;
+class PlayGame;
+
+namespace ui {
+class Control;
+class Panel;
+class VBoxContainer;
+}  // namespace ui
+
+// Adds "Settings" at the end of the pause menu's button list (the menu grows to hold it) and
+// the panel it opens to `table`; add it after the table's own keys, so that Escape closes the
+// panel before it reaches the pause menu. While the panel is open the pause menu steps aside;
+// closing the panel brings the menu back, the game still paused.
+void add_pause_menu_settings(Node& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons);
+
+// At the first table a player ever opens, shows "How to play" over it. Offline the game stands
+// still while the player reads (from the end of the opening wipe until the panel is closed).
+void show_help_at_first_table(PlayGame& table);
+
+}  // namespace vorlin
