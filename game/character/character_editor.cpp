@@ -117,7 +117,7 @@ void CharacterEditor::build_overlay() {
   label_->set_font_scale(0.9);
   label_->set_color(Color::hex("e8eef5"));
 
-  btn_snapshot_ = &column.add<ui::Button>("BtnSnapshot", "Save as my picture");
+  btn_snapshot_ = &column.add<ui::Button>("BtnSnapshot", "Save picture");
   btn_snapshot_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 44.0}, {8.0, PREVIEW_SIDE + 86.0});
   btn_snapshot_->set_tooltip("Saves what the white frame shows as your picture, and your look");
   btn_snapshot_->pressed.connect(*this, [this] { _on_btn_snapshot_pressed(); });

@@ -15,7 +15,7 @@ namespace {
 
 constexpr double MARGIN = 28.0;
 constexpr Vec2 CARD_SIZE{60, 86};
-constexpr double CARD_GAP = 14.0;
+constexpr double CARD_GAP = 30.0;
 constexpr double PICTURE_HEIGHT = CARD_SIZE.y + 30.0;
 constexpr int SLOTS = 7;
 
@@ -62,6 +62,8 @@ HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
   set_mouse_filter(ui::MouseFilter::STOP);
   set_process_mode(ProcessMode::ALWAYS);
   set_process_input(true);
+  // Opaque: the rules are read over a busy table.
+  set_color({ui::palette::PANEL.r, ui::palette::PANEL.g, ui::palette::PANEL.b, 1.0});
 
   build_seat_picture();
   rules_ = &add<ui::Label>("Rules", RULES);
@@ -97,10 +99,10 @@ void HowToPlayPanel::build_seat_picture() {
   if (auto avatar = Image::load_file(PlayerPrefs::avatar_path()))
     portrait.set_texture(Texture::from_image(std::move(*avatar), "avatar picture"));
 
-  add_caption(seat, "LblDeal", "Deal pile", x(0) - 8, CARD_SIZE.x + 16);
-  add_caption(seat, "LblActive", "Active pile", x(1) - 8, CARD_SIZE.x + 16);
+  add_caption(seat, "LblDeal", "Deal pile", x(0) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
+  add_caption(seat, "LblActive", "Active pile", x(1) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
   add_caption(seat, "LblWood", "Wood piles", x(2), x(4) + CARD_SIZE.x - x(2));
-  add_caption(seat, "LblScore", "Score pile", x(5) - 8, CARD_SIZE.x + 16);
+  add_caption(seat, "LblScore", "Score pile", x(5) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
   add_caption(seat, "LblPortrait", "You", x(6), CARD_SIZE.x);
 }
 

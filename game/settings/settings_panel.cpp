@@ -20,7 +20,7 @@ namespace vorlin {
 
 namespace {
 
-constexpr Vec2 PANEL_SIZE{560, 486};
+constexpr Vec2 PANEL_SIZE{560, 460};
 constexpr double ROW_HEIGHT = 44.0;
 constexpr double LABEL_WIDTH = 210.0;
 
@@ -42,6 +42,7 @@ SettingsPanel::SettingsPanel(std::string name) : Panel(std::move(name)) {
   set_title("Settings");
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
+  set_color({ui::palette::PANEL.r, ui::palette::PANEL.g, ui::palette::PANEL.b, 1.0});
   // It edits the settings of a paused table too.
   set_process_mode(ProcessMode::ALWAYS);
   set_process_input(true);

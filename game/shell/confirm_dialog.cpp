@@ -28,6 +28,7 @@ ConfirmDialog::ConfirmDialog(std::string name, std::string title, std::string te
   panel.set_title(std::move(title));
   panel.set_title_visible(true);
   panel.set_mouse_filter(ui::MouseFilter::STOP);
+  panel.set_color({ui::palette::PANEL.r, ui::palette::PANEL.g, ui::palette::PANEL.b, 1.0});
   message_ = &panel.add<ui::Label>("Message", std::move(text));
   message_->place(ui::AnchorPreset::FULL_RECT);
   message_->set_offsets(24, 16, -24, -76);
