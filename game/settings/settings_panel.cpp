@@ -180,7 +180,9 @@ void SettingsPanel::_on_orientation_selected(int index) {
 }
 
 void SettingsPanel::_on_cpu_speed_selected(int index) {
-  if (PlayerPrefs* p = prefs()) store_cpu_speed(*p, static_cast<CpuSpeed>(std::clamp(index, 0, 2)));
+  const auto speed = static_cast<CpuSpeed>(std::clamp(index, 0, 2));
+  if (PlayerPrefs* p = prefs()) store_cpu_speed(*p, speed);
+  cpu_speed_changed.emit(speed);
 }
 
 void SettingsPanel::_on_lay_on_release_toggled(bool on) {

@@ -9,6 +9,7 @@
 #include "engine/core/math.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/ui/panel.hpp"
+#include "game/profile/game_settings.hpp"
 
 namespace vorlin {
 
@@ -35,6 +36,8 @@ class SettingsPanel : public ui::Panel {
   // Hides the panel and raises `closed`.
   void close();
   Signal<> closed;
+  // Raised after a new CPU speed is stored, for a table in play to take it up.
+  Signal<CpuSpeed> cpu_speed_changed;
 
   ui::OptionButton& opt_window_mode() const { return *opt_window_mode_; }
   ui::OptionButton& opt_window_size() const { return *opt_window_size_; }

@@ -8,6 +8,7 @@
 #include "game/play/play_game.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/seat/hand_cpu_new.hpp"
 #include "game/settings/settings_panel.hpp"
 #include "game/shell/changer.hpp"
 
@@ -17,7 +18,7 @@ namespace {
 constexpr double BUTTON_HEIGHT = 52.0;
 }  // namespace
 
-void add_pause_menu_settings(Node& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons) {
+void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons) {
   auto& button = buttons.add<ui::Button>("BtnSettings", "Settings");
   button.set_size({0, BUTTON_HEIGHT});
   button.set_font_scale(1.1);
@@ -31,6 +32,14 @@ void add_pause_menu_settings(Node& table, ui::Panel& pause_menu, ui::VBoxContain
     panel.open();
   });
   panel.closed.connect(pause_menu, [&pause_menu] { pause_menu.show(); });
+  // The opponents take the new pace from their next pause on.
+  panel.cpu_speed_changed.connect(table, [&table](CpuSpeed speed) {
+    const CpuPause pause = cpu_pause_range(speed);
+    for (HandCPUNew* cpu : table.hand_cpus) {
+      cpu->process_min = pause.min;
+      cpu->process_max = pause.max;
+    }
+  });
 }
 
 void show_help_at_first_table(PlayGame& table) {

@@ -5,7 +5,6 @@
 
 namespace vorlin {
 
-class Node;
 class PlayGame;
 
 namespace ui {
@@ -18,7 +17,8 @@ class VBoxContainer;
 // the panel it opens to `table`; add it after the table's own keys, so that Escape closes the
 // panel before it reaches the pause menu. While the panel is open the pause menu steps aside;
 // closing the panel brings the menu back, the game still paused.
-void add_pause_menu_settings(Node& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons);
+// A new CPU speed chosen there applies to the table's opponents at once.
+void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons);
 
 // At the first table a player ever opens, shows "How to play" over it. Offline the game stands
 // still while the player reads (from the end of the opening wipe until the panel is closed).

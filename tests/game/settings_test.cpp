@@ -286,6 +286,8 @@ TEST_F(TableSettingsTest, ThePauseMenuOpensTheSettingsAndComesBack) {
   // It works while the table is paused, and Escape goes back to the menu.
   ASSERT_TRUE(panel->opt_cpu_speed().choose(0));
   EXPECT_EQ(read_cpu_speed(prefs_), CpuSpeed::EASY);
+  // The opponents at this table take the new pace.
+  EXPECT_DOUBLE_EQ(table.hand_cpus[2]->process_max, cpu_pause_range(CpuSpeed::EASY).max);
   play_->tree.push_input(key("Escape"));
   play_->tree.advance_frames(1);
   EXPECT_FALSE(panel->visible());

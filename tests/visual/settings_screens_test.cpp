@@ -160,15 +160,24 @@ TEST_F(SettingsScreensLook, MainMenuSettingsHelpAndTheQuestionToQuit) {
   EXPECT_GT(count_in(img, menu.quit_dialog().btn_yes().global_rect(), light), 30);
 }
 
-TEST_F(SettingsScreensLook, SettingsOverThePausedTableAndAMessageOnScreen) {
+// One table: "How to play" over it at the first visit, then the pause menu and the settings.
+TEST_F(SettingsScreensLook, HelpAtTheFirstTableThenSettingsOverThePausedTable) {
   register_play_scenes(tree_);
-  tree_.single<PlayerPrefs>().set_pref("seen_how_to_play", true);
   tree_.change_scene(std::string(scene_paths::TABLE));
-  tree_.advance(4.0);
+  tree_.advance(3.0);
   auto* table = dynamic_cast<PlayGame*>(tree_.current_scene());
   ASSERT_NE(table, nullptr);
+  Image img = picture("vorlin_settings_first_table_help.png");
+  auto* help = dynamic_cast<HowToPlayPanel*>(table->find_child("HowToPlayPanel"));
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->visible());
+  EXPECT_TRUE(tree_.is_paused());
+  EXPECT_GT(count_in(img, help->rules().global_rect(), light), 3000);
+  ASSERT_TRUE(help->btn_close().press());
+  tree_.advance(1.0);
+
   table->_on_btn_pause_pressed();
-  Image img = picture("vorlin_settings_pause_menu.png", 8);
+  img = picture("vorlin_settings_pause_menu.png", 8);
   auto* settings = dynamic_cast<ui::Button*>(table->pause_menu().find_child("BtnSettings"));
   ASSERT_NE(settings, nullptr);
   EXPECT_GT(count_in(img, settings->global_rect(), light), 30);
@@ -187,18 +196,6 @@ TEST_F(SettingsScreensLook, SettingsOverThePausedTableAndAMessageOnScreen) {
   ASSERT_NE(line, nullptr);
   const auto red = [](const Color& c) { return c.r > c.g + 0.2 && c.r > c.b + 0.2; };
   EXPECT_GT(count_in(img, line->global_rect(), red), 2000) << "the message shows on its band";
-}
-
-TEST_F(SettingsScreensLook, HowToPlayOverTheFirstTable) {
-  register_play_scenes(tree_);
-  tree_.change_scene(std::string(scene_paths::TABLE));
-  tree_.advance(3.0);
-  const Image img = picture("vorlin_settings_first_table_help.png");
-  auto* help = dynamic_cast<HowToPlayPanel*>(tree_.current_scene()->find_child("HowToPlayPanel"));
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->visible());
-  EXPECT_TRUE(tree_.is_paused());
-  EXPECT_GT(count_in(img, help->rules().global_rect(), light), 3000);
 }
 
 TEST_F(SettingsScreensLook, TheEditorsFrameFollowsRealClicksAndUndoShows) {
