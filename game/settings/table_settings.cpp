@@ -32,6 +32,10 @@ void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxCon
     panel.open();
   });
   panel.closed.connect(pause_menu, [&pause_menu] { pause_menu.show(); });
+  // The Pause button brings the menu back over the table; the panel gives way to it.
+  table.btn_pause().pressed.connect(panel, [&panel] {
+    if (panel.visible()) panel.hide();
+  });
   // The opponents take the new pace from their next pause on.
   panel.cpu_speed_changed.connect(table, [&table](CpuSpeed speed) {
     const CpuPause pause = cpu_pause_range(speed);

@@ -293,6 +293,12 @@ TEST_F(TableSettingsTest, ThePauseMenuOpensTheSettingsAndComesBack) {
   EXPECT_FALSE(panel->visible());
   EXPECT_TRUE(table.pause_menu().visible());
   EXPECT_TRUE(play_->tree.is_paused());
+
+  // The Pause button while the panel is open leaves the menu, not both, over the table.
+  ASSERT_TRUE(settings->press());
+  ASSERT_TRUE(table.btn_pause().press());
+  EXPECT_FALSE(panel->visible());
+  EXPECT_TRUE(table.pause_menu().visible());
 }
 
 // Easy plays fewer moves a minute than Normal, and Hard more; measured at 15 frames a second,
