@@ -15,7 +15,7 @@ namespace {
 
 constexpr double MARGIN = 28.0;
 constexpr Vec2 CARD_SIZE{60, 86};
-constexpr double CARD_GAP = 30.0;
+constexpr double CARD_GAP = 24.0;
 constexpr double PICTURE_HEIGHT = CARD_SIZE.y + 30.0;
 constexpr int SLOTS = 7;
 

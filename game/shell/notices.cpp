@@ -65,7 +65,8 @@ void NoticeBar::process(double) {
 }
 
 void NoticeBar::rebuild(const Notices& notices) {
-  for (const auto& child : children()) child->queue_free();
+  // Removed at once, so that the new lines keep their names.
+  while (!children().empty()) remove_child(*children().back());
   const auto& shown = notices.shown();
   shown_count_ = shown.size();
   shown_first_ = shown.empty() ? std::string{} : shown.front().text;

@@ -55,6 +55,10 @@ TEST(Notices, ADamagedPreferencesFileIsReportedOnScreenUntilDismissed) {
   for (int i = 0; i < 5; ++i) notify_player(tree, "message " + std::to_string(i));
   EXPECT_EQ(notices.shown().size(), Notices::MAX_SHOWN);
   EXPECT_EQ(notices.shown().back().text, "message 4");
+  tree.advance_frames(1);
+  auto* last = dynamic_cast<ui::Label*>(tree.current_scene()->find_child("Notice3"));
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->text(), "message 4");
   tree.set_paused(true);
   tree.advance(Notices::SHOW_SECONDS + 0.5, 1.0 / 15);
   EXPECT_TRUE(notices.shown().empty());
