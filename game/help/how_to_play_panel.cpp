@@ -14,8 +14,8 @@ namespace vorlin {
 namespace {
 
 constexpr double MARGIN = 28.0;
-constexpr Vec2 CARD_SIZE{60, 86};
-constexpr double CARD_GAP = 24.0;
+constexpr Vec2 CARD_SIZE{56, 80};
+constexpr double CARD_GAP = 20.0;
 constexpr double PICTURE_HEIGHT = CARD_SIZE.y + 30.0;
 constexpr int SLOTS = 7;
 
@@ -48,7 +48,7 @@ void add_caption(ui::Control& parent, const char* name, const char* text, double
   auto& caption = parent.add<ui::Label>(name, text);
   caption.place(ui::AnchorPreset::TOP_LEFT, {width, 24}, {x, CARD_SIZE.y + 6});
   caption.set_align(ui::HAlign::CENTER, ui::VAlign::TOP);
-  caption.set_font_scale(0.9);
+  caption.set_font_scale(0.8);
   caption.set_color(ui::palette::TEXT_MUTED);
 }
 

@@ -158,6 +158,19 @@ TEST_F(SettingsScreensLook, MainMenuSettingsHelpAndTheQuestionToQuit) {
   menu.quit_dialog().ask();
   img = picture("vorlin_settings_quit_dialog.png");
   EXPECT_GT(count_in(img, menu.quit_dialog().btn_yes().global_rect(), light), 30);
+  ASSERT_TRUE(menu.quit_dialog().btn_no().press());
+
+  // A tall window: the rules and the seat's picture stay inside their panel.
+  window_->set_size({648, 1152});
+  tree_.advance_frames(2);
+  ASSERT_TRUE(menu.btn_help().press());
+  img = picture("vorlin_settings_how_to_play_tall.png");
+  const ui::Rect2 tall = menu.help_panel()->global_rect();
+  const ui::Rect2 seat_tall = seat->global_rect();
+  EXPECT_GE(seat_tall.position.x, tall.position.x);
+  EXPECT_LE(seat_tall.end().x, tall.end().x);
+  EXPECT_LE(menu.help_panel()->rules().global_rect().end().y,
+            menu.help_panel()->btn_close().global_rect().position.y);
 }
 
 // One table: "How to play" over it at the first visit, then the pause menu and the settings.
