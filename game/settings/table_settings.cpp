@@ -18,16 +18,27 @@ namespace {
 constexpr double BUTTON_HEIGHT = 52.0;
 }  // namespace
 
-void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons) {
-  auto& button = buttons.add<ui::Button>("BtnSettings", "Settings");
+namespace {
+
+ui::Button& add_menu_entry(ui::Panel& pause_menu, ui::VBoxContainer& buttons, const char* name,
+                           const char* text) {
+  auto& button = buttons.add<ui::Button>(name, text);
   button.set_size({0, BUTTON_HEIGHT});
   button.set_font_scale(1.1);
   const Vec2 size = pause_menu.size();
   pause_menu.place(ui::AnchorPreset::CENTER,
                    {size.x, size.y + BUTTON_HEIGHT + buttons.separation()});
+  return button;
+}
+
+}  // namespace
+
+void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons) {
+  auto& settings = add_menu_entry(pause_menu, buttons, "BtnSettings", "Settings");
+  auto& help = add_menu_entry(pause_menu, buttons, "BtnHowToPlay", "How to play");
 
   auto& panel = table.add<SettingsPanel>();
-  button.pressed.connect(pause_menu, [&pause_menu, &panel] {
+  settings.pressed.connect(pause_menu, [&pause_menu, &panel] {
     pause_menu.hide();
     panel.open();
   });
@@ -43,6 +54,21 @@ void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxCon
       cpu->process_min = pause.min;
       cpu->process_max = pause.max;
     }
+  });
+
+  // The rules are made when first asked for: most tables (and every simulated one) never do.
+  help.pressed.connect(pause_menu, [&table, &pause_menu] {
+    auto* rules = dynamic_cast<HowToPlayPanel*>(table.get_node("PauseHelp"));
+    if (!rules) {
+      rules = &table.add<HowToPlayPanel>("PauseHelp");
+      rules->closed.connect(pause_menu, [&pause_menu] { pause_menu.show(); });
+      HowToPlayPanel* shown = rules;
+      table.btn_pause().pressed.connect(*rules, [shown] {
+        if (shown->visible()) shown->hide();
+      });
+    }
+    pause_menu.hide();
+    rules->open();
   });
 }
 

@@ -13,11 +13,11 @@ class Panel;
 class VBoxContainer;
 }  // namespace ui
 
-// Adds "Settings" at the end of the pause menu's button list (the menu grows to hold it) and
-// the panel it opens to `table`; add it after the table's own keys, so that Escape closes the
-// panel before it reaches the pause menu. While the panel is open the pause menu steps aside;
-// closing the panel brings the menu back, the game still paused.
-// A new CPU speed chosen there applies to the table's opponents at once.
+// Adds "Settings" and "How to play" at the end of the pause menu's button list (the menu grows
+// to hold them) and the panels they open to `table`; add it after the table's own keys, so that
+// Escape closes the panel before it reaches the pause menu. While a panel is open the pause menu
+// steps aside; closing it brings the menu back, the game still paused. A new CPU speed chosen there
+// applies to the table's opponents at once.
 void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons);
 
 // At the first table a player ever opens, shows "How to play" over it. Offline the game stands

@@ -299,6 +299,18 @@ TEST_F(TableSettingsTest, ThePauseMenuOpensTheSettingsAndComesBack) {
   ASSERT_TRUE(table.btn_pause().press());
   EXPECT_FALSE(panel->visible());
   EXPECT_TRUE(table.pause_menu().visible());
+
+  // The rules too, and closing them goes back to the menu with the game still paused.
+  auto* help = dynamic_cast<ui::Button*>(table.pause_menu().find_child("BtnHowToPlay"));
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(help->press());
+  auto* rules = dynamic_cast<HowToPlayPanel*>(table.get_node("PauseHelp"));
+  ASSERT_NE(rules, nullptr);
+  EXPECT_TRUE(rules->visible());
+  EXPECT_FALSE(table.pause_menu().visible());
+  ASSERT_TRUE(rules->btn_close().press());
+  EXPECT_TRUE(table.pause_menu().visible());
+  EXPECT_TRUE(play_->tree.is_paused());
 }
 
 // Easy plays fewer moves a minute than Normal, and Hard more; measured at 15 frames a second,
