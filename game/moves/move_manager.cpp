@@ -18,11 +18,53 @@ namespace {
 
 constexpr size_t cards_per_deal = 3;
 
+// "seat X's move 4 (PILE_MOVE)": enough to find a record in the log.
+std::string describe(const MoveStamp& record) {
+  std::string text = "seat \"" + record.client + "\"'s ";
+  text += record.is_reverse ? "undo " : "move ";
+  text += std::to_string(record.sequence) + " (" + std::string(to_string(record.move_type)) + ")";
+  return text;
+}
+
+bool same_record(const MoveStamp& a, const MoveStamp& b) {
+  return a.client == b.client && a.sequence == b.sequence;
+}
+
+// Lands the card on `onto` without waiting for the landing; the pile lists it at once.
+void land(Pile& onto, const CardBody& card, const MoveStamp& record) {
+  Task landing = onto._move_card(card.get_path(), 0, record.is_beginning);
+}
+
+void recalculate(Pile* first, Pile* second) {
+  if (first) first->recalculate_pickable();
+  if (second && second != first) second->recalculate_pickable();
+}
+
+// The top three cards (fewer if fewer), from the top down, go onto the active pile, so that the
+// deepest of them ends on top. Gives the number moved.
+int turn_deal_pile(Pile& deal_pile, Pile& active) {
+  if (deal_pile.cards.empty()) return 0;
+  deal_pile.toggle_pop_top.emit(false);
+  const std::vector<CardBody*> moved = deal_pile.move_top(cards_per_deal, active);
+  for (size_t n = 0; n < moved.size(); ++n) moved[n]->deal(static_cast<int>(n));
+  return static_cast<int>(moved.size());
+}
+
+// The reversal of a turn: exactly the cards it moved go back, in their former order.
+void take_back_turn(Pile& deal_pile, Pile& active, int count) {
+  int height = static_cast<int>(deal_pile.cards.size());
+  const auto most = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(cards_per_deal)));
+  for (CardBody* card : active.move_top(most, deal_pile)) {
+    Task flight = card->reverse_deal(deal_pile, height++);
+  }
+}
+
 }  // namespace
 
 MoveManager::MoveManager() : Node("MoveManager") {
-  // The step stands still while the game is paused; records wait in the queue meanwhile.
-  set_process_mode(ProcessMode::PAUSABLE);
+  // Online the host's order goes on while this peer's pause menu is open; offline the step
+  // stands still during a pause (see process()).
+  set_process_mode(ProcessMode::ALWAYS);
 }
 
 void MoveManager::ready() {
@@ -30,6 +72,7 @@ void MoveManager::ready() {
 }
 
 void MoveManager::process(double /*dt*/) {
+  if (role() == Role::OFFLINE && get_tree().is_paused()) return;
   step();
 }
 
@@ -48,71 +91,317 @@ OnlineMatch* MoveManager::online_match() const {
   return is_inside_tree() ? get_tree().find_singleton<OnlineMatch>() : nullptr;
 }
 
-bool MoveManager::is_online() const {
+MoveManager::Role MoveManager::role() const {
   const OnlineMatch* match = online_match();
-  return match && match->is_online();
+  if (!match || !match->is_online()) return Role::OFFLINE;
+  return match->is_network_server() ? Role::HOST : Role::GUEST;
 }
 
-// ---------------------------------------------------------------- handing over and receiving
+const MoveStamp* MoveManager::last_move_of(const std::string& client) const {
+  auto it = processed_moves.find(client);
+  return it == processed_moves.end() || it->second.empty() ? nullptr : it->second.back().get();
+}
+
+// ---------------------------------------------------------------- the table's life
+
+void MoveManager::reset_records() {
+  move_queue.clear();
+  processed_moves.clear();
+  made_.clear();
+  expected_.clear();
+  early_.clear();
+  commits_.clear();
+  pending_.clear();
+  from_peers_.clear();
+  next_position_ = 1;
+  round_over_ = false;
+  diverged_ = false;
+}
+
+void MoveManager::begin_table(std::int64_t table_id) {
+  reset_records();
+  play_open_ = false;
+  table_id_ = table_id;
+  tables_seen_.insert(table_id);
+  // Records that reached this peer before it opened this deal take their turn now; records of
+  // deals that are over are forgotten.
+  std::vector<HeldRecord> held = std::move(held_);
+  held_.clear();
+  for (HeldRecord& waiting : held) {
+    if (waiting.record->table_id == table_id)
+      receive(waiting.method, std::move(waiting.record));
+    else if (!tables_seen_.contains(waiting.record->table_id))
+      held_.push_back(std::move(waiting));
+  }
+}
+
+void MoveManager::clear() {
+  reset_records();
+}
+
+void MoveManager::open_play() {
+  play_open_ = true;
+}
+
+// ---------------------------------------------------------------- records made here
 
 void MoveManager::add_to_process(MoveStampRef move_stamp, bool local_only) {
   if (!move_stamp) return;
   move_stamp->timestamp = clock_ ? clock_() : utc_seconds_of_day();
-  if (!local_only && is_online())
-    online_match()->custom_rpc(*this, "add_online_process",
-                               nlohmann::json::array({move_stamp->to_dict()}));
-  move_queue.push_back(std::move(move_stamp));
+  if (local_only) {
+    apply_opening(*move_stamp);
+    return;
+  }
+  move_stamp->table_id = table_id_;
+  move_stamp->sequence = ++made_[move_stamp->client];
+  move_stamp->log_position = 0;
+  if (role() != Role::GUEST) {
+    move_queue.push_back(std::move(move_stamp));
+    return;
+  }
+  pending_.push_back(move_stamp);
+  online_match()->custom_rpc_id(*this, OnlineMatch::host_peer_id, std::string(propose_method),
+                                nlohmann::json::array({move_stamp->to_dict()}));
 }
 
-void MoveManager::add_online_process(const nlohmann::json& move_stamp) {
-  MoveStampRef stamp = MoveStamp::from_dict(move_stamp);
-  if (stamp) move_queue.push_back(std::move(stamp));
+void MoveManager::undo_last_move(const std::string& client_id) {
+  const MoveStamp* last = last_move_of(client_id);
+  if (!last) return;
+  // One undo at a time: while one is on its way, the seat's last move is still the same.
+  auto undo_of_seat = [&](const MoveStampRef& r) { return r->client == client_id && r->is_reverse; };
+  if (std::any_of(move_queue.begin(), move_queue.end(), undo_of_seat) ||
+      std::any_of(pending_.begin(), pending_.end(), undo_of_seat))
+    return;
+  auto counterpart = std::make_shared<MoveStamp>(*last);
+  counterpart->is_reverse = true;
+  add_to_process(std::move(counterpart));
 }
+
+std::vector<MoveStampRef> MoveManager::get_processed_after(const MoveStampRef& move_stamp) const {
+  std::vector<MoveStampRef> after;
+  if (!move_stamp) return after;
+  if (auto it = processed_moves.find(move_stamp->client); it != processed_moves.end()) {
+    for (auto rec = it->second.rbegin(); rec != it->second.rend(); ++rec)
+      if ((*rec)->sequence >= move_stamp->sequence) after.push_back(*rec);
+  }
+  after.push_back(move_stamp);
+  return after;
+}
+
+bool MoveManager::is_pending(const CardBody& card) const {
+  const std::string path = card.get_path();
+  auto names_card = [&](const MoveStampRef& r) { return r->card_path == path; };
+  return std::any_of(pending_.begin(), pending_.end(), names_card) ||
+         std::any_of(move_queue.begin(), move_queue.end(), names_card);
+}
+
+// ---------------------------------------------------------------- records from other peers
 
 std::vector<std::string> MoveManager::_get_custom_rpc_methods() const {
-  return {"add_online_process", "reverse_process"};
+  return {std::string(propose_method), std::string(commit_method), std::string(refuse_method)};
 }
 
 bool MoveManager::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
+  const auto methods = _get_custom_rpc_methods();
+  if (std::find(methods.begin(), methods.end(), method) == methods.end()) return false;
   if (!args.is_array() || args.size() != 1) {
-    log_error("MoveManager: ", method, " wants one argument, got ", args.dump());
+    log_error("MoveManager: ", method, " wants one argument, got ", args.size());
     return false;
   }
-  if (method == "add_online_process") {
+  if (method == propose_method)
     add_online_process(args[0]);
-    return true;
-  }
-  if (method == "reverse_process") {
+  else if (method == commit_method)
+    apply_online_process(args[0]);
+  else
     reverse_process(args[0]);
-    return true;
+  return true;
+}
+
+void MoveManager::add_online_process(const nlohmann::json& move_stamp) {
+  if (MoveStampRef record = MoveStamp::from_dict(move_stamp))
+    receive(propose_method, std::move(record));
+}
+
+void MoveManager::apply_online_process(const nlohmann::json& move_stamp) {
+  if (MoveStampRef record = MoveStamp::from_dict(move_stamp))
+    receive(commit_method, std::move(record));
+}
+
+void MoveManager::reverse_process(const nlohmann::json& stamp) {
+  if (MoveStampRef record = MoveStamp::from_dict(stamp)) receive(refuse_method, std::move(record));
+}
+
+void MoveManager::receive(std::string_view method, MoveStampRef record) {
+  if (!is_for_this_table(method, record)) return;
+  if (method == propose_method)
+    receive_proposal(std::move(record));
+  else if (method == commit_method)
+    receive_commit(std::move(record));
+  else
+    receive_refusal(*record);
+}
+
+bool MoveManager::is_for_this_table(std::string_view method, const MoveStampRef& record) {
+  if (record->table_id == table_id_) return true;
+  if (tables_seen_.contains(record->table_id)) {
+    log_info("MoveManager: ", describe(*record), " belongs to an earlier deal; dropped");
+    return false;
   }
+  if (held_.size() >= most_held_records) {
+    log_warning("MoveManager: ", describe(*record), " belongs to a deal not yet opened here, and ",
+                most_held_records, " such records wait already; dropped");
+    return false;
+  }
+  held_.push_back({method, record});
   return false;
 }
 
-void MoveManager::clear() {
-  move_queue.clear();
-  processed_moves.clear();
+void MoveManager::receive_proposal(MoveStampRef record) {
+  if (role() != Role::HOST) {
+    log_warning("MoveManager: ", describe(*record), " was sent to a peer that is not the host");
+    return;
+  }
+  if (record->sequence < 1 || record->log_position != 0) {
+    log_warning("MoveManager: ", describe(*record), " carries no place in its seat's order");
+    return;
+  }
+  std::int64_t& expected = expected_.try_emplace(record->client, 1).first->second;
+  if (record->sequence < expected) {
+    log_info("MoveManager: ", describe(*record), " came twice; the copy is dropped");
+    return;
+  }
+  auto& early = early_[record->client];
+  if (record->sequence > expected) {
+    if (early.size() >= most_held_records) {
+      log_warning("MoveManager: too many early records of seat \"", record->client, "\"; ",
+                  describe(*record), " dropped");
+      return;
+    }
+    early.emplace(record->sequence, std::move(record));
+    return;
+  }
+  const std::string client = record->client;
+  from_peers_.insert(record.get());
+  move_queue.push_back(std::move(record));
+  ++expected;
+  // Records of the seat that overtook this one follow it now, in the seat's order.
+  for (auto next = early.find(expected); next != early.end(); next = early.find(expected)) {
+    from_peers_.insert(next->second.get());
+    move_queue.push_back(std::move(next->second));
+    early.erase(next);
+    ++expected;
+  }
+}
+
+void MoveManager::receive_commit(MoveStampRef record) {
+  if (role() != Role::GUEST) {
+    log_warning("MoveManager: the host's ", describe(*record), " reached a peer that is no guest");
+    return;
+  }
+  if (record->log_position < next_position_) {
+    log_info("MoveManager: the host's record ", record->log_position, " came twice; dropped");
+    return;
+  }
+  if (commits_.size() >= most_held_records) {
+    log_error("MoveManager: ", most_held_records, " of the host's records wait already; record ",
+              record->log_position, " dropped, and this table will differ from the host's");
+    diverged_ = true;
+    return;
+  }
+  commits_.emplace(record->log_position, std::move(record));
+}
+
+void MoveManager::receive_refusal(const MoveStamp& record) {
+  auto it = std::find_if(pending_.begin(), pending_.end(),
+                         [&](const MoveStampRef& mine) { return same_record(*mine, record); });
+  if (it == pending_.end()) {
+    log_info("MoveManager: the host refused ", describe(record), ", which is not waiting here");
+    return;
+  }
+  const MoveStampRef mine = *it;
+  pending_.erase(it);
+  log_info("MoveManager: the host refused ", describe(*mine));
+  refused.emit(*mine, "the host refused it");
+}
+
+void MoveManager::forget_pending(const MoveStamp& record) {
+  std::erase_if(pending_, [&](const MoveStampRef& mine) { return same_record(*mine, record); });
 }
 
 // ---------------------------------------------------------------- the step
 
 void MoveManager::step() {
-  if (move_queue.empty()) return;
-  MoveStampRef stamp = std::move(move_queue.back());
-  move_queue.pop_back();
-  Done join = [this, stamp] { add_to_history(stamp); };
-  if (stamp->is_reverse)
-    apply_reverse(stamp, std::move(join));
+  if (!play_open_) return;
+  apply_queue();
+  apply_commits();
+}
+
+void MoveManager::apply_queue() {
+  while (!move_queue.empty() && !round_over_) {
+    MoveStampRef record = std::move(move_queue.front());
+    move_queue.pop_front();
+    const bool from_peer = from_peers_.erase(record.get()) > 0;
+    if (std::optional<std::string> reason = apply_if_legal(record)) {
+      refuse(record, *reason, from_peer);
+      continue;
+    }
+    record_applied(record);
+    if (role() == Role::HOST) commit(record);
+  }
+}
+
+void MoveManager::apply_commits() {
+  while (!round_over_) {
+    auto next = commits_.find(next_position_);
+    if (next == commits_.end()) return;
+    MoveStampRef record = std::move(next->second);
+    commits_.erase(next);
+    ++next_position_;
+    forget_pending(*record);
+    if (std::optional<std::string> reason = apply_if_legal(record)) {
+      log_error("MoveManager: the host's record ", record->log_position, ", ", describe(*record),
+                ", cannot be applied here (", *reason, "): this table differs from the host's");
+      diverged_ = true;
+      continue;
+    }
+    record_applied(record);
+  }
+}
+
+void MoveManager::commit(const MoveStampRef& record) {
+  record->log_position = next_position_++;
+  record->table_id = table_id_;
+  online_match()->custom_rpc(*this, std::string(commit_method),
+                             nlohmann::json::array({record->to_dict()}));
+}
+
+void MoveManager::refuse(const MoveStampRef& record, const std::string& reason, bool from_peer) {
+  if (!from_peer) {
+    log_info("MoveManager: ", describe(*record), " was not applied: ", reason);
+    refused.emit(*record, reason);
+    return;
+  }
+  log_warning("MoveManager: refused ", describe(*record), ": ", reason);
+  const OnlineMatch* match = online_match();
+  const Player* sender = match ? find_player(match->players(), record->client) : nullptr;
+  if (!sender) return;
+  online_match()->custom_rpc_id(*this, sender->peer_id, std::string(refuse_method),
+                                nlohmann::json::array({record->to_dict()}));
+}
+
+void MoveManager::record_applied(const MoveStampRef& record) {
+  std::vector<MoveStampRef>& history = processed_moves[record->client];
+  if (record->is_reverse)
+    history.pop_back();
   else
-    apply_forward(stamp, std::move(join));
+    history.push_back(record);
+  applied.emit(*record);
 }
 
-void MoveManager::add_to_history(const MoveStampRef& stamp) {
-  processed_moves[stamp->client].push_back(stamp);
-}
+// ---------------------------------------------------------------- applying
 
-MoveManager::Lookup MoveManager::look_up(const MoveStamp& stamp) const {
-  Lookup found;
+MoveTargets MoveManager::look_up(const MoveStamp& stamp) const {
+  MoveTargets found;
   if (!is_inside_tree()) return found;
   const Node& root = get_tree().root();
   if (!stamp.card_path.empty()) found.card = root.get_node_as<CardBody>(stamp.card_path);
@@ -122,161 +411,92 @@ MoveManager::Lookup MoveManager::look_up(const MoveStamp& stamp) const {
 }
 
 bool MoveManager::move_stamp_move(const MoveStampRef& move_stamp) {
-  return move_stamp && apply_forward(move_stamp, nullptr);
+  return move_stamp && !apply_if_legal(move_stamp);
 }
 
-bool MoveManager::inner_reverse_process(const MoveStampRef& move_stamp) {
-  return move_stamp && apply_reverse(move_stamp, nullptr);
-}
-
-// ---------------------------------------------------------------- forward
-
-namespace {
-
-std::vector<CardBody*> top_down(const Pile& pile, size_t most) {
-  std::vector<CardBody*> taken;
-  for (auto it = pile.cards.rbegin(); it != pile.cards.rend() && taken.size() < most; ++it)
-    taken.push_back(*it);
-  return taken;
-}
-
-void take_out(Pile* pile, CardBody* card) {
-  if (pile) std::erase(pile->cards, card);
-}
-
-void recalculate(Pile* first, Pile* second) {
-  if (first) first->recalculate_pickable();
-  if (second) second->recalculate_pickable();
-}
-
-// Lands the card on `onto` without waiting for the landing.
-void land(Pile& onto, const CardBody& card, const MoveStamp& stamp) {
-  Task landing = onto._move_card(card.get_path(), stamp.taken_amt, stamp.is_beginning);
-}
-
-// The top three cards (fewer if fewer), from the top down, go onto the active pile, so that the
-// deepest of them ends on top. Gives the number moved.
-int turn_deal_pile(Pile& deal_pile, Pile& active) {
-  if (deal_pile.cards.empty()) return 0;
-  deal_pile.toggle_pop_top.emit(false);
-  const std::vector<CardBody*> taken = top_down(deal_pile, cards_per_deal);
-  int moved = 0;
-  for (CardBody* card : taken) {
-    take_out(&deal_pile, card);
-    active.cards.push_back(card);
-    card->deal(moved++);
+std::optional<std::string> MoveManager::apply_if_legal(const MoveStampRef& record) {
+  const MoveTargets at = look_up(*record);
+  if (record->is_reverse) {
+    if (auto reason = refuse_reverse(*record, at, last_move_of(record->client))) return reason;
+    apply_reverse(*record, at);
+  } else {
+    if (auto reason = refuse_forward(*record, at, center_mat(), play_open_)) return reason;
+    apply_forward(*record, at);
   }
-  return moved;
+  return std::nullopt;
 }
 
-// The reversal of a turn: the active pile's top `count` cards go back in their former order.
-void take_back_turn(Pile& deal_pile, Pile& active, int count) {
-  const auto most = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(cards_per_deal)));
-  const std::vector<CardBody*> taken = top_down(active, most);
-  int height = static_cast<int>(deal_pile.cards.size());
-  for (CardBody* card : taken) {
-    take_out(&active, card);
-    deal_pile.cards.push_back(card);
-    Task flight = card->reverse_deal(deal_pile, height++);
+void MoveManager::apply_opening(const MoveStamp& record) {
+  const MoveTargets at = look_up(record);
+  if (!at.card || !at.to) {
+    log_error("MoveManager: an opening record names no card or pile: ", record.card_path, " to ",
+              record.to_pile_path);
+    return;
   }
+  if (record.move_type == MoveType::NONE)
+    at.to->insert_bottom(*at.card);
+  else
+    land(*at.to, *at.card, record);
+  recalculate(at.from, at.to);
 }
 
-using Done = MoveManager::Done;
-
-void finish(const Done& done) {
-  if (done) done();
-}
-
-// The handlings that wait for a pile's motion belong to the pile: when the table goes, they go
-// with it instead of waiting for ever.
-Task finish_pop_top(Pile& pile, Done done) {
-  TaskOf<CardBody*> popping = pile.pop_top();
-  CardBody* popped = co_await popping;
-  if (popped) pile.cards.insert(pile.cards.begin(), popped);
-  pile.toggle_pop_top.emit(false);
-  pile.recalculate_pickable();
-  finish(done);
-}
-
-Task finish_rev_pop_top(Pile& pile, Done done) {
-  TaskOf<CardBody*> popping = pile.rev_pop_top();
-  CardBody* card = co_await popping;
-  if (card) pile.cards.push_back(card);
-  pile.toggle_pop_top.emit(true);
-  pile.recalculate_pickable();
-  finish(done);
-}
-
-}  // namespace
-
-bool MoveManager::apply_forward(const MoveStampRef& stamp, Done done) {
-  const Lookup at = look_up(*stamp);
-  bool applied = false;
-  switch (stamp->move_type) {
+void MoveManager::apply_forward(MoveStamp& record, const MoveTargets& at) {
+  switch (record.move_type) {
     case MoveType::PILE_MOVE:
-      if (at.card && at.to && at.to->try_add_check(at.card)) {
-        land(*at.to, *at.card, *stamp);
-        if (at.from != at.to) take_out(at.from, at.card);
-        applied = true;
-      }
+      land(*at.to, *at.card, record);
       break;
-    case MoveType::CENTER_ZERO: {
-      CenterPlayMat* mat = center_mat();
-      Pile* next = (mat && at.card) ? mat->find_next_on_mat(at.card) : nullptr;
-      if (next && next->get_path() == stamp->to_pile_path) {
-        land(*next, *at.card, *stamp);
-        mat->increment_value(1);
-        if (at.from != next) take_out(at.from, at.card);
-        applied = true;
-      }
+    case MoveType::CENTER_ZERO:
+      land(*at.to, *at.card, record);
+      center_mat()->increment_value(1);
       break;
-    }
     case MoveType::DEAL:
-      if (!stamp->card_path.empty()) {
-        if (at.card && at.to) {
-          take_out(at.from, at.card);
-          land(*at.to, *at.card, *stamp);
-          applied = true;
-        }
-      } else if (at.from && at.to) {
-        // Undo takes back exactly what this turn moved, which may be fewer than it asked for.
-        stamp->taken_amt = turn_deal_pile(*at.from, *at.to);
-        applied = true;
-      }
+      // Undo takes back exactly what this turn moved, which may be fewer than three.
+      record.taken_amt = turn_deal_pile(*at.from, *at.to);
       break;
     case MoveType::REV_DEAL:
-      if (at.from && at.to && at.to->cards.empty()) {
-        at.to->reverse_flip();
-        applied = true;
-      }
-      break;
-    case MoveType::NONE:
-      if (at.card && at.to) {
-        at.card->last_pile = at.to;
-        at.to->cards.insert(at.to->cards.begin(), at.card);
-        applied = true;
-      }
+      at.to->reverse_flip();
       break;
     case MoveType::POP_TOP:
-      if (at.to && at.to->pile_type == PILE_TYPE::DEAL) {
-        Task waiting = finish_pop_top(*at.to, std::move(done));
-        return true;
-      }
+      at.to->pop_top();
+      at.to->toggle_pop_top.emit(false);
       break;
     case MoveType::ROUND_OVER:
-      end_round(at.from ? at.from->parent() : nullptr);
-      applied = true;
-      break;
+      round_over_ = true;
+      end_round(at.from->parent());
+      return;
+    case MoveType::NONE:
     case MoveType::REVERSE:
-      break;
+      return;
   }
   recalculate(at.from, at.to);
-  if (!applied) {
-    reject(*stamp);
-    return false;
+}
+
+void MoveManager::apply_reverse(const MoveStamp& record, const MoveTargets& at) {
+  // Given back to the move's source, taken from its destination.
+  switch (record.move_type) {
+    case MoveType::PILE_MOVE:
+      land(*at.from, *at.card, record);
+      break;
+    case MoveType::CENTER_ZERO:
+      land(*at.from, *at.card, record);
+      if (CenterPlayMat* mat = center_mat()) mat->increment_value(-1, at.to);
+      break;
+    case MoveType::DEAL:
+      take_back_turn(*at.from, *at.to, record.taken_amt);
+      break;
+    case MoveType::REV_DEAL:
+      at.from->reverse_flip(false);
+      break;
+    case MoveType::POP_TOP:
+      at.to->rev_pop_top();
+      at.to->toggle_pop_top.emit(true);
+      break;
+    case MoveType::NONE:
+    case MoveType::ROUND_OVER:
+    case MoveType::REVERSE:
+      return;
   }
-  finish(done);
-  return true;
+  recalculate(at.from, at.to);
 }
 
 void MoveManager::end_round(Node* seat) {
@@ -285,106 +505,6 @@ void MoveManager::end_round(Node* seat) {
     table->round_over(seat);
   else
     log_error("MoveManager: no table in group \"", group_game_map, "\" to end the round");
-}
-
-void MoveManager::reject(const MoveStamp& stamp) {
-  if (!is_online() || !online_match()->is_network_server()) return;
-  log_info("reverse process");
-  online_match()->custom_rpc(*this, "reverse_process", nlohmann::json::array({stamp.to_dict()}));
-}
-
-// ---------------------------------------------------------------- reverse
-
-bool MoveManager::apply_reverse(const MoveStampRef& stamp, Done done) {
-  const Lookup at = look_up(*stamp);
-  // Given back to the move's source, taken from its destination.
-  Pile* give_to = at.from;
-  Pile* take_from = at.to;
-  switch (stamp->move_type) {
-    case MoveType::PILE_MOVE:
-    case MoveType::CENTER_ZERO:
-      if (at.card && give_to) {
-        land(*give_to, *at.card, *stamp);
-        if (take_from != give_to) take_out(take_from, at.card);
-      }
-      if (stamp->move_type == MoveType::CENTER_ZERO) {
-        if (CenterPlayMat* mat = center_mat()) mat->increment_value(-1, take_from);
-      }
-      break;
-    case MoveType::DEAL:
-      if (!stamp->card_path.empty()) {
-        if (at.card && give_to) {
-          land(*give_to, *at.card, *stamp);
-          if (take_from != give_to) take_out(take_from, at.card);
-        }
-      } else if (give_to && take_from) {
-        take_back_turn(*give_to, *take_from, stamp->taken_amt);
-      }
-      break;
-    case MoveType::REV_DEAL:
-      if (give_to) give_to->reverse_flip(false);
-      break;
-    case MoveType::POP_TOP:
-      if (give_to && give_to->pile_type == PILE_TYPE::DEAL) {
-        Task waiting = finish_rev_pop_top(*give_to, std::move(done));
-        return true;
-      }
-      break;
-    case MoveType::NONE:
-    case MoveType::ROUND_OVER:
-    case MoveType::REVERSE:
-      break;
-  }
-  recalculate(give_to, take_from);
-  finish(done);
-  return true;
-}
-
-// ---------------------------------------------------------------- histories, undo, rejection
-
-std::vector<MoveStampRef> MoveManager::get_processed_after(const MoveStampRef& move_stamp) const {
-  std::vector<MoveStampRef> after;
-  if (!move_stamp) return after;
-  if (auto it = processed_moves.find(move_stamp->client); it != processed_moves.end()) {
-    for (auto rec = it->second.rbegin(); rec != it->second.rend(); ++rec)
-      if ((*rec)->timestamp >= move_stamp->timestamp) after.push_back(*rec);
-  }
-  after.push_back(move_stamp);
-  return after;
-}
-
-std::vector<MoveStampRef> MoveManager::take_processed_after(const MoveStampRef& move_stamp) {
-  std::vector<MoveStampRef> after = get_processed_after(move_stamp);
-  if (auto it = processed_moves.find(move_stamp->client); it != processed_moves.end()) {
-    std::erase_if(it->second,
-                  [&](const MoveStampRef& rec) { return rec->timestamp >= move_stamp->timestamp; });
-  }
-  return after;
-}
-
-void MoveManager::undo_last_move(const std::string& client_id) {
-  auto it = processed_moves.find(client_id);
-  if (it == processed_moves.end() || it->second.empty()) return;
-  MoveStampRef last = it->second.back();
-  it->second.pop_back();
-  for (const MoveStampRef& rec : take_processed_after(last)) {
-    rec->is_reverse = !rec->is_reverse;
-    add_to_process(rec);
-  }
-}
-
-void MoveManager::reverse_process(const nlohmann::json& stamp) {
-  MoveStampRef rejected = MoveStamp::from_dict(stamp);
-  if (!rejected) return;
-  std::vector<MoveStampRef> undone = take_processed_after(rejected);
-  // The rebuilt record is a stranger; only this peer's own records of the moves are reversed.
-  undone.pop_back();
-  for (const MoveStampRef& rec : undone) {
-    if (rec->is_reverse)
-      move_stamp_move(rec);
-    else
-      inner_reverse_process(rec);
-  }
 }
 
 }  // namespace vorlin

@@ -1,12 +1,18 @@
-// Every change of the table passes through here: records are stamped, sent to the other peers
-// when the game is online, queued, and applied one per frame, the most recently queued first.
-// Applied records join their seat's history, from which a seat's moves are undone and, when the
-// host failed to apply one, reversed on the other peers.
+// Every change of the table passes through here. Offline, records are queued and applied in the
+// order they were made, at the next frame. Online, the host alone decides the table's one order
+// of moves: the other peers send it the records of their own seats, the host applies what is
+// legal on its table, numbers it and sends it on to every peer, and every peer applies the
+// host's records in the host's order, whatever order they arrive in. A peer's own records take
+// effect on its table only when the host's copy arrives, so no peer ever has to take a move back.
+// Applied records join their seat's history, from which a seat's last move can be undone.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/node.hpp"
+#include "engine/core/signal.hpp"
+#include "game/moves/move_rules.hpp"
 #include "game/moves/move_stamp.hpp"
 #include "game/online/online_match.hpp"
 
@@ -25,44 +33,68 @@ class Pile;
 
 class MoveManager : public Node, public CustomRpcReceiver {
  public:
-  // Seconds since midnight UTC, the stamp every handed-over record gets.
+  // Seconds since midnight UTC, the stamp every handed-over record gets (shown, never compared).
   using Clock = std::function<std::int64_t()>;
-  // Called when a handling is over: at once for most moves, later for a pop-top.
-  using Done = std::function<void()>;
 
   static constexpr std::string_view group_center_mat = "center_mat";
   static constexpr std::string_view group_game_map = "game_map";
+  // A seat's record, from the peer that plays the seat to the host.
+  static constexpr std::string_view propose_method = "add_online_process";
+  // A record the host applied, from the host to every peer, with its place in the order.
+  static constexpr std::string_view commit_method = "apply_online_process";
+  // The host refused a seat's record: to the peer that sent it.
+  static constexpr std::string_view refuse_method = "reverse_process";
+  // Records held for a deal this peer has not opened yet; a peer far ahead never sends more.
+  static constexpr std::size_t most_held_records = 4096;
 
   MoveManager();
 
-  // Last in, first out: the step takes the back.
-  std::vector<MoveStampRef> move_queue;
-  // Applied records per client id, oldest first.
+  // Records waiting to be applied here, oldest first: offline and on the host, the records this
+  // peer made; on the host also the seats' records from the other peers.
+  std::deque<MoveStampRef> move_queue;
+  // Applied moves per client id, oldest first; an undo takes the last one out again.
   std::map<std::string, std::vector<MoveStampRef>, std::less<>> processed_moves;
 
-  // Stamps the record, sends it to the other peers unless `local_only` (or offline), queues it.
+  // --- Notifications ---
+  Signal<const MoveStamp&> applied;                      // forward or reversal, on this table
+  Signal<const MoveStamp&, const std::string&> refused;  // one of this peer's records, and why
+
+  // --- The table's life ---
+  // A new table starts from nothing: `table_id` names its deal (0 offline). Remote records
+  // wait until play opens.
+  void begin_table(std::int64_t table_id = 0);
+  // Every seat has been dealt: moves may be applied, and records that waited are.
+  void open_play();
+  bool play_open() const { return play_open_; }
+  std::int64_t table_id() const { return table_id_; }
+  // A record of the host's could not be applied here: this table differs from the host's.
+  bool diverged() const { return diverged_; }
+  // Forgets every queued record and every history, the deal staying as it is.
+  void clear();
+
+  // --- Records ---
+  // A record made at this table. Opening records (`local_only`, which every peer makes itself)
+  // are applied at once. Any other is numbered for its seat and queued, or online on a peer
+  // that is not the host, sent to the host and held until the host's copy returns.
   void add_to_process(MoveStampRef move_stamp, bool local_only = false);
-  // A record from another peer, in dictionary form: queued as it is, neither stamped nor sent.
-  void add_online_process(const nlohmann::json& move_stamp);
-  // The host failed to apply a record: take back this seat's records from that moment on.
-  void reverse_process(const nlohmann::json& stamp);
-
-  // The seat's history records stamped at or after this one, latest applied first, followed by
-  // the record itself.
-  std::vector<MoveStampRef> get_processed_after(const MoveStampRef& move_stamp) const;
-  // Takes back the seat's last move and its moves of the same second or later, through the queue.
+  // Takes back the seat's last applied move, through the same road as any record.
   void undo_last_move(const std::string& client_id);
+  // The seat's history records from this one's place in the seat's order on, latest first,
+  // followed by the record itself.
+  std::vector<MoveStampRef> get_processed_after(const MoveStampRef& move_stamp) const;
+  // A record of this card is on its way and not yet applied or refused.
+  bool is_pending(const CardBody& card) const;
 
-  // Applies a record forward; true when it was applied. Joins no history.
+  // Applies a record forward or, with is_reverse, its reversal, if it is legal on this table;
+  // true when it was applied. Joins no history and sends nothing.
   bool move_stamp_move(const MoveStampRef& move_stamp);
-  // Applies a record's reversal; always applied. Joins no history.
-  bool inner_reverse_process(const MoveStampRef& move_stamp);
 
+  // --- Remote calls ---
+  void add_online_process(const nlohmann::json& move_stamp);
+  void apply_online_process(const nlohmann::json& move_stamp);
+  void reverse_process(const nlohmann::json& stamp);
   std::vector<std::string> _get_custom_rpc_methods() const override;
   bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
-
-  // Forgets every queued record and every history: a new table starts from nothing.
-  void clear();
 
   // The stamp source; the system clock unless a test sets another.
   void set_clock(Clock clock) { clock_ = std::move(clock); }
@@ -72,28 +104,65 @@ class MoveManager : public Node, public CustomRpcReceiver {
   void process(double dt) override;
 
  private:
-  struct Lookup {
-    CardBody* card = nullptr;
-    Pile* from = nullptr;
-    Pile* to = nullptr;
+  enum class Role { OFFLINE, HOST, GUEST };
+  // A record that reached this peer before the deal it belongs to was opened here.
+  struct HeldRecord {
+    std::string_view method;
+    MoveStampRef record;
   };
 
-  // Applies the first queued record this frame, if any.
+  void reset_records();
   void step();
-  Lookup look_up(const MoveStamp& stamp) const;
-  bool apply_forward(const MoveStampRef& stamp, Done done);
-  bool apply_reverse(const MoveStampRef& stamp, Done done);
-  void reject(const MoveStamp& stamp);
-  // Asks the table in group "game_map" to end the round for the seat.
+  void apply_queue();
+  void apply_commits();
+  // Changes the table if the record is legal on it; the reason it is not otherwise.
+  std::optional<std::string> apply_if_legal(const MoveStampRef& record);
+  void apply_opening(const MoveStamp& record);
+  void apply_forward(MoveStamp& record, const MoveTargets& at);
+  void apply_reverse(const MoveStamp& record, const MoveTargets& at);
+  // The seat's history and the notification, once a record changed the table.
+  void record_applied(const MoveStampRef& record);
+  // The host sends an applied record of its queue on to every peer, with its place.
+  void commit(const MoveStampRef& record);
+  void refuse(const MoveStampRef& record, const std::string& reason, bool from_peer);
+  void receive(std::string_view method, MoveStampRef record);
+  // The host puts a peer's record into the queue in the seat's own order.
+  void receive_proposal(MoveStampRef record);
+  void receive_commit(MoveStampRef record);
+  void receive_refusal(const MoveStamp& record);
+  void forget_pending(const MoveStamp& record);
+  // A record that names another deal: held for a deal still to come, dropped for one that went.
+  bool is_for_this_table(std::string_view method, const MoveStampRef& record);
   void end_round(Node* seat);
-  void add_to_history(const MoveStampRef& stamp);
-  // Takes the records that get_processed_after names out of the seat's history.
-  std::vector<MoveStampRef> take_processed_after(const MoveStampRef& move_stamp);
+
+  MoveTargets look_up(const MoveStamp& stamp) const;
   CenterPlayMat* center_mat() const;
   OnlineMatch* online_match() const;
-  bool is_online() const;
+  Role role() const;
+  const MoveStamp* last_move_of(const std::string& client) const;
 
   Clock clock_;
+  std::int64_t table_id_ = 0;
+  std::set<std::int64_t> tables_seen_;
+  // With no table set up (a bare test table) play counts as open.
+  bool play_open_ = true;
+  bool round_over_ = false;
+  bool diverged_ = false;
+  // The next number of each seat's records made here.
+  std::map<std::string, std::int64_t, std::less<>> made_;
+  // The host: the next number expected from each seat, and records that came early.
+  std::map<std::string, std::int64_t, std::less<>> expected_;
+  std::map<std::string, std::map<std::int64_t, MoveStampRef>, std::less<>> early_;
+  // The host's next place to give, or a guest's next place to apply.
+  std::int64_t next_position_ = 1;
+  // A guest: the host's records by place, until their turn.
+  std::map<std::int64_t, MoveStampRef> commits_;
+  // A guest: its own records sent to the host and not yet answered.
+  std::vector<MoveStampRef> pending_;
+  // Records for deals not yet opened here.
+  std::vector<HeldRecord> held_;
+  // The queued records that came from other peers (the host only).
+  std::set<const MoveStamp*> from_peers_;
 };
 
 }  // namespace vorlin

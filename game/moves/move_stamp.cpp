@@ -14,6 +14,8 @@ using nlohmann::json;
 constexpr std::int64_t LAST_SECOND_OF_DAY = 86400;
 // A turn of the deal pile takes at most three cards.
 constexpr std::int64_t MOST_CARDS_TAKEN = 3;
+// Counters and table numbers stay well inside what a JSON number carries exactly.
+constexpr std::int64_t LARGEST_COUNT = (std::int64_t{1} << 53) - 1;
 
 // Reads the fields of a dictionary that came from another peer, keeping the first reason for
 // refusing it. Every read after a failure answers none, so callers check failed() once.
@@ -51,6 +53,13 @@ class DictReader {
     if (!value->is_number() || !std::isfinite(value->get<double>()))
       return refuse(key, *value, "a finite number");
     return value->get<double>();
+  }
+
+  // A key that older records lack: missing reads as `absent`.
+  std::optional<std::int64_t> whole_or(const char* key, std::int64_t lowest, std::int64_t highest,
+                                       std::int64_t absent) {
+    if (!failed() && !dict_.contains(key)) return absent;
+    return whole(key, lowest, highest);
   }
 
   // Some peers write whole numbers as reals (3.0); those are taken, fractions are not.
@@ -125,7 +134,8 @@ json MoveStamp::to_dict() const {
   return {{"ts", timestamp},         {"c", client},         {"cp", card_path},
           {"fpp", from_pile_path},   {"tpp", to_pile_path}, {"p", properties},
           {"mt", to_int(move_type)}, {"ib", is_beginning},  {"ta", taken_amt},
-          {"ir", is_reverse},        {"d", delay}};
+          {"ir", is_reverse},        {"d", delay},          {"n", sequence},
+          {"g", log_position},       {"tb", table_id}};
 }
 
 MoveStampRef MoveStamp::from_dict(const json& d) {
@@ -145,6 +155,9 @@ MoveStampRef MoveStamp::from_dict(const json& d) {
   const auto ta = read.whole("ta", 0, MOST_CARDS_TAKEN);
   const auto ir = read.flag("ir");
   const auto delay = read.real("d");
+  const auto n = read.whole_or("n", 0, LARGEST_COUNT, 0);
+  const auto g = read.whole_or("g", 0, LARGEST_COUNT, 0);
+  const auto tb = read.whole_or("tb", 0, LARGEST_COUNT, 0);
   if (read.failed()) {
     std::cerr << "Refused a move record: " << read.reason() << "\n";
     return nullptr;
@@ -161,6 +174,9 @@ MoveStampRef MoveStamp::from_dict(const json& d) {
       .taken_amt = int(*ta),
       .is_reverse = *ir,
       .delay = *delay,
+      .sequence = *n,
+      .log_position = *g,
+      .table_id = *tb,
   });
 }
 

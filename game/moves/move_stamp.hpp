@@ -38,13 +38,22 @@ struct MoveStamp {
   bool is_reverse = false;
   // Never changed; travels as 0.
   double delay = 0.0;
+  // The seat's own count of the records it made, from 1: each seat's records are applied in
+  // this order on every peer. 0 on opening records, which every peer makes itself.
+  std::int64_t sequence = 0;
+  // Online, the place the host gave the record in the table's one order of moves, from 1; 0
+  // while the host has not placed it.
+  std::int64_t log_position = 0;
+  // Online, which deal the record belongs to (table_id_of the seats' seeds); 0 offline.
+  std::int64_t table_id = 0;
 
-  // Exactly the keys "ts", "c", "cp", "fpp", "tpp", "p", "mt", "ib", "ta", "ir", "d".
+  // The keys "ts", "c", "cp", "fpp", "tpp", "p", "mt", "ib", "ta", "ir", "d", "n", "g", "tb".
   nlohmann::json to_dict() const;
 
   // A new, independent record from a dictionary of the to_dict form, or nullptr when a key is
   // missing or carries a value of the wrong kind or outside its range; the reason is written to
-  // standard error. Whole numbers may arrive written as reals (3.0). Never throws.
+  // standard error. Whole numbers may arrive written as reals (3.0). "n", "g" and "tb" may be
+  // missing (older records), and read as 0. Never throws.
   static MoveStampRef from_dict(const nlohmann::json& d);
 
   bool operator==(const MoveStamp&) const = default;

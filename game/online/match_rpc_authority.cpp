@@ -32,18 +32,20 @@ std::optional<std::string> refuse_unless_host(const Player& sender) {
 
 bool may_act_for_seat(const Player& sender, const std::string& seat) {
   if (seat == sender.session_id) return true;
-  return sender.peer_id == HOST_PEER_ID && seat.find(CPU_MARK) != std::string::npos;
+  return sender.peer_id == HOST_PEER_ID && seat.starts_with(CPU_MARK);
 }
 
-std::optional<std::string> refuse_remote_call(const Node& target, const RemoteCall& call,
+std::optional<std::string> refuse_remote_call(const Node& /*target*/, const RemoteCall& call,
                                               const Player& sender) {
   const std::string& method = call.method;
-  if (method == "announce_game_over") return refuse_unless_seat(sender, target.name());
+  // A seat's record goes to the host from the seat's own player (the host for a CPU seat).
   if (method == "add_online_process") {
     if (auto seat = seat_of_move_record(call.args)) return refuse_unless_seat(sender, *seat);
     return std::nullopt;
   }
-  if (method == "reverse_process" || method == "transition_to_game")
+  // The host's order of moves, its refusals and the start of play come only from the host.
+  if (method == "apply_online_process" || method == "reverse_process" ||
+      method == "transition_to_game")
     return refuse_unless_host(sender);
   if (method == "player_is_ready") {
     const bool own = !call.args.empty() && call.args[0].is_string() &&

@@ -104,6 +104,7 @@ void OnlineMatch::reset_now() {
 
 void OnlineMatch::reset_state() {
   ++generation_;
+  relay_.reset();
   my_session_id.clear();
   match_id_.clear();
   matchmaker_ticket_.clear();
@@ -320,7 +321,21 @@ void OnlineMatch::custom_rpc_sync(Node& object, const std::string& method, nlohm
 
 bool OnlineMatch::can_send_remote_calls() const {
   const bool ready = match_state_ == MatchState::READY || match_state_ == MatchState::PLAYING;
-  return ready && !match_id_.empty() && nakama_socket_;
+  return ready && !match_id_.empty() && (nakama_socket_ || relay_);
+}
+
+void OnlineMatch::join_relayed(std::shared_ptr<MatchRelay> relay, const std::string& match_id,
+                               MatchPlayers players, const std::string& self) {
+  reset_now();
+  relay_ = std::move(relay);
+  match_mode_ = MatchMode::MATCHMAKER;
+  players_ = std::move(players);
+  _next_peer_id = assign_peer_numbers(players_, 1);
+  my_session_id = self;
+  const Player* me = find_player(players_, self);
+  my_peer_id = me ? me->peer_id : 0;
+  match_id_ = match_id;
+  match_state_ = MatchState::PLAYING;
 }
 
 void OnlineMatch::send_remote_call(RemoteCall call) {
@@ -335,8 +350,11 @@ void OnlineMatch::send_remote_call(RemoteCall call) {
               " bytes is more than a peer takes");
     return;
   }
-  nakama_socket_->send_match_state(match_id_, static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC),
-                                   payload);
+  const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
+  if (relay_)
+    relay_->send(op_code, payload);
+  else
+    nakama_socket_->send_match_state(match_id_, op_code, payload);
 }
 
 // ---------------------------------------------------------------- receiving remote calls

@@ -39,6 +39,14 @@ class CustomRpcReceiver {
   virtual bool call_custom_rpc(std::string_view method, const nlohmann::json& args) = 0;
 };
 
+// Carries this peer's match messages in place of the game server's socket (the headless arena's
+// simulated server). What it delivers to this peer comes in through receive_relayed().
+class MatchRelay {
+ public:
+  virtual ~MatchRelay() = default;
+  virtual void send(std::int64_t op_code, const std::string& payload) = 0;
+};
+
 // What a player asks of the matchmaker; unset members take the coordinator's settings.
 struct MatchmakingRequest {
   std::optional<std::string> query = std::nullopt;
@@ -65,7 +73,8 @@ class OnlineMatch : public Node {
   int min_players = 2;
   int max_players = 4;
   // Only players whose builds carry the same text are matched.
-  std::string client_version = "dev";
+  // Bumped whenever what peers send each other changes, so old and new builds never meet.
+  std::string client_version = "2";
 
   // --- State written by others ---
   // The match data; empty offline. A reset leaves it as it is.
@@ -109,6 +118,13 @@ class OnlineMatch : public Node {
   void custom_rpc_sync(Node& object, const std::string& method,
                        nlohmann::json args = nlohmann::json::array());
 
+  // A match carried by `relay` instead of a socket, matched and joined already: `players` holds
+  // every player, this peer's session `self` among them, numbered here as matchmaking numbers
+  // them. Remote calls then go through the relay, checked on arrival as from the socket.
+  void join_relayed(std::shared_ptr<MatchRelay> relay, const std::string& match_id,
+                    MatchPlayers players, const std::string& self);
+  void receive_relayed(const MatchData& data) { _on_nakama_socket_received_match_state(data); }
+
   void set_transport(Transport transport) { transport_ = std::move(transport); }
   bool has_transport() const { return static_cast<bool>(transport_); }
 
@@ -146,6 +162,7 @@ class OnlineMatch : public Node {
 
   bool online_ = false;
   Transport transport_;
+  std::shared_ptr<MatchRelay> relay_;
 
   struct SocketConnections {
     ConnectionId closed = 0, error = 0, match_state = 0, match_presence = 0, matched = 0;

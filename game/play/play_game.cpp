@@ -25,6 +25,7 @@
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/seating.hpp"
+#include "game/play/table_digest.hpp"
 #include "game/play/table_clips.hpp"
 #include "game/play/table_layout.hpp"
 #include "game/profile/game_settings.hpp"
@@ -244,6 +245,14 @@ void PlayGame::build_hud() {
   btn_pause_->set_process_mode(ProcessMode::ALWAYS);
   btn_pause_->pressed.connect(*this, [this] { _on_btn_pause_pressed(); });
 
+  differ_label_ = &hud.add<ui::Label>("TablesDifferLabel");
+  differ_label_->place(ui::AnchorPreset::CENTER_BOTTOM, {760, 40}, {0, 24});
+  differ_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  differ_label_->set_background(Color{0.45, 0.0, 0.0, 0.8});
+  differ_label_->set_shadow(true);
+  differ_label_->set_text(std::string(differ_text));
+  differ_label_->set_visible(false);
+
   ready_label_ = &hud.add<ui::Label>("ReadyLabel");
   ready_label_->place(ui::AnchorPreset::CENTER, {600, 120});
   ready_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
@@ -291,10 +300,6 @@ void PlayGame::build_clips() {
 
 void PlayGame::ready() {
   SceneTree& tree = get_tree();
-  // Records still queued from an earlier table name the same paths as this one's cards and
-  // piles; applied here they would move this table's cards.
-  if (auto* manager = tree.find_singleton<MoveManager>()) manager->clear();
-
   auto* match = tree.find_singleton<OnlineMatch>();
   if (match && !options_.all_cpu && !match->dict.empty()) {
     set_up_online(*match);
@@ -302,8 +307,14 @@ void PlayGame::ready() {
     if (match) match->set_online(false);
     set_up_offline();
   }
+  // Records still queued from an earlier table name the same paths as this one's cards and
+  // piles; applied here they would move this table's cards. Records of this deal that came
+  // early wait until every seat has been dealt.
+  if (auto* manager = tree.find_singleton<MoveManager>()) manager->begin_table(table_id_);
   for (Hand* seat : hand_nodes) {
     style_tally_labels(*seat->portrait);
+    seat->opens_play_itself = false;
+    seat->dealt.connect(*this, [this] { _on_seat_dealt(); });
     seat->after_ready();
   }
   watch_window();
@@ -334,6 +345,7 @@ void PlayGame::set_up_online(OnlineMatch& match) {
     return;
   }
   match.set_online(true);
+  table_id_ = table_id_of(*seats);
   const bool host = match.is_network_server();
   size_t next_cpu = 0;
   for (size_t i = 0; i < seats->size(); ++i) {
@@ -349,7 +361,55 @@ void PlayGame::set_up_online(OnlineMatch& match) {
       if (entry.is_cpu() && next_cpu < hand_cpus.size()) bind_cpu(*hand_cpus[next_cpu++], seat);
     }
   }
+  if (options_.cpu_plays_local_seat && local_index && next_cpu < hand_cpus.size())
+    bind_cpu(*hand_cpus[next_cpu++], *hand_nodes[static_cast<size_t>(*local_index)]);
   if (local_index && *local_index != 0) rotate_seats(*local_index);
+}
+
+// Play opens at every seat in the same frame, and only once all four have been dealt: no seat
+// moves against a table still being dealt, on this peer or, through the host, on any other.
+void PlayGame::_on_seat_dealt() {
+  if (++dealt_seats_ != static_cast<int>(hand_nodes.size())) return;
+  for (Hand* seat : hand_nodes) seat->open_play();
+  if (auto* manager = get_tree().find_singleton<MoveManager>()) manager->open_play();
+}
+
+std::vector<std::string> PlayGame::_get_custom_rpc_methods() const {
+  return {std::string(digest_method)};
+}
+
+bool PlayGame::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
+  if (method != digest_method || !args.is_array() || args.size() != 2) return false;
+  if (!args[0].is_number_integer() || !args[1].is_string()) {
+    log_error("PlayGame: a table fingerprint wants a deal number and a text");
+    return false;
+  }
+  compare_digest(args[0].get<std::int64_t>(), args[1].get<std::string>());
+  return true;
+}
+
+void PlayGame::send_digest() {
+  round_digest_ = table_digest(*this);
+  auto* match = get_tree().find_singleton<OnlineMatch>();
+  if (!match || !match->is_online()) return;
+  match->custom_rpc(*this, std::string(digest_method), nlohmann::json::array({table_id_, round_digest_}));
+  std::vector<std::pair<std::int64_t, std::string>> early = std::move(early_digests_);
+  early_digests_.clear();
+  for (const auto& [table, digest] : early) compare_digest(table, digest);
+}
+
+void PlayGame::compare_digest(std::int64_t table, const std::string& digest) {
+  if (table != table_id_) return;
+  if (round_digest_.empty()) {
+    // Another peer reached the round's end first; compared once this table gets there.
+    if (early_digests_.size() < hand_nodes.size()) early_digests_.emplace_back(table, digest);
+    return;
+  }
+  if (digest == round_digest_ || tables_differ_) return;
+  tables_differ_ = true;
+  log_error("PlayGame: the online tables differ: this table's fingerprint is ", round_digest_,
+            ", another peer's ", digest.substr(0, 16));
+  differ_label_->set_visible(true);
 }
 
 void PlayGame::bind_cpu(HandCPUNew& cpu, Hand& seat) {
@@ -416,6 +476,7 @@ void PlayGame::round_over(Node* seat) {
   // (the display's own interpolations belong to the table and run regardless).
   for (Hand* hand : hand_nodes) hand->end_play();
   if (Node* hands = get_node("Hands")) hands->set_process_mode(ProcessMode::DISABLED);
+  send_digest();
   play_round_end_for(caller);
 }
 

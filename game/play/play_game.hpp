@@ -14,6 +14,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/time/task.hpp"
 #include "game/moves/round_over_listener.hpp"
+#include "game/online/online_match.hpp"
 #include "game/play/round_end.hpp"
 
 namespace vorlin {
@@ -34,7 +35,7 @@ class Label;
 class Panel;
 }  // namespace ui
 
-class PlayGame : public Node3D, public RoundOverListener {
+class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiver {
  public:
   static constexpr std::string_view group = "game_map";
   static constexpr double OPENING_WIPE = 2.0;
@@ -45,7 +46,14 @@ class PlayGame : public Node3D, public RoundOverListener {
     // Every seat, the near one too, is played by a CPU controller and nobody holds the
     // pointer: the headless simulator's table.
     bool all_cpu = false;
+    // Online, the local player's seat too is played by a CPU controller, through the same road
+    // as a person's moves: the headless arena's peers.
+    bool cpu_plays_local_seat = false;
   };
+  // Every peer sends the others its table's fingerprint when the round ends.
+  static constexpr std::string_view digest_method = "table_digest";
+  static constexpr std::string_view differ_text =
+      "The online tables differ: this result may not match the other players' (tables differ)";
 
   explicit PlayGame(Options options);
   PlayGame() : PlayGame(Options{}) {}
@@ -73,6 +81,16 @@ class PlayGame : public Node3D, public RoundOverListener {
   const std::optional<RoundScores>& round_scores() const { return round_scores_; }
   // Raised when the totals are shown.
   Signal<> round_end_finished;
+  // Every seat has been dealt and play is open at every seat.
+  bool play_open() const { return dealt_seats_ == static_cast<int>(hand_nodes.size()); }
+  // This table's fingerprint at the round's end (empty before), and whether another peer's
+  // differed from it.
+  const std::string& round_digest() const { return round_digest_; }
+  bool tables_differ() const { return tables_differ_; }
+
+  // --- Remote calls ---
+  std::vector<std::string> _get_custom_rpc_methods() const override;
+  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
 
   // --- Handlers of the table's controls ---
   void _on_btn_pause_pressed();
@@ -122,6 +140,9 @@ class PlayGame : public Node3D, public RoundOverListener {
   void pause_menu_wipe_out();
   void pause_menu_wipe_in();
   Task play_round_end_for(size_t caller);
+  void _on_seat_dealt();
+  void send_digest();
+  void compare_digest(std::int64_t table, const std::string& digest);
 
   Options options_;
   Node3D* cursor_marker_ = nullptr;
@@ -147,6 +168,13 @@ class PlayGame : public Node3D, public RoundOverListener {
   bool round_end_started_ = false;
   std::optional<RoundScores> round_scores_;
   std::optional<size_t> round_caller_;
+  ui::Label* differ_label_ = nullptr;
+  int dealt_seats_ = 0;
+  std::int64_t table_id_ = 0;
+  std::string round_digest_;
+  // Fingerprints other peers sent before this table's round had ended.
+  std::vector<std::pair<std::int64_t, std::string>> early_digests_;
+  bool tables_differ_ = false;
 };
 
 }  // namespace vorlin

@@ -1,5 +1,6 @@
 #include "game/play/seating.hpp"
 
+#include "engine/core/random.hpp"
 #include "engine/io/log.hpp"
 
 namespace vorlin {
@@ -26,6 +27,14 @@ std::optional<SeatList> read_seat_list(const nlohmann::json& match_data) {
 
 int rotated_pose(int k, int local) {
   return ((k - local) % 4 + 4) % 4;
+}
+
+std::int64_t table_id_of(const SeatList& seats) {
+  std::string text;
+  for (const SeatEntry& seat : seats) text += seat.id + '\n' + seat.seed + '\n';
+  // Kept to what a JSON number carries exactly.
+  const auto id = static_cast<std::int64_t>(hash_text(text) & ((std::uint64_t{1} << 53) - 1));
+  return id == 0 ? 1 : id;
 }
 
 }  // namespace vorlin

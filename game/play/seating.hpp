@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,8 @@ namespace vorlin {
 struct SeatEntry {
   std::string seed;
   std::string id;
-  // CPU seats carry "_CPU_" in their client id.
-  bool is_cpu() const { return id.find("_CPU_") != std::string::npos; }
+  // CPU seats' client ids begin with "_CPU_".
+  bool is_cpu() const { return id.starts_with("_CPU_"); }
 };
 using SeatList = std::array<SeatEntry, 4>;
 
@@ -27,5 +28,9 @@ std::optional<SeatList> read_seat_list(const nlohmann::json& match_data);
 // list takes when the local player sits at index `local`: every seat moves `local` places back
 // round the table, so the cyclic order stays and the local seat lands nearest.
 int rotated_pose(int k, int local);
+
+// The number that names one deal of the seats: every peer that opens a table from the same seat
+// list gets the same, and a new deal (new seeds) another. Never 0, which names offline tables.
+std::int64_t table_id_of(const SeatList& seats);
 
 }  // namespace vorlin

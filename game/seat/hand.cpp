@@ -35,7 +35,11 @@ constexpr double label_z = 0.85;
 constexpr double label_y = 0.01;
 
 constexpr std::string_view chart_group = "Play";
-constexpr const char* announce_method = "announce_game_over";
+
+// Waits that count physics steps, which run at a fixed rate whatever the frame rate.
+TimerAwait wait_steps_of(Node& node, double seconds) {
+  return wait_seconds(node, seconds, false, true);
+}
 
 }  // namespace
 
@@ -104,11 +108,6 @@ bool Hand::can_pop_top() const {
   return pop_top_label->shown();
 }
 
-bool Hand::is_online() const {
-  const OnlineMatch* match = is_inside_tree() ? get_tree().find_singleton<OnlineMatch>() : nullptr;
-  return match && match->is_online();
-}
-
 // ---------------------------------------------------------------- set-up
 
 Task Hand::after_ready() {
@@ -118,7 +117,7 @@ Task Hand::after_ready() {
   seed();
   get_tree().rng().shuffle(std::span<CardBody*>(cards));
   stack_deck();
-  TimerAwait before_deal = wait(deal_delay);
+  TimerAwait before_deal = wait_steps_of(*this, deal_delay);
   co_await before_deal;
   call_deferred([this] { chart_->send_event("dealing"); });
 }
@@ -198,17 +197,21 @@ void Hand::stack_deck() {
     CardBody& card = *cards[idx];
     card.set_position(card.position() +
                       Vec3(0.0, CardBody::height_size * static_cast<double>(idx), 0.0));
+    card.finished_move.connect(*this, [this] { disallow_reverse(); });
+    card.check_cpu();
+  }
+  // Each record puts its card at the bottom, so the top card goes first and the deck ends in
+  // its shuffled order, the first card at the bottom.
+  for (auto card = cards.rbegin(); card != cards.rend(); ++card) {
     manager.add_to_process(std::make_shared<MoveStamp>(MoveStamp{
                                .client = client,
-                               .card_path = card.get_path(),
+                               .card_path = (*card)->get_path(),
                                .from_pile_path = from,
                                .to_pile_path = to,
                                .move_type = MoveType::NONE,
                                .is_beginning = true,
                            }),
                            true);
-    card.finished_move.connect(*this, [this] { disallow_reverse(); });
-    card.check_cpu();
   }
 }
 
@@ -217,19 +220,18 @@ void Hand::stack_deck() {
 Task Hand::deal() {
   for (Pile* wood : wood_piles) {
     wood->try_add_card(deal_pile->remove_card(), MoveType::DEAL, -1, true);
-    TimerAwait next = wait(wood_deal_interval);
+    TimerAwait next = wait_steps_of(*this, wood_deal_interval);
     co_await next;
   }
   for (int i = 0; i < score_pile_size; ++i)
     score_pile->try_add_card(deal_pile->remove_card(), MoveType::DEAL, -1, true);
-  // The move manager lands one record per frame, and every seat deals at once, so the score
-  // pile fills some frames after its records were queued. Play opens only once it holds its
-  // cards: a look at an empty score pile before then would end the round at once.
-  while (std::ssize(score_pile->cards) < score_pile_size) {
-    Signal<>& frame = next_frame(get_tree());
-    co_await frame;
-  }
-  if (!play_ended_) chart_->send_event("playing");
+  dealt_ = true;
+  dealt.emit();
+  if (opens_play_itself) open_play();
+}
+
+void Hand::open_play() {
+  if (!play_ended_ && dealt_) chart_->send_event("playing");
 }
 
 void Hand::_on_dealing_state_entered() {
@@ -291,7 +293,6 @@ void Hand::_on_reverse_label_pressed() {
 }
 
 void Hand::_on_vorlin_label_pressed() {
-  if (is_online()) get_tree().single<OnlineMatch>().custom_rpc(*this, announce_method);
   announce_game_over();
 }
 
@@ -324,16 +325,6 @@ void Hand::end_play() {
   score_pile->count_label().set_visible(false);
   pop_top_label->set_shown(false);
   reverse_label->set_shown(false);
-}
-
-std::vector<std::string> Hand::_get_custom_rpc_methods() const {
-  return {announce_method};
-}
-
-bool Hand::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
-  if (method != announce_method || !args.is_array() || !args.empty()) return false;
-  announce_game_over();
-  return true;
 }
 
 }  // namespace vorlin

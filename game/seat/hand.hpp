@@ -11,7 +11,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/time/task.hpp"
-#include "game/online/online_match.hpp"
+#include "engine/core/signal.hpp"
 
 namespace vorlin {
 
@@ -21,7 +21,7 @@ class Portrait;
 class SeatLabel;
 class StateChart;
 
-class Hand : public Node3D, public CustomRpcReceiver {
+class Hand : public Node3D {
  public:
   // Indexed by seat number - 1: the portrait's picture colour and its room colour.
   static constexpr std::array<std::string_view, 4> hand_colors{"5ef080", "d93945", "3fbcef",
@@ -48,12 +48,19 @@ class Hand : public Node3D, public CustomRpcReceiver {
   Node3D* cursor = nullptr;
   // Online only: "seed", the deck's seed text, and "id", the seat's client id.
   nlohmann::json my_info = nlohmann::json::object();
+  // A seat on its own opens play when its deal is done; at a table, the table opens every seat's
+  // play at once when all of them have been dealt.
+  bool opens_play_itself = true;
 
   // --- State ---
   std::vector<CardBody*> cards;  // deck order, then shuffled order
   std::string hand_code;         // the seed text the deck was shuffled from
   std::string player_name;       // "Player <n>"
   bool is_playing = false;       // true from the opening of play
+  bool is_dealt() const { return dealt_; }
+
+  // --- Notifications ---
+  Signal<> dealt;  // the opening deal has put its last card down
   // Whether pop-top is offered: exactly while its label is shown.
   bool can_pop_top() const;
 
@@ -75,8 +82,12 @@ class Hand : public Node3D, public CustomRpcReceiver {
   // deal. The table starts it once per seat without waiting for it.
   Task after_ready();
   // The opening deal: one card to each wood pile half a second apart, then ten to the score pile.
+  // Its waits count physics steps, so it takes the same game time at any frame rate.
   Task deal();
-  // Asks for the round's end in this seat's name, if its score pile is empty.
+  // Play begins at this seat (unless the round has ended already).
+  void open_play();
+  // Asks for the round's end in this seat's name, if its score pile is empty. The record goes
+  // the way of every move, so online the host's order holds it like any other.
   void announce_game_over();
   // The round is over: nothing more is played at this seat, even when the game runs on.
   void end_play();
@@ -89,10 +100,6 @@ class Hand : public Node3D, public CustomRpcReceiver {
   void _on_pop_top_label_pressed();
   void _on_reverse_label_pressed();
   void _on_vorlin_label_pressed();
-
-  // --- Remote calls ---
-  std::vector<std::string> _get_custom_rpc_methods() const override;
-  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
 
  private:
   void build_parts();
@@ -107,10 +114,10 @@ class Hand : public Node3D, public CustomRpcReceiver {
   void _on_no_state_entered();
   void _on_playing_state_entered();
   void _on_yes_state_entered();
-  bool is_online() const;
 
   StateChart* chart_ = nullptr;
   bool play_ended_ = false;
+  bool dealt_ = false;
 };
 
 }  // namespace vorlin

@@ -5,7 +5,6 @@
 #include "engine/time/timer.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/moves/move_stamp.hpp"
-#include "game/online/online_match.hpp"
 #include "game/seat/hand.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
@@ -23,11 +22,6 @@ constexpr std::string_view follow_top_if_move = "check_top_if_move";
 HandCPUNew::HandCPUNew(std::string name) : Node(std::move(name)) {}
 
 HandCPUNew::~HandCPUNew() = default;
-
-bool HandCPUNew::is_online() const {
-  const OnlineMatch* match = get_tree().find_singleton<OnlineMatch>();
-  return match && match->is_online();
-}
 
 std::optional<double> HandCPUNew::time_to_next_step() const {
   if (!step_timer_ || step_timer_->is_stopped()) return std::nullopt;
@@ -105,7 +99,6 @@ TaskOf<bool> HandCPUNew::check_score_pile() {
   CardBody* card = hand->get_top_of_scorepile();
   if (!card) {
     log_info("Player ", hand->back_index, " declares victory!");
-    if (is_online()) get_tree().single<OnlineMatch>().custom_rpc(*hand, "announce_game_over");
     hand->announce_game_over();
     moved = true;
   } else if (const std::optional<PileMovement> target = check_piles(card)) {

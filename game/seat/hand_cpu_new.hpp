@@ -72,7 +72,6 @@ class HandCPUNew : public Node {
   TaskOf<bool> check_nothing();
   // The seat is watched from the start on; a seat freed before its opponent ends the steps.
   bool hand_alive() const { return hand && (!started_ || !hand_life_.expired()); }
-  bool is_online() const;
 
   bool started_ = false;
   std::shared_ptr<Timer> step_timer_;

@@ -82,7 +82,6 @@ void CardBody::send_event(std::string_view event) {
 
 void CardBody::deal(int card_num) {
   assert(deal_pile_active && "a dealt card must know its seat's active pile");
-  last_pile = deal_pile_active;
   deal_height = 1.0 / 1.2 + height_size * card_num;
   send_event("tween_deal");
 }

@@ -58,7 +58,8 @@ class CardBody : public KinematicBody3D {
   bool pickable = false;
   // Set while a deal or pile flight is under way.
   bool tweening = false;
-  // The pile the card was last sent to; piles read it as the source of the next move.
+  // The pile that lists the card, set only by the piles' verbs; piles read it as the source of
+  // the card's next move.
   Pile* last_pile = nullptr;
   Vec3 pile_coords{0.0};     // world slot of the latest pile destination
   Vec3 pile_rot{0.0};        // world rotation of the latest pile destination

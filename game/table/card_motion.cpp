@@ -63,7 +63,6 @@ void CardBody::end_carrying_flight(std::uint64_t serial) {
 // ---------------------------------------------------------------- pile flight
 
 Task CardBody::get_to_pile(Pile& pile, double offset, bool is_beginning) {
-  last_pile = &pile;
   const double n = static_cast<double>(pile.cards.size());
   pile_coords = pile.global_position() + fan_direction(pile) * (std::max(n - 1.0, 0.0) * offset);
   // The pile's own height, not its world height: piles stand on the seat's level.
@@ -148,7 +147,6 @@ Task CardBody::_on_tween_deal_state_entered() {
 }
 
 Task CardBody::reverse_deal(Pile& pile, int amount, bool flip_back) {
-  last_pile = &pile;
   const std::uint64_t serial = next_motion_serial();
   send_event("not_pickable");
   const Vec3 over = pile.global_position();

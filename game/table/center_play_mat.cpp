@@ -75,11 +75,15 @@ void CenterPlayMat::list_piles() {
 
 // ---------------------------------------------------------------- questions
 
+Pile* CenterPlayMat::next_pile() const {
+  if (pile_idx < 0 || pile_idx >= static_cast<int>(piles.size())) return nullptr;
+  return piles[pile_idx];
+}
+
 Pile* CenterPlayMat::find_next_on_mat(const CardBody* card) const {
   if (!card || !card->is_zero()) return nullptr;
-  if (pile_idx < 0 || pile_idx >= static_cast<int>(piles.size())) return nullptr;
-  Pile* next = piles[pile_idx];
-  return next->try_add_check(card) ? next : nullptr;
+  Pile* next = next_pile();
+  return next && next->try_add_check(card) ? next : nullptr;
 }
 
 Pile* CenterPlayMat::check_add_piles(const CardBody* card) const {

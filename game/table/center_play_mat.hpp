@@ -44,6 +44,8 @@ class CenterPlayMat : public Node3D {
   // The open piles, in the order in which they were opened.
   std::vector<Pile*> can_enter_piles;
 
+  // The pile the next 0 opens, or none when every pile is open.
+  Pile* next_pile() const;
   // The pile that takes this card as the next 0, or none (not a zero, no pile left, refused).
   Pile* find_next_on_mat(const CardBody* card) const;
   // The first open pile that takes this card, oldest first, or none.

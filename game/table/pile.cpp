@@ -187,6 +187,9 @@ bool Pile::try_add_check(const CardBody* card) const {
 
 bool Pile::try_add_card(CardBody* card, MoveType move_type, int /*_taken_amt*/, bool is_beginning) {
   if (!try_add_check(card)) return false;
+  // A card already on its way somewhere is not offered twice while its record waits.
+  const MoveManager* manager = is_inside_tree() ? get_tree().find_singleton<MoveManager>() : nullptr;
+  if (manager && manager->is_pending(*card)) return false;
   auto stamp = std::make_shared<MoveStamp>(MoveStamp{
       .client = card->parent() ? card->parent()->name() : std::string(),
       .card_path = card->get_path(),
@@ -222,8 +225,7 @@ Task Pile::_move_card(std::string card_path, int taken_amt, bool is_beginning) {
   if (blocks) ++blocking_landings_;
   can_lay = blocking_landings_ == 0;
 
-  cards.push_back(card);
-  ++card_count;
+  push_top(*card);
   if (taken_amt > 0) {
     card->deal(taken_amt);
   } else {
@@ -241,10 +243,42 @@ CardBody* Pile::top_card() const {
 }
 
 CardBody* Pile::remove_card(CardBody* card) {
-  if (!card && !cards.empty()) card = cards.back();
-  if (card) std::erase(cards, card);
-  recalculate_pickable();
+  if (!card && !cards_.empty()) card = cards_.back();
+  if (card) take(*card);
   return card;
+}
+
+// ---------------------------------------------------------------- the verbs
+
+void Pile::list_at(CardBody& card, std::vector<CardBody*>::iterator at) {
+  cards_.insert(at, &card);
+  card.last_pile = this;
+  recalculate_pickable();
+}
+
+void Pile::push_top(CardBody& card) {
+  if (card.last_pile) card.last_pile->take(card);
+  list_at(card, cards_.end());
+}
+
+void Pile::insert_bottom(CardBody& card) {
+  if (card.last_pile) card.last_pile->take(card);
+  list_at(card, cards_.begin());
+}
+
+bool Pile::take(CardBody& card) {
+  if (std::erase(cards_, &card) == 0) return false;
+  recalculate_pickable();
+  return true;
+}
+
+std::vector<CardBody*> Pile::move_top(size_t count, Pile& onto) {
+  std::vector<CardBody*> moved;
+  while (moved.size() < count && !cards_.empty()) {
+    moved.push_back(cards_.back());
+    onto.push_top(*cards_.back());
+  }
+  return moved;
 }
 
 void Pile::recalculate_pickable() {
@@ -266,9 +300,6 @@ TaskOf<CardBody*> Pile::deal_cards() {
   std::vector<CardBody*> taken;
   for (auto it = cards.rbegin(); it != cards.rend() && taken.size() < cards_per_deal; ++it)
     taken.push_back(*it);
-  // A card cannot lie on both piles: the active pile's entries for the cards about to be turned
-  // are stale. Only those go; emptying the whole list would leave its other cards in no pile.
-  for (const CardBody* card : taken) std::erase(active.cards, card);
 
   const std::string client = parent() ? parent()->name() : std::string();
   if (taken.empty()) {
@@ -309,41 +340,41 @@ void Pile::reverse_flip(bool flip_back) {
   if (!deal_pile_active) return;
   toggle_pop_top.emit(true);
   Pile& other = *deal_pile_active;
-  const int n = static_cast<int>(other.cards.size());
-  std::vector<CardBody*> block;
-  block.reserve(other.cards.size());
+  // Bottom first, each to the bottom here: the block lands turned over, the other pile's bottom
+  // card on top.
+  const std::vector<CardBody*> block = other.cards;
+  const int n = static_cast<int>(block.size());
   for (int k = 0; k < n; ++k) {
-    CardBody* card = other.cards[k];
-    Task flight = card->reverse_deal(*this, n - k, flip_back);
-    block.insert(block.begin(), card);
+    Task flight = block[k]->reverse_deal(*this, n - k, flip_back);
+    insert_bottom(*block[k]);
   }
-  cards.insert(cards.begin(), block.begin(), block.end());
-  other.cards.clear();
-  other.card_count = 0;
   other.recalculate_pickable();
   recalculate_pickable();
-  if (label_shown) show_count(cards.size());
 }
 
-TaskOf<bool> Pile::wait_for_still_card(bool top) {
-  while (cards.size() >= 2) {
-    CardBody* card = top ? cards.back() : cards.front();
-    std::shared_ptr<Tween> running = card->running_motion();
-    if (!running) co_return true;
-    co_await *running;
-  }
-  co_return false;
+CardBody* Pile::pop_top() {
+  if (cards_.size() < 2) return nullptr;
+  CardBody& popped = *cards_.back();
+  CardBody& bottom = *cards_.front();
+  insert_bottom(popped);
+  Task slide = slide_under(popped, bottom);
+  return &popped;
 }
 
-TaskOf<CardBody*> Pile::pop_top() {
-  // The card stays listed while it finishes an earlier motion, so that a round ending meanwhile
-  // finds it on its pile; the pile may have changed by then, so its top is read again.
-  TaskOf<bool> settled = wait_for_still_card(true);
-  if (!co_await settled) co_return nullptr;
-  CardBody* popped = cards.back();
-  cards.pop_back();
-  CardBody* bottom = cards.front();
+CardBody* Pile::rev_pop_top() {
+  if (cards_.size() < 2) return nullptr;
+  CardBody& card = *cards_.front();
+  push_top(card);
+  Task slide = slide_over(card, cards_.size() - 1);
+  return &card;
+}
 
+// The card is listed at the bottom already; what the eye sees waits for its earlier motion, and
+// the positions are read only then.
+Task Pile::slide_under(CardBody& popped_card, CardBody& bottom_card) {
+  CardBody* popped = &popped_card;
+  CardBody* bottom = &bottom_card;
+  if (std::shared_ptr<Tween> running = popped->running_motion()) co_await *running;
   const Vec3 seat_pos = popped->position();
   const Vec3 world_pos = popped->global_position();
   const Vec3 base = global_position();
@@ -360,16 +391,12 @@ TaskOf<CardBody*> Pile::pop_top() {
                      Vec3(base.x, base.y + CardBody::height_size, base.z), pop_step_time);
   motion->tween_vec3(place_popped, popped_at, base, pop_step_time);
   popped->set_current_motion(motion);
-  co_return popped;
 }
 
-TaskOf<CardBody*> Pile::rev_pop_top() {
-  TaskOf<bool> settled = wait_for_still_card(false);
-  if (!co_await settled) co_return nullptr;
-  CardBody* card = cards.front();
-  cards.erase(cards.begin());
-
-  const double m = static_cast<double>(cards.size());
+Task Pile::slide_over(CardBody& moved, size_t below) {
+  CardBody* card = &moved;
+  if (std::shared_ptr<Tween> running = card->running_motion()) co_await *running;
+  const double m = static_cast<double>(below);
   const Vec3 seat_pos = card->position();
   const Vec3 world_pos = card->global_position();
   const Vec3 base = global_position();
@@ -382,7 +409,6 @@ TaskOf<CardBody*> Pile::rev_pop_top() {
   motion->tween_vec3(place, at, Vec3(base.x, base.y + CardBody::height_size * m + 0.01, base.z),
                      pop_step_time);
   card->set_current_motion(motion);
-  co_return card;
 }
 
 // ---------------------------------------------------------------- the pointer

@@ -24,6 +24,9 @@ class Sprite3D;
 struct MoveStamp;
 
 class Pile : public Area3D {
+  // Bottom first, top last. Declared first: `cards` below is a view of it.
+  std::vector<CardBody*> cards_;
+
  public:
   // Turning speed of the spinner about the vertical axis, radians per second (it turns clockwise
   // seen from above, so its angle decreases).
@@ -47,9 +50,10 @@ class Pile : public Area3D {
   bool label_shown = false;
 
   // --- State ---
-  // Bottom first, top last. Cards are owned by their seat, not by the pile; the move manager
-  // edits this list directly.
-  std::vector<CardBody*> cards;
+  // Bottom first, top last, read-only. Cards are owned by their seat, not by the pile. A card's
+  // place changes only through the verbs below, so that it is always listed by exactly one pile
+  // (its last_pile) and the pile's pickability and count label follow at once.
+  const std::vector<CardBody*>& cards = cards_;
   // The number on the count label; set to the list's length on every recalculation.
   int card_count = 0;
   // A card whose body enters the volume is offered to the pile.
@@ -75,6 +79,17 @@ class Pile : public Area3D {
   // The settings of each kind: can_enter, can_click, lay_offset, last_pickable.
   void apply_kind_defaults();
 
+  // --- The verbs that change which cards the pile lists ---
+  // Lists the card on top, taking it off the pile that listed it before (this one included).
+  void push_top(CardBody& card);
+  // The same, at the bottom.
+  void insert_bottom(CardBody& card);
+  // The card is no longer listed here; false when it was not.
+  bool take(CardBody& card);
+  // The top `count` cards (fewer when fewer), taken from the top down and each pushed onto
+  // `onto`, so that the deepest of them ends on top there. Gives them in that order.
+  std::vector<CardBody*> move_top(size_t count, Pile& onto);
+
   // --- Operations ---
   // May this card be added now (by anyone: the pointer, the opening deal, the CPU, the manager)?
   bool try_add_check(const CardBody* card) const;
@@ -86,8 +101,8 @@ class Pile : public Area3D {
   // here. Returns to its caller at its first wait; ends when the card's flight call returned.
   Task _move_card(std::string card_path, int taken_amt, bool is_beginning);
   CardBody* top_card() const;
-  // Takes `card` (the top card when none is given) out of the list and recalculates. Returns
-  // the card, or none when no card was given and the pile was empty.
+  // Takes `card` (the top card when none is given) out of the list. Returns the card, or none
+  // when no card was given and the pile was empty.
   CardBody* remove_card(CardBody* card = nullptr);
   // Only the top card may be picked up (none on deal and zero piles); refreshes the label and
   // reports an empty score pile.
@@ -97,9 +112,10 @@ class Pile : public Area3D {
   TaskOf<CardBody*> deal_cards();
   // Moves every card of the pile named by deal_pile_active back onto this pile as one block.
   void reverse_flip(bool flip_back = true);
-  // A deal pile's top card goes to the bottom, and back; the move manager lists the card.
-  TaskOf<CardBody*> pop_top();
-  TaskOf<CardBody*> rev_pop_top();
+  // A deal pile's top card goes to the bottom at once, and back; the card's slide follows once
+  // its earlier motion has ended. Gives the card moved, or none when fewer than two are listed.
+  CardBody* pop_top();
+  CardBody* rev_pop_top();
 
   // --- Handlers ---
   void _on_body_entered(Node* body);
@@ -120,9 +136,11 @@ class Pile : public Area3D {
   void build_parts();
   void hand_over(std::shared_ptr<MoveStamp> stamp, bool local_only);
   void show_count(size_t count);
-  // Waits until the top (or bottom) card has no motion running; false when fewer than two
-  // cards are left by then.
-  TaskOf<bool> wait_for_still_card(bool top);
+  // Lists the card at `at` here after taking it off its former pile.
+  void list_at(CardBody& card, std::vector<CardBody*>::iterator at);
+  // The slides of a pop-top and of its undo, each after the card's earlier motion.
+  Task slide_under(CardBody& popped, CardBody& bottom);
+  Task slide_over(CardBody& card, size_t below);
   // The spinner shows while any landing or deal runs.
   void busy_begin();
   void busy_end();

@@ -74,7 +74,7 @@ class CardTest : public ::testing::Test {
 
   // Lists the card on top of `pile` and sends it there, as a landing does.
   Task send_to(CardBody& card, Pile& pile, bool is_beginning = false) {
-    pile.cards.push_back(&card);
+    pile.push_top(card);
     return card.get_to_pile(pile, pile.lay_offset, is_beginning);
   }
 
@@ -153,7 +153,7 @@ TEST_F(CardTest, LayingRuleReadsThePilesKindAndTopCard) {
   ASSERT_EQ(red4.get_card_value().actual_string, "[3,0] = 24 is a red dog #4 with deer");
 
   EXPECT_TRUE(green4.can_lay(*wood));
-  wood->cards.push_back(&blue5);
+  wood->push_top(blue5);
   EXPECT_TRUE(green4.can_lay(*wood));
   EXPECT_FALSE(red4.can_lay(*wood));
 
@@ -346,7 +346,8 @@ TEST_F(CardTest, ThePileFlightFansOutAlongThePilesFacingAtItsHeightRelativeToIts
                           Vec3(4.0 * i - 10.0, 0.05, 5.0), nullptr, &mat);
     pile.set_rotation(Vec3(0.0, glm::radians(c.turn_degrees), 0.0));
     // Two cards already lie there: the new one is the third.
-    pile.cards = {&add_card(0, 1), &add_card(0, 2)};
+    pile.push_top(add_card(0, 1));
+    pile.push_top(add_card(0, 2));
     CardBody& card = add_card(0, 3, true);
     Task landing = send_to(card, pile);
     ASSERT_EQ(pile.cards.size(), 3u);
@@ -396,7 +397,6 @@ TEST_F(CardTest, APileFlightGivenANewPileOnItsWayGoesOnThere) {
   CardBody& moving = add_card(1, 1, true);
   Task first = send_to(moving, *wood, true);
   tree.advance_frames(10);
-  std::erase(wood->cards, &moving);
   Task back = send_to(moving, other);
   EXPECT_TRUE(back.done());
   tree.advance(2.5);
@@ -411,7 +411,6 @@ TEST_F(CardTest, APileFlightGivenANewPileOnItsWayGoesOnThere) {
   waiting.set_current_motion(held);
   Task to_wood = send_to(waiting, *wood);
   tree.advance_frames(5);
-  std::erase(wood->cards, &waiting);
   Task to_other = send_to(waiting, other);
   int legs = 0;
   waiting.finished_move.connect(*seat, [&] { ++legs; });

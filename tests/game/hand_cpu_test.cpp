@@ -161,7 +161,7 @@ TEST_F(HandCpuTest, WoodPileCheckMovesAtMostOneCardToTheFirstPileThatTakesIt) {
   t.run(1.0);
   t.manager->move_queue.clear();
   cpu.subsequent_moves.clear();
-  for (Pile* wood : hand.wood_piles) wood->cards.clear();
+  for (Pile* wood : hand.wood_piles) vorlin::test::empty_pile(*wood);
   LogCapture empty;
   TaskOf<bool> nothing = cpu.check_wood_piles();
   EXPECT_FALSE(nothing.result());
@@ -335,7 +335,7 @@ TEST_F(HandCpuTest, ASeatLeftAloneDealsOpensZeroPilesAndLaysScoreCardsOnTheCentr
             10u);
 
   // However far it got, an emptied score pile makes it call the round's end.
-  hand.score_pile->cards.clear();
+  vorlin::test::empty_pile(*hand.score_pile);
   hand.score_pile->recalculate_pickable();
   for (int i = 0; i < 30 && t.table->round_over_seats.empty(); ++i) t.run(1.0);
   ASSERT_FALSE(t.table->round_over_seats.empty());

@@ -322,41 +322,32 @@ TEST(HandTest, RoundEndIsCalledOnlyWithAnEmptyScorePile) {
   });
   t.open();
   t.run(through_the_deal);
-  t.manager->move_queue.clear();
-
-  hand._on_vorlin_label_pressed();
-  EXPECT_TRUE(t.manager->move_queue.empty()) << "ten cards still on the score pile";
-  EXPECT_TRUE(hand.call_custom_rpc("announce_game_over", nlohmann::json::array()));
-  EXPECT_TRUE(t.manager->move_queue.empty());
-
-  hand.score_pile->cards.clear();
-  hand.score_pile->recalculate_pickable();
-  EXPECT_TRUE(hand.vorlin_label->shown()) << "an empty score pile offers the call";
   sent.clear();
-  hand._on_vorlin_label_pressed();
-  ASSERT_EQ(sent.size(), 2u) << "the call, then the round-over record";
-  EXPECT_EQ(sent[0].method, "announce_game_over");
-  EXPECT_EQ(sent[0].node_path, "/root/main/Hands/Hand1");
-  EXPECT_EQ(sent[0].args, nlohmann::json::array());
-  EXPECT_EQ(sent[1].method, "add_online_process");
-  ASSERT_EQ(t.manager->move_queue.size(), 1u);
-  const MoveStamp& over = *t.manager->move_queue.back();
-  EXPECT_EQ(over.move_type, MoveType::ROUND_OVER);
-  EXPECT_EQ(over.client, "Hand1");
-  EXPECT_EQ(over.from_pile_path, "/root/main/Hands/Hand1/ScorePile");
-  EXPECT_EQ(over.to_pile_path, "");
 
+  hand._on_vorlin_label_pressed();
+  EXPECT_TRUE(sent.empty()) << "ten cards still on the score pile";
+
+  vorlin::test::empty_pile(*hand.score_pile);
+  EXPECT_TRUE(hand.vorlin_label->shown()) << "an empty score pile offers the call";
+  hand._on_vorlin_label_pressed();
+  ASSERT_EQ(sent.size(), 1u) << "the round-over record, to the host";
+  EXPECT_EQ(sent[0].method, "add_online_process");
+  EXPECT_EQ(sent[0].peer, OnlineMatch::host_peer_id);
+  const MoveStampRef over = MoveStamp::from_dict(sent[0].args[0]);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->move_type, MoveType::ROUND_OVER);
+  EXPECT_EQ(over->client, "Hand1");
+  EXPECT_EQ(over->from_pile_path, "/root/main/Hands/Hand1/ScorePile");
+  EXPECT_EQ(over->to_pile_path, "");
+  t.frame(3);
+  EXPECT_TRUE(t.table->round_over_seats.empty()) << "a guest's record waits for the host's copy";
+
+  over->log_position = 1;
+  ASSERT_TRUE(t.manager->call_custom_rpc("apply_online_process",
+                                         nlohmann::json::array({over->to_dict()})));
   t.frame();
   ASSERT_EQ(t.table->round_over_seats.size(), 1u);
   EXPECT_EQ(t.table->round_over_seats[0], &hand);
-}
-
-TEST(HandTest, OffersOnlyTheRoundEndCallToOtherPeers) {
-  SeatTable t;
-  Hand& hand = t.add_hand(1);
-  EXPECT_EQ(hand._get_custom_rpc_methods(), std::vector<std::string>{"announce_game_over"});
-  EXPECT_FALSE(hand.call_custom_rpc("deal", nlohmann::json::array()));
-  EXPECT_FALSE(hand.call_custom_rpc("announce_game_over", nlohmann::json::array({1})));
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(MoveManagerTest, TurnOverOnlyOfAnEmptyDealPile) {
   EXPECT_EQ(seat.active->cards.size(), 3u);
   EXPECT_TRUE(history().empty());
 
-  seat.deal->cards.clear();
+  vorlin::test::empty_pile(*seat.deal);
   manager->add_to_process(record(MoveType::REV_DEAL, seat.active, seat.deal));
   frame();
   EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{active[2], active[1], active[0]}));

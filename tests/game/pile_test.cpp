@@ -66,7 +66,7 @@ TEST_F(PileTest, DealTakesUpToThreeAndReturnsTheDeepestTaken) {
   };
   for (const Case c : {Case{7, 3, 4}, Case{2, 2, 0}, Case{1, 1, 0}}) {
     SCOPED_TRACE(c.cards);
-    seat.deal->cards.clear();
+    vorlin::test::empty_pile(*seat.deal);
     const std::vector<CardBody*> cards = fill(*seat.deal, c.cards);
     manager->move_queue.clear();
 
@@ -125,20 +125,27 @@ TEST_F(PileTest, SecondDealWhileOneRunsIsRefused) {
   EXPECT_EQ(manager->move_queue.size(), 1u);
 }
 
-TEST_F(PileTest, DealForgetsStaleActiveEntriesButKeepsTheActivePilesOwnCards) {
+// Whatever road a card takes, it is listed by exactly one pile: each verb that lists it takes it
+// off the pile that listed it before, and keeps its last pile and the counts in step.
+TEST_F(PileTest, TheVerbsKeepEveryCardOnExactlyOnePile) {
   const std::vector<CardBody*> cards = fill(*seat.deal, 4);
-  CardBody& old = add_card(seat, RED, 9);
-  seat.active->cards = {&old, cards.back()};
-  std::vector<bool> reverse_offers;
-  seat.deal->toggle_reverse.connect([&](bool shown) { reverse_offers.push_back(shown); });
-  TaskOf<CardBody*> deal = seat.deal->deal_cards();
-  // The card about to be turned is no longer listed twice; the one only the active pile holds
-  // stays there rather than ending in no pile at all.
-  EXPECT_EQ(seat.active->cards, std::vector<CardBody*>{&old});
-  EXPECT_EQ(reverse_offers, std::vector<bool>{true});
-  frame();
-  EXPECT_EQ(seat.active->cards.front(), &old);
-  EXPECT_EQ(seat.active->cards.size(), 4u);
+  seat.active->push_top(*cards[3]);
+  EXPECT_EQ(seat.deal->cards.size(), 3u);
+  EXPECT_EQ(cards[3]->last_pile, seat.active);
+  seat.wood[0]->insert_bottom(*cards[3]);
+  EXPECT_TRUE(seat.active->cards.empty());
+  EXPECT_EQ(seat.wood[0]->cards, std::vector<CardBody*>{cards[3]});
+
+  // The top three, from the top down, each onto the other pile: the deepest ends on top there.
+  EXPECT_EQ(seat.deal->move_top(5, *seat.active),
+            (std::vector<CardBody*>{cards[2], cards[1], cards[0]}));
+  EXPECT_TRUE(seat.deal->cards.empty());
+  EXPECT_EQ(seat.active->cards, (std::vector<CardBody*>{cards[2], cards[1], cards[0]}));
+  EXPECT_EQ(seat.active->card_count, 3);
+  EXPECT_TRUE(cards[0]->pickable);
+  EXPECT_FALSE(seat.deal->take(*cards[0])) << "not listed there";
+  EXPECT_TRUE(seat.active->take(*cards[0]));
+  EXPECT_EQ(seat.active->card_count, 2);
 }
 
 TEST_F(PileTest, OnlyTheTopCardIsPickableWhereCardsMayBeTaken) {
@@ -329,21 +336,16 @@ TEST_F(PileTest, ReverseFlipTurnsTheActivePileOverAsOneBlock) {
 
 TEST_F(PileTest, PopTopNeedsTwoCards) {
   const std::vector<CardBody*> one = fill(*seat.deal, 1);
-  TaskOf<CardBody*> pop = seat.deal->pop_top();
-  TaskOf<CardBody*> back = seat.deal->rev_pop_top();
-  ASSERT_TRUE(pop.done() && back.done());
-  EXPECT_EQ(pop.result(), nullptr);
-  EXPECT_EQ(back.result(), nullptr);
+  EXPECT_EQ(seat.deal->pop_top(), nullptr);
+  EXPECT_EQ(seat.deal->rev_pop_top(), nullptr);
   EXPECT_EQ(seat.deal->cards, one);
 }
 
 TEST_F(PileTest, PopTopSlidesTheTopCardUnderTheStack) {
   const std::vector<CardBody*> cards = fill(*seat.deal, 3);
   run(1.0);
-  TaskOf<CardBody*> pop = seat.deal->pop_top();
-  ASSERT_TRUE(pop.done());
-  EXPECT_EQ(pop.result(), cards[2]);
-  EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{cards[0], cards[1]}));
+  EXPECT_EQ(seat.deal->pop_top(), cards[2]);
+  EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{cards[2], cards[0], cards[1]}));
   const Vec3 start = cards[2]->position();
   ASSERT_NE(cards[2]->running_motion(), nullptr);
 
@@ -353,34 +355,26 @@ TEST_F(PileTest, PopTopSlidesTheTopCardUnderTheStack) {
   const Vec3 base = seat.deal->global_position();
   EXPECT_NEAR(glm::distance(cards[2]->global_position(), base), 0.0, 1e-6);
   EXPECT_NEAR(cards[0]->global_position().y, base.y + CardBody::height_size, 1e-6);
+
+  EXPECT_EQ(seat.deal->rev_pop_top(), cards[2]);
+  EXPECT_EQ(seat.deal->cards, cards);
 }
 
-// A card still finishing an earlier motion stays listed on its pile until it slides: a round
-// that ends meanwhile (and stops the game) finds every card on a pile.
-TEST_F(PileTest, PopTopKeepsTheCardListedWhileItWaitsForAnEarlierMotion) {
+// The list changes at once, whatever the card is still doing, so that every peer's table holds
+// the same cards in the same order; only the slide waits for the card's earlier motion.
+TEST_F(PileTest, PopTopListsAtOnceAndSlidesOnceAnEarlierMotionEnds) {
   const std::vector<CardBody*> cards = fill(*seat.deal, 3);
   run(1.0);
-  for (bool top : {true, false}) {
-    SCOPED_TRACE(top ? "pop_top" : "rev_pop_top");
-    CardBody* moving = top ? cards[2] : cards[0];
-    std::shared_ptr<Tween> earlier = moving->create_tween();
-    earlier->tween_interval(0.5);
-    moving->set_current_motion(earlier);
-    TaskOf<CardBody*> pop = top ? seat.deal->pop_top() : seat.deal->rev_pop_top();
-    run(0.4);
-    EXPECT_FALSE(pop.done());
-    EXPECT_EQ(seat.deal->cards, cards);
-    run(0.2);
-    ASSERT_TRUE(pop.done());
-    EXPECT_EQ(pop.result(), moving);
-    EXPECT_EQ(seat.deal->cards.size(), 2u);
-    // Put back as the move manager would, for the second pass.
-    if (top)
-      seat.deal->cards.push_back(moving);
-    else
-      seat.deal->cards.insert(seat.deal->cards.begin(), moving);
-    run(1.5);
-  }
+  std::shared_ptr<Tween> earlier = cards[2]->create_tween();
+  earlier->tween_interval(0.5);
+  cards[2]->set_current_motion(earlier);
+  const Vec3 start = cards[2]->position();
+  EXPECT_EQ(seat.deal->pop_top(), cards[2]);
+  EXPECT_EQ(seat.deal->cards.front(), cards[2]);
+  run(0.4);
+  EXPECT_EQ(cards[2]->position(), start) << "still waiting for the earlier motion";
+  run(0.5);
+  EXPECT_NE(cards[2]->position(), start);
 }
 
 }  // namespace

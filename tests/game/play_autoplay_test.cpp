@@ -67,16 +67,18 @@ TEST(PlayAutoplay, InvariantCheckNamesACardListedTwiceOrByNoPile) {
   t.tree.advance(2.9);  // every card stacked on its deal pile, none dealt yet
   EXPECT_TRUE(check_table_invariants(table).empty());
 
+  // The piles' verbs never break the table, so the test breaks its list behind their back.
   Pile& deal = *table.hand_nodes[1]->deal_pile;
-  CardBody* card = deal.cards.back();
-  deal.cards.push_back(card);
+  auto& list = const_cast<std::vector<CardBody*>&>(deal.cards);
+  CardBody* card = list.back();
+  list.push_back(card);
   auto problems = check_table_invariants(table);
   ASSERT_EQ(problems.size(), 2u);
   EXPECT_NE(problems[0].find("twice"), std::string::npos) << problems[0];
   EXPECT_NE(problems[1].find("listed by 2 piles"), std::string::npos) << problems[1];
 
-  deal.cards.pop_back();
-  deal.cards.pop_back();
+  list.pop_back();
+  list.pop_back();
   problems = check_table_invariants(table);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("listed by 0 piles"), std::string::npos) << problems[0];

@@ -12,6 +12,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/ui/button.hpp"
+#include "tests/support/table_fixture.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/round_end.hpp"
@@ -45,12 +46,9 @@ class PlayRoundEnd : public ::testing::Test {
 
   Hand& seat(size_t i) const { return *table_->hand_nodes[i]; }
 
-  // Moves n cards from the top of one pile's list to the top of another's.
+  // Moves n cards from the top of one pile to the top of another, one by one.
   static void shift(Pile& from, Pile& to, size_t n) {
-    for (size_t k = 0; k < n; ++k) {
-      to.cards.push_back(from.cards.back());
-      from.cards.pop_back();
-    }
+    from.move_top(n, to);
   }
 
   void end_round_for(size_t caller, double seconds = 20.0) {
@@ -66,7 +64,7 @@ class PlayRoundEnd : public ::testing::Test {
 
 TEST_F(PlayRoundEnd, SeatWithThreeOnTheCentreAndSevenLeftReadsPlusThreeMinusSevenMinusFour) {
   Pile& zero = *table_->center_mat().piles[0];
-  zero.cards.clear();
+  test::empty_pile(zero);
   shift(*seat(0).deal_pile, zero, 3);
   table_->center_mat().can_enter_piles = {&zero};
   shift(*seat(0).score_pile, *seat(0).deal_pile, seat(0).score_pile->cards.size() - 7);
@@ -120,8 +118,8 @@ TEST_F(PlayRoundEnd, CentreCardsAreCountedPileByPileFromTheTopAcrossPiles) {
   CenterPlayMat& mat = table_->center_mat();
   Pile& first = *mat.piles[0];
   Pile& second = *mat.piles[1];
-  first.cards.clear();
-  second.cards.clear();
+  test::empty_pile(first);
+  test::empty_pile(second);
   shift(*seat(2).deal_pile, first, 2);
   shift(*seat(0).deal_pile, second, 1);
   shift(*seat(2).deal_pile, second, 2);

@@ -94,8 +94,7 @@ inline CardBody& add_card(Hand& hand, Colour colour, int value) {
 // Lists the cards on the pile as if they had landed there, the last one on top.
 inline void stack(Pile& pile, std::initializer_list<CardBody*> cards) {
   for (CardBody* card : cards) {
-    pile.cards.push_back(card);
-    card->last_pile = &pile;
+    pile.push_top(*card);
     card->set_global_position(pile.global_position() +
                               Vec3(0.0, CardBody::height_size * (pile.cards.size() - 1), 0.0));
   }

@@ -64,8 +64,7 @@ CardBody& TableFixture::add_card(Seat& seat, Colour colour, int value, int back_
 
 void TableFixture::stack(Pile& pile, std::initializer_list<CardBody*> cards) {
   for (CardBody* card : cards) {
-    pile.cards.push_back(card);
-    card->last_pile = &pile;
+    pile.push_top(*card);
     card->set_global_position(pile.global_position() +
                               Vec3(0.0, CardBody::height_size * pile.cards.size(), 0.0));
   }

@@ -52,6 +52,11 @@ struct SentCall {
   nlohmann::json args;
 };
 
+// Takes every card off the pile, leaving them on no pile: for tables a test lays out by hand.
+inline void empty_pile(Pile& pile) {
+  while (CardBody* top = pile.top_card()) pile.take(*top);
+}
+
 class TableFixture : public ::testing::Test {
  public:
   // Colours in deck order, as CardIdentity numbers them.

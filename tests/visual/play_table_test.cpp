@@ -197,11 +197,7 @@ void PlayTableLook::check_long_tally(const char* picture) {
   deal();
   Hand& seat = *table_->hand_nodes[0];
   Pile& zero = *table_->center_mat().piles[0];
-  zero.cards.clear();
-  for (int k = 0; k < 25; ++k) {
-    zero.cards.push_back(seat.deal_pile->cards.back());
-    seat.deal_pile->cards.pop_back();
-  }
+  for (int k = 0; k < 25; ++k) zero.push_top(*seat.deal_pile->cards.back());
   table_->center_mat().can_enter_piles = {&zero};
   table_->round_over(&seat);
   tree_.advance(20.0);

@@ -1,0 +1,59 @@
+#include "game/play/table_digest.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/core/random.hpp"
+#include "game/play/play_game.hpp"
+#include "game/seat/hand.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+
+namespace vorlin {
+
+namespace {
+
+std::vector<const Pile*> piles_by_path(const PlayGame& table) {
+  std::vector<const Pile*> piles;
+  for (const Hand* seat : table.hand_nodes) {
+    piles.push_back(seat->deal_pile);
+    piles.push_back(seat->deal_pile_active);
+    for (const Pile* wood : seat->wood_piles) piles.push_back(wood);
+    piles.push_back(seat->score_pile);
+  }
+  for (const Pile* zero : table.center_mat().piles) piles.push_back(zero);
+  std::sort(piles.begin(), piles.end(),
+            [](const Pile* a, const Pile* b) { return a->get_path() < b->get_path(); });
+  return piles;
+}
+
+}  // namespace
+
+std::string table_state_text(const PlayGame& table) {
+  std::string text;
+  for (const Pile* pile : piles_by_path(table)) {
+    text += pile->get_path();
+    // The deal pile's cards lie face down, every other pile's face up.
+    text += pile->pile_type == PILE_TYPE::DEAL ? " down:" : " up:";
+    for (const CardBody* card : pile->cards) text += " " + card->get_path();
+    text += '\n';
+  }
+  const CenterPlayMat& mat = table.center_mat();
+  text += "next zero pile " + std::to_string(mat.pile_idx) + "; open:";
+  for (const Pile* open : mat.can_enter_piles) text += " " + open->get_path();
+  text += '\n';
+  if (const auto& caller = table.round_caller())
+    text += "ended for " + table.hand_nodes[*caller]->get_path() + '\n';
+  return text;
+}
+
+std::string table_digest(const PlayGame& table) {
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%016llx",
+                static_cast<unsigned long long>(hash_text(table_state_text(table))));
+  return digits;
+}
+
+}  // namespace vorlin
