@@ -16,11 +16,36 @@ std::optional<int> positive_number(std::string_view text) {
   return n;
 }
 
+std::optional<double> number_in(std::string_view text, double lowest, double highest) {
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value >= lowest) ||
+      !(value <= highest))
+    return std::nullopt;
+  return value;
+}
+
+// "15-144", or one rate for a steady frame rate.
+bool read_fps_range(std::string_view text, CommandLine& cl) {
+  constexpr double slowest = 5.0, fastest = 1000.0;
+  const size_t dash = text.find('-');
+  const auto low = number_in(text.substr(0, dash), slowest, fastest);
+  const auto high =
+      dash == std::string_view::npos ? low : number_in(text.substr(dash + 1), slowest, fastest);
+  if (!low || !high || *low > *high) return false;
+  cl.lowest_fps = *low;
+  cl.highest_fps = *high;
+  return true;
+}
+
 // The switches that belong to the simulator and to the window must not be mixed: a screenshot
 // of a headless run, or a seed for the windowed game, would silently do nothing.
 std::string check_combination(const CommandLine& cl) {
   const bool simulator_switches = cl.seed || cl.rounds || cl.autoplay;
   if (cl.headless && !cl.autoplay) return "--headless needs --autoplay";
+  if (cl.network_switches && !cl.peers)
+    return "--delay, --jitter, --fps and --undo-rate need --peers";
+  if (cl.peers && !cl.headless) return "--peers needs --headless --autoplay";
   if (simulator_switches && !cl.headless) return "--autoplay, --seed and --rounds need --headless";
   if (cl.headless && cl.screenshot) return "--screenshot needs a window; leave out --headless";
   if (cl.headless && cl.launch.server) return "--server needs a window; leave out --headless";
@@ -68,6 +93,31 @@ CommandLine parse_command_line(std::span<char* const> args) {
         cl.rounds = positive_number(*text);
         if (!cl.rounds) cl.error = "--rounds: not a positive number: " + std::string(*text);
       }
+    } else if (arg == "--peers") {
+      if (auto text = value("a number")) {
+        cl.peers = positive_number(*text);
+        if (!cl.peers || *cl.peers < 2 || *cl.peers > 4)
+          cl.error = "--peers: not a number from 2 to 4: " + std::string(*text);
+      }
+    } else if (arg == "--delay" || arg == "--jitter") {
+      cl.network_switches = true;
+      if (auto text = value("milliseconds")) {
+        const auto ms = number_in(*text, 0.0, 60000.0);
+        if (!ms)
+          cl.error = std::string(arg) + ": not milliseconds from 0 to 60000: " + std::string(*text);
+        (arg == "--delay" ? cl.delay_ms : cl.jitter_ms) = ms.value_or(0.0);
+      }
+    } else if (arg == "--fps") {
+      cl.network_switches = true;
+      if (auto text = value("a frame rate or a range LOW-HIGH"); text && !read_fps_range(*text, cl))
+        cl.error = "--fps: not a frame rate or a range such as 15-144: " + std::string(*text);
+    } else if (arg == "--undo-rate") {
+      cl.network_switches = true;
+      if (auto text = value("a share from 0 to 1")) {
+        const auto rate = number_in(*text, 0.0, 1.0);
+        if (!rate) cl.error = "--undo-rate: not a share from 0 to 1: " + std::string(*text);
+        cl.undo_rate = rate.value_or(0.0);
+      }
     } else {
       cl.error = "unknown argument: " + std::string(arg);
     }
@@ -96,7 +146,14 @@ std::string usage_text(std::string_view program) {
          "  --screenshot-frames N  frames to draw before that picture (default 3)\n"
          "  --headless --autoplay [--seed TEXT] [--rounds N]\n"
          "                         play whole rounds with four computer seats, without a window,\n"
-         "                         and print each round's tally and a summary\n";
+         "                         and print each round's tally and a summary\n"
+         "  --headless --autoplay --peers N [--seed TEXT] [--rounds N]\n"
+         "      [--delay MS] [--jitter MS] [--fps LOW-HIGH] [--undo-rate P]\n"
+         "                         play whole online rounds between N peers (2 to 4) over a\n"
+         "                         simulated server, each message delayed by MS plus up to the\n"
+         "                         jitter on each link, each peer's frame rate varying within\n"
+         "                         the range, a share P of each seat's moves undone; exits\n"
+         "                         non-zero when the peers' tables differ\n";
 }
 
 std::string version_text() {

@@ -21,6 +21,14 @@ struct CommandLine {
   bool autoplay = false;
   std::optional<std::string> seed;
   std::optional<int> rounds;
+  // The online arena: that many peers (2 to 4), and what makes their network hard.
+  std::optional<int> peers;
+  double delay_ms = 0.0;
+  double jitter_ms = 0.0;
+  double lowest_fps = 60.0;
+  double highest_fps = 60.0;
+  double undo_rate = 0.0;
+  bool network_switches = false;  // any of --delay, --jitter, --fps, --undo-rate
   // Why the command line cannot be used; empty when it can.
   std::string error;
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/random.hpp"
 #include "engine/io/log.hpp"
+#include "game/arena/online_arena.hpp"
 #include "game/flow/command_line.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/moves/move_manager.hpp"
@@ -125,6 +126,7 @@ std::string autoplay_header(const std::string& seed, int rounds) {
 }
 
 int run_autoplay(const CommandLine& command_line) {
+  if (command_line.peers) return run_arena(command_line);
   const std::string seed = command_line.seed.value_or(fresh_seed());
   const int rounds = command_line.rounds.value_or(1);
   std::printf("%s\n", autoplay_header(seed, rounds).c_str());

@@ -25,8 +25,8 @@
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/seating.hpp"
-#include "game/play/table_digest.hpp"
 #include "game/play/table_clips.hpp"
+#include "game/play/table_digest.hpp"
 #include "game/play/table_layout.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
@@ -354,7 +354,7 @@ void PlayGame::set_up_online(OnlineMatch& match) {
     seat.my_info = {{"seed", entry.seed}, {"id", entry.id}};
     if (entry.id == match.get_my_session_id()) {
       local_index = static_cast<int>(i);
-      seat.cursor = cursor_marker_;
+      if (!options_.cpu_plays_local_seat) seat.cursor = cursor_marker_;
     }
     if (host) {
       lbl_server_->set_text("Server");
@@ -392,7 +392,8 @@ void PlayGame::send_digest() {
   round_digest_ = table_digest(*this);
   auto* match = get_tree().find_singleton<OnlineMatch>();
   if (!match || !match->is_online()) return;
-  match->custom_rpc(*this, std::string(digest_method), nlohmann::json::array({table_id_, round_digest_}));
+  match->custom_rpc(*this, std::string(digest_method),
+                    nlohmann::json::array({table_id_, round_digest_}));
   std::vector<std::pair<std::int64_t, std::string>> early = std::move(early_digests_);
   early_digests_.clear();
   for (const auto& [table, digest] : early) compare_digest(table, digest);

@@ -223,8 +223,11 @@ Task Hand::deal() {
     TimerAwait next = wait_steps_of(*this, wood_deal_interval);
     co_await next;
   }
-  for (int i = 0; i < score_pile_size; ++i)
-    score_pile->try_add_card(deal_pile->remove_card(), MoveType::DEAL, -1, true);
+  // The first card taken from the deal pile ends on top of the score pile.
+  std::vector<CardBody*> ten;
+  for (int i = 0; i < score_pile_size; ++i) ten.push_back(deal_pile->remove_card());
+  for (auto card = ten.rbegin(); card != ten.rend(); ++card)
+    score_pile->try_add_card(*card, MoveType::DEAL, -1, true);
   dealt_ = true;
   dealt.emit();
   if (opens_play_itself) open_play();

@@ -188,7 +188,8 @@ bool Pile::try_add_check(const CardBody* card) const {
 bool Pile::try_add_card(CardBody* card, MoveType move_type, int /*_taken_amt*/, bool is_beginning) {
   if (!try_add_check(card)) return false;
   // A card already on its way somewhere is not offered twice while its record waits.
-  const MoveManager* manager = is_inside_tree() ? get_tree().find_singleton<MoveManager>() : nullptr;
+  const MoveManager* manager =
+      is_inside_tree() ? get_tree().find_singleton<MoveManager>() : nullptr;
   if (manager && manager->is_pending(*card)) return false;
   auto stamp = std::make_shared<MoveStamp>(MoveStamp{
       .client = card->parent() ? card->parent()->name() : std::string(),
@@ -244,7 +245,7 @@ CardBody* Pile::top_card() const {
 
 CardBody* Pile::remove_card(CardBody* card) {
   if (!card && !cards_.empty()) card = cards_.back();
-  if (card) take(*card);
+  if (!card || !take(*card)) recalculate_pickable();
   return card;
 }
 

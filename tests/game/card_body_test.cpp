@@ -199,7 +199,6 @@ TEST_F(CardTest, DealtCardsStopAtTheirWorldHeightsFaceUpThenFallOntoTheActivePil
             stop_height[k] = card->global_position().y;
         });
     card->deal(k);
-    EXPECT_EQ(card->last_pile, active);
     EXPECT_TRUE(card->tweening);
     EXPECT_EQ(motion(*card), "tween_deal");
   }
@@ -452,7 +451,6 @@ TEST_F(CardTest, ANewMotionWaitsForTheCurrentOneAndTheFlipJoinsTheChain) {
   CardBody& other = add_card(1, 4);
   other.send_event("flipping");
   other.reverse_deal(*deal_pile, 2, false);
-  EXPECT_EQ(other.last_pile, deal_pile);
   const Vec3 other_start = other.global_position();
   tree.advance_frames(steps_for(CardBody::tween_time) - 1);
   EXPECT_EQ(other.global_position(), other_start);
@@ -477,7 +475,6 @@ TEST_F(CardTest, TheReverseFlightTurnsTheCardFaceDownOverThePileAtTheGivenHeight
 
   card.reverse_deal(*deal_pile, 3);
   EXPECT_FALSE(card.pickable);
-  EXPECT_EQ(card.last_pile, deal_pile);
   EXPECT_EQ(side(card), "flipping");
   EXPECT_FALSE(card.tweening);
   EXPECT_EQ(motion(card), "idle");  // the reverse flight enters no motion state

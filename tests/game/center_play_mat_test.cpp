@@ -43,6 +43,7 @@ TEST_F(CenterPlayMatTest, ZerosOfEveryDeckOpenThePilesInListOrderAndTheSeventeen
     for (Colour colour : {YELLOW, BLUE, RED, GREEN}) {
       SCOPED_TRACE(opened);
       CardBody& zero = add_card(seat, colour, 0, back);
+      stack(*seat.wood[0], {&zero});
       ASSERT_EQ(mat->find_next_on_mat(&zero), mat->piles[opened]);
       ASSERT_TRUE(mat->piles[opened]->try_add_card(&zero, MoveType::CENTER_ZERO));
       settle(0.0);

@@ -247,7 +247,7 @@ TEST_F(HandCpuTest, FollowUpsRunOldestFirstAndLeaveTheCycleWhereItWas) {
   EXPECT_EQ(cpu.current_process_index, 0);
 }
 
-TEST_F(HandCpuTest, AnEmptyScorePileDeclaresVictoryAndCallsTheRoundEndEverywhere) {
+TEST_F(HandCpuTest, AnEmptyScorePileDeclaresVictoryAndTheHostSendsTheRoundEndOnToEveryPeer) {
   std::vector<vorlin::test::SentCall> sent;
   t.match->set_online(true);
   t.match->my_peer_id = 1;
@@ -259,16 +259,17 @@ TEST_F(HandCpuTest, AnEmptyScorePileDeclaresVictoryAndCallsTheRoundEndEverywhere
   TaskOf<bool> check = cpu.check_score_pile();
   EXPECT_TRUE(check.result());
   EXPECT_EQ(lines(capture), std::vector<std::string>{"Player 2 declares victory!"});
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0].method, "announce_game_over");
-  EXPECT_EQ(sent[0].peer, OnlineMatch::every_peer);
-  EXPECT_EQ(sent[0].node_path, hand.get_path());
-  EXPECT_EQ(sent[1].method, "add_online_process");
+  EXPECT_TRUE(sent.empty()) << "the host applies its own seats' records before it sends them";
   ASSERT_EQ(t.manager->move_queue.size(), 1u);
   EXPECT_EQ(t.manager->move_queue.back()->move_type, MoveType::ROUND_OVER);
   EXPECT_EQ(cpu.subsequent_moves, std::deque<std::string>{"check_score_pile"});
   t.frame();
   EXPECT_EQ(t.table->round_over_seats, std::vector<Node*>{&hand});
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "apply_online_process");
+  EXPECT_EQ(sent[0].peer, OnlineMatch::every_peer);
+  EXPECT_EQ(sent[0].args[0]["mt"], to_int(MoveType::ROUND_OVER));
+  EXPECT_EQ(sent[0].args[0]["g"], 1);
 }
 
 TEST_F(HandCpuTest, WaitsUnderWayStandStillWhileTheGameIsPaused) {

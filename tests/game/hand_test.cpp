@@ -57,29 +57,23 @@ TEST(HandTest, SeatThreeOfflineShowsItsNameColoursCpuPictureAndDeck) {
   EXPECT_EQ(hand.hand_code.size(), 8u);
 }
 
-TEST(HandTest, SetUpQueuesFortyLocalRecordsStackingTheShuffledDeck) {
+TEST(HandTest, SetUpStacksTheShuffledDeckAtOnceThroughLocalRecords) {
   SeatTable t;
   Hand& hand = t.add_hand(1);
   t.open();
 
-  ASSERT_EQ(t.manager->move_queue.size(), 40u);
+  EXPECT_TRUE(t.manager->move_queue.empty()) << "opening records are applied as they are made";
+  EXPECT_TRUE(t.manager->processed_moves.empty()) << "and are no moves that an undo takes back";
   for (size_t idx = 0; idx < 40; ++idx) {
-    const MoveStamp& record = *t.manager->move_queue[idx];
-    EXPECT_EQ(record.move_type, MoveType::NONE);
-    EXPECT_TRUE(record.is_beginning);
-    EXPECT_EQ(record.client, "Hand1");
-    EXPECT_EQ(record.card_path, hand.cards[idx]->get_path());
-    EXPECT_EQ(record.from_pile_path, "/root/main/Hands/Hand1/CardPileActive");
-    EXPECT_EQ(record.to_pile_path, "/root/main/Hands/Hand1/CardPile");
     // Stacked upwards in shuffled order on the deal pile's place.
     EXPECT_NEAR(hand.cards[idx]->position().y, 0.011 * static_cast<double>(idx), 1e-9);
+    EXPECT_EQ(hand.cards[idx]->last_pile, hand.deal_pile);
   }
   // The deck is shuffled: the deck order would name 00 first.
   std::vector<std::string> order;
   for (const CardBody* card : hand.cards) order.push_back(card->name());
   EXPECT_FALSE(std::is_sorted(order.begin(), order.end()));
 
-  t.frame(40);
   std::vector<CardBody*> listed(hand.deal_pile->cards.begin(), hand.deal_pile->cards.end());
   EXPECT_EQ(listed, hand.cards) << "the deal pile lists the deck in shuffled order, idx 39 on top";
   EXPECT_FALSE(hand.is_playing);
@@ -117,21 +111,13 @@ TEST(HandTest, RenamedFromMyInfoCarriesTheIdInEveryRecordAndPath) {
   EXPECT_EQ(hand.name(), "_CPU_1");
   EXPECT_EQ(hand.hand_code, "Zq81kLp0");
   const std::string seat_path = "/root/main/Hands/_CPU_1/";
-  auto check = [&](const MoveStamp& record) {
-    EXPECT_EQ(record.client, "_CPU_1");
-    if (!record.card_path.empty()) {
-      EXPECT_TRUE(starts_with(record.card_path, seat_path));
-    }
-    EXPECT_TRUE(starts_with(record.from_pile_path, seat_path)) << record.from_pile_path;
-    EXPECT_TRUE(starts_with(record.to_pile_path, seat_path)) << record.to_pile_path;
-  };
-  for (const MoveStampRef& record : t.manager->move_queue) check(*record);
-
   t.run(through_the_deal);
-  const auto& history = t.manager->processed_moves["_CPU_1"];
-  EXPECT_EQ(history.size(), 53u) << "forty stacking records and thirteen dealt cards";
-  for (const MoveStampRef& record : history) check(*record);
-  EXPECT_EQ(t.manager->processed_moves.count("Hand2"), 0u);
+  for (const CardBody* card : hand.cards) {
+    EXPECT_TRUE(starts_with(card->get_path(), seat_path));
+    ASSERT_TRUE(card->last_pile);
+    EXPECT_EQ(card->last_pile->parent(), &hand);
+  }
+  EXPECT_EQ(hand.score_pile->cards.size(), 10u);
   EXPECT_TRUE(sent.empty()) << "opening records stay on this peer";
 }
 
@@ -143,7 +129,7 @@ TEST(HandTest, MalformedMyInfoIsReportedAndTheSeatKeepsItsName) {
   t.open();
   EXPECT_EQ(hand.name(), "Hand2");
   EXPECT_EQ(capture.count(LogLevel::ERROR), 2u);
-  EXPECT_EQ(t.manager->move_queue.size(), 40u);
+  EXPECT_EQ(hand.deal_pile->cards.size(), 40u);
 }
 
 // Two peers dealing the same seat from the same seed text.
@@ -298,16 +284,15 @@ TEST(HandTest, LabelClicksActOnlyWhileShown) {
   EXPECT_EQ(pop.to_pile_path, "/root/main/Hands/Hand1/CardPile");
   EXPECT_FALSE(pop.is_beginning);
   EXPECT_EQ(pop.taken_amt, 0);
-  t.manager->move_queue.clear();
+  t.frame();
 
-  // The undo takes back the seat's last move (the last score-pile card of the deal).
-  const MoveStampRef last = t.manager->processed_moves["Hand1"].back();
+  // The undo takes back the seat's last move, the pop-top.
   hand.connected_reverse(true);
   hand._on_reverse_label_pressed();
   EXPECT_FALSE(hand.reverse_label->shown());
-  ASSERT_FALSE(t.manager->move_queue.empty());
-  EXPECT_EQ(t.manager->move_queue.back(), last) << "the undone record is applied first";
-  EXPECT_TRUE(last->is_reverse);
+  ASSERT_EQ(t.manager->move_queue.size(), 1u);
+  EXPECT_EQ(t.manager->move_queue.back()->move_type, MoveType::POP_TOP);
+  EXPECT_TRUE(t.manager->move_queue.back()->is_reverse);
 }
 
 TEST(HandTest, RoundEndIsCalledOnlyWithAnEmptyScorePile) {
@@ -343,8 +328,8 @@ TEST(HandTest, RoundEndIsCalledOnlyWithAnEmptyScorePile) {
   EXPECT_TRUE(t.table->round_over_seats.empty()) << "a guest's record waits for the host's copy";
 
   over->log_position = 1;
-  ASSERT_TRUE(t.manager->call_custom_rpc("apply_online_process",
-                                         nlohmann::json::array({over->to_dict()})));
+  ASSERT_TRUE(
+      t.manager->call_custom_rpc("apply_online_process", nlohmann::json::array({over->to_dict()})));
   t.frame();
   ASSERT_EQ(t.table->round_over_seats.size(), 1u);
   EXPECT_EQ(t.table->round_over_seats[0], &hand);

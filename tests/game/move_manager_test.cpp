@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "engine/io/log.hpp"
 #include "engine/time/tween.hpp"
 #include "tests/support/table_fixture.hpp"
 
 using namespace vorlin;
 using vorlin::test::Seat;
+using vorlin::test::SentCall;
 using vorlin::test::TableFixture;
 
 namespace {
@@ -37,81 +41,46 @@ class MoveManagerTest : public TableFixture {
 
   const std::vector<MoveStampRef>& history() { return manager->processed_moves["Hand1"]; }
 
+  // Every pile of the table, cards bottom first: what must not change when a record is refused.
+  std::string table_text() const {
+    std::string text;
+    for (const Seat& s : seats)
+      for (const Pile* pile : {s.deal, s.active, s.wood[0], s.wood[1], s.wood[2], s.score}) {
+        text += pile->get_path() + ":";
+        for (const CardBody* card : pile->cards) text += " " + card->name();
+        text += "\n";
+      }
+    for (const Pile* zero : mat->piles) text += std::to_string(zero->cards.size());
+    return text + " next " + std::to_string(mat->pile_idx);
+  }
+
+  // An online match of two sessions in which this peer is `self`; "A-host" sorts first and so
+  // is the host. Calls are recorded in `sent`.
+  void join_as(const std::string& self) {
+    struct Unused : MatchRelay {
+      void send(std::int64_t, const std::string&) override {}
+    };
+    match->join_relayed(std::make_shared<Unused>(), "m",
+                        {{"A-host", 0, "host"}, {"Hand1", 0, "guest"}}, self);
+    go_online(self == "A-host");
+  }
+
+  // A record of the seat with its place in the seat's order, as a peer sends it.
+  nlohmann::json numbered(MoveStampRef stamp, std::int64_t sequence, std::int64_t position = 0) {
+    stamp->sequence = sequence;
+    stamp->log_position = position;
+    return nlohmann::json::array({stamp->to_dict()});
+  }
+
+  std::vector<SentCall> sent_as(const std::string& method) const {
+    std::vector<SentCall> found;
+    std::copy_if(sent.begin(), sent.end(), std::back_inserter(found),
+                 [&](const SentCall& call) { return call.method == method; });
+    return found;
+  }
+
   Seat& seat;
 };
-
-TEST_F(MoveManagerTest, RecordsQueuedInOneFrameAreAppliedLastFirstOnePerFrame) {
-  CardBody& a = add_card(seat, BLUE, 1);
-  CardBody& b = add_card(seat, BLUE, 2);
-  CardBody& c = add_card(seat, BLUE, 3);
-  for (CardBody* card : {&a, &b, &c})
-    manager->add_to_process(record(MoveType::NONE, seat.active, seat.deal, card), true);
-  EXPECT_TRUE(seat.deal->cards.empty());
-
-  frame();
-  EXPECT_EQ(seat.deal->cards, std::vector<CardBody*>{&c});
-  frame();
-  EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{&b, &c}));
-  frame();
-  EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{&a, &b, &c}));
-  EXPECT_EQ(a.last_pile, seat.deal);
-  ASSERT_EQ(history().size(), 3u);
-  EXPECT_EQ(history().front()->card_path, c.get_path());
-}
-
-TEST_F(MoveManagerTest, StepStandsStillWhileThePauseLasts) {
-  CardBody& a = add_card(seat, BLUE, 1);
-  tree.set_paused(true);
-  manager->add_to_process(record(MoveType::NONE, seat.active, seat.deal, &a));
-  frame(5);
-  EXPECT_EQ(manager->move_queue.size(), 1u);
-  tree.set_paused(false);
-  frame();
-  EXPECT_TRUE(manager->move_queue.empty());
-  EXPECT_EQ(seat.deal->cards.size(), 1u);
-}
-
-TEST_F(MoveManagerTest, OnlineRecordsAreSentBeforeTheyAreAppliedAndOpeningRecordsNever) {
-  CardBody& a = add_card(seat, BLUE, 1);
-  manager->add_to_process(record(MoveType::NONE, seat.active, seat.deal, &a));
-  EXPECT_TRUE(sent.empty());  // offline
-
-  go_online(false);
-  manager->add_to_process(record(MoveType::NONE, seat.active, seat.deal, &a), true);
-  EXPECT_TRUE(sent.empty());
-  now = 777;
-  manager->add_to_process(record(MoveType::POP_TOP, seat.deal, seat.deal));
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].method, "add_online_process");
-  EXPECT_EQ(sent[0].node_path, "/root/MoveManager");
-  EXPECT_EQ(sent[0].peer, OnlineMatch::every_peer);
-  ASSERT_EQ(sent[0].args.size(), 1u);
-  EXPECT_EQ(sent[0].args[0]["ts"], 777);
-  EXPECT_EQ(sent[0].args[0]["mt"], to_int(MoveType::POP_TOP));
-  EXPECT_EQ(manager->move_queue.size(), 3u);
-}
-
-TEST_F(MoveManagerTest, RecordsFromPeersAreQueuedAsTheyCame) {
-  go_online(false);
-  CardBody& a = add_card(seat, BLUE, 1);
-  MoveStampRef theirs = record(MoveType::NONE, seat.active, seat.deal, &a);
-  theirs->timestamp = 4242;
-  EXPECT_TRUE(
-      manager->call_custom_rpc("add_online_process", nlohmann::json::array({theirs->to_dict()})));
-  ASSERT_EQ(manager->move_queue.size(), 1u);
-  EXPECT_EQ(*manager->move_queue.back(), *theirs);
-  EXPECT_NE(manager->move_queue.back(), theirs);
-  EXPECT_TRUE(sent.empty());
-
-  // Malformed calls change nothing.
-  LogCapture capture;
-  EXPECT_FALSE(manager->call_custom_rpc("add_online_process", nlohmann::json::array()));
-  EXPECT_TRUE(manager->call_custom_rpc("add_online_process", nlohmann::json::array({{{"ts", 1}}})));
-  EXPECT_FALSE(manager->call_custom_rpc("undo_last_move", nlohmann::json::array({"Hand1"})));
-  EXPECT_EQ(manager->move_queue.size(), 1u);
-  EXPECT_EQ(manager->_get_custom_rpc_methods(),
-            (std::vector<std::string>{"add_online_process", "reverse_process"}));
-}
 
 TEST_F(MoveManagerTest, PileMoveTakesTheCardFromItsSourceAndLandsIt) {
   CardBody& six = add_card(seat, RED, 6);
@@ -176,123 +145,6 @@ TEST_F(MoveManagerTest, TurnOverOnlyOfAnEmptyDealPile) {
   EXPECT_TRUE(seat.deal->cards.empty());
 }
 
-TEST_F(MoveManagerTest, HostRejectsWhatItCannotApplyAndOthersOnlyDropIt) {
-  CardBody& left = add_card(seat, RED, 7);
-  stack(*seat.deal, {&left});
-  CardBody& zero = add_card(seat, BLUE, 0);
-  struct Case {
-    bool host;
-    size_t sent;
-  };
-  for (const Case c : {Case{false, 0}, Case{true, 2}}) {
-    sent.clear();
-    go_online(c.host);
-    MoveStampRef rev_deal = record(MoveType::REV_DEAL, seat.active, seat.deal);
-    MoveStampRef wrong_zero = record(MoveType::CENTER_ZERO, seat.active, mat->piles[3], &zero);
-    MoveStampRef round_over = record(MoveType::ROUND_OVER, seat.score, nullptr);
-    LogCapture capture;
-    EXPECT_FALSE(manager->move_stamp_move(rev_deal));
-    EXPECT_FALSE(manager->move_stamp_move(wrong_zero));
-    EXPECT_TRUE(manager->move_stamp_move(round_over));
-    std::vector<std::string> reversed;
-    for (const auto& call : sent) {
-      EXPECT_EQ(call.method, "reverse_process");
-      reversed.push_back(call.args[0]["tpp"]);
-    }
-    EXPECT_EQ(sent.size(), c.sent) << c.host;
-    EXPECT_EQ(capture.lines().size(), c.sent);
-    for (const auto& line : capture.lines()) EXPECT_EQ(line.text, "reverse process");
-    if (c.host) {
-      EXPECT_EQ(reversed,
-                (std::vector<std::string>{seat.deal->get_path(), mat->piles[3]->get_path()}));
-    }
-  }
-  EXPECT_EQ(mat->pile_idx, 0);
-}
-
-TEST_F(MoveManagerTest, RoundOverEndsTheRoundForTheCallingSeat) {
-  go_online(true);
-  manager->add_to_process(record(MoveType::ROUND_OVER, seat.score, nullptr), true);
-  frame();
-  EXPECT_EQ(table->round_over_seats, std::vector<Node*>{seat.node});
-  EXPECT_EQ(history().size(), 1u);
-  EXPECT_TRUE(sent.empty());
-}
-
-TEST_F(MoveManagerTest, PopTopJoinsTheHistoryWhenItsMotionIsOver) {
-  const std::vector<CardBody*> cards = fill(*seat.deal, 3);
-  settle(1.0);
-  std::vector<bool> pop_offers;
-  seat.deal->toggle_pop_top.connect([&](bool shown) { pop_offers.push_back(shown); });
-  // The top card is still finishing an earlier motion.
-  std::shared_ptr<Tween> earlier = cards[2]->create_tween();
-  earlier->tween_interval(0.5);
-  cards[2]->set_current_motion(earlier);
-  manager->add_to_process(record(MoveType::POP_TOP, seat.deal, seat.deal));
-  frame();
-  EXPECT_TRUE(history().empty());
-  run(0.5);
-  ASSERT_EQ(history().size(), 1u);
-  EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{cards[2], cards[0], cards[1]}));
-  EXPECT_EQ(pop_offers, std::vector<bool>{false});
-  ASSERT_EQ(history().size(), 1u);
-
-  manager->undo_last_move("Hand1");
-  settle(1.5);
-  EXPECT_EQ(seat.deal->cards, cards);
-  EXPECT_EQ(pop_offers, (std::vector<bool>{false, true}));
-  ASSERT_EQ(history().size(), 1u);
-  EXPECT_TRUE(history().back()->is_reverse);
-}
-
-TEST_F(MoveManagerTest, PopTopOfASingleCardIsAppliedAndMovesNothing) {
-  const std::vector<CardBody*> one = fill(*seat.deal, 1);
-  manager->add_to_process(record(MoveType::POP_TOP, seat.deal, seat.deal));
-  settle(0.1);
-  EXPECT_EQ(seat.deal->cards, one);
-  EXPECT_EQ(history().size(), 1u);
-  manager->undo_last_move("Hand1");
-  settle(0.1);
-  EXPECT_EQ(seat.deal->cards, one);
-  // A pop-top of a wood pile is refused.
-  manager->add_to_process(record(MoveType::POP_TOP, seat.wood[0], seat.wood[0]));
-  settle(0.1);
-  EXPECT_EQ(history().size(), 1u);
-}
-
-TEST_F(MoveManagerTest, UndoRightAfterATurnOfThreeBringsBackTheTurnAndMovesOfTheSameSecond) {
-  const std::vector<CardBody*> deal = fill(*seat.deal, 5);
-  CardBody& six = add_card(seat, RED, 6);
-  stack(*seat.wood[0], {&six});
-  CardBody& five = add_card(seat, GREEN, 5);
-  stack(*seat.active, {&five});
-
-  now = 500;
-  manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], &five));
-  settle(1.0);
-  ASSERT_EQ(seat.wood[0]->cards.size(), 2u);
-  TaskOf<CardBody*> turn = seat.deal->deal_cards();
-  settle(1.0);
-  ASSERT_EQ(seat.active->cards.size(), 3u);
-  ASSERT_EQ(history().size(), 2u);
-
-  now = 501;
-  manager->undo_last_move("Hand1");
-  EXPECT_TRUE(history().empty());
-  ASSERT_EQ(manager->move_queue.size(), 2u);
-  EXPECT_EQ(manager->move_queue.back()->move_type, MoveType::DEAL);  // applied first
-  settle(2.0);
-  EXPECT_EQ(seat.deal->cards, deal);
-  EXPECT_EQ(seat.active->cards, std::vector<CardBody*>{&five});
-  EXPECT_EQ(seat.wood[0]->cards, std::vector<CardBody*>{&six});
-  ASSERT_EQ(history().size(), 2u);
-  for (const MoveStampRef& rec : history()) {
-    EXPECT_TRUE(rec->is_reverse);
-    EXPECT_EQ(rec->timestamp, 501);
-  }
-  EXPECT_EQ(deal.front()->last_pile, seat.deal);
-}
-
 TEST_F(MoveManagerTest, UndoOfATurnTakesBackOnlyTheCardsThatTurnMoved) {
   const std::vector<CardBody*> earlier = fill(*seat.active, 3, 10);
   CardBody* last = fill(*seat.deal, 1).front();
@@ -320,88 +172,6 @@ TEST_F(MoveManagerTest, UndoOfAZeroClosesItsPileAgain) {
   EXPECT_EQ(mat->find_next_on_mat(&zero), mat->piles[0]);
 }
 
-TEST_F(MoveManagerTest, UndoingAnUndoAppliesTheMoveAgain) {
-  go_online(false);
-  CardBody& a = add_card(seat, BLUE, 1);
-  stack(*seat.active, {&a});
-  manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.score, &a));
-  settle(1.0);
-  manager->undo_last_move("Hand1");
-  // Peers hear of the undo as a record of the move's own type with "ir" set.
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[1].method, "add_online_process");
-  EXPECT_EQ(sent[1].args[0]["ir"], true);
-  EXPECT_EQ(sent[1].args[0]["mt"], to_int(MoveType::PILE_MOVE));
-  settle(1.0);
-  EXPECT_EQ(seat.active->cards, std::vector<CardBody*>{&a});
-  manager->undo_last_move("Hand1");
-  settle(1.0);
-  EXPECT_EQ(seat.score->cards, std::vector<CardBody*>{&a});
-  ASSERT_EQ(history().size(), 1u);
-  EXPECT_FALSE(history().back()->is_reverse);
-
-  manager->undo_last_move("Nobody");
-  EXPECT_TRUE(manager->move_queue.empty());
-}
-
-TEST_F(MoveManagerTest, ProcessedAfterCountsTheSameSecondAndMidnightStartsTheDay) {
-  CardBody& a = add_card(seat, BLUE, 1);
-  for (std::int64_t ts : {86398, 86399, 86399, 3}) {
-    now = ts;
-    manager->add_to_process(record(MoveType::NONE, seat.active, seat.deal, &a), true);
-    frame();
-  }
-  ASSERT_EQ(history().size(), 4u);
-  const std::vector<MoveStampRef> after = manager->get_processed_after(history()[1]);
-  EXPECT_EQ(after, (std::vector<MoveStampRef>{history()[2], history()[1], history()[1]}));
-  // Just after midnight counts as earlier than just before it.
-  const std::vector<MoveStampRef> late = manager->get_processed_after(history()[3]);
-  EXPECT_EQ(late.size(), 5u);
-
-  MoveStampRef stranger = record(MoveType::NONE, seat.active, seat.deal, &a);
-  stranger->client = "Hand9";
-  EXPECT_EQ(manager->get_processed_after(stranger), std::vector<MoveStampRef>{stranger});
-}
-
-TEST_F(MoveManagerTest, RejectionOfAMoveNeverAppliedHereReversesOnlyWhatCameAfterIt) {
-  go_online(false);
-  CardBody& six = add_card(seat, RED, 6);
-  stack(*seat.wood[0], {&six});
-  CardBody& five = add_card(seat, GREEN, 5);
-  CardBody& four = add_card(seat, BLUE, 4);
-  stack(*seat.active, {&four, &five});
-
-  now = 100;
-  manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], &five), true);
-  settle(1.0);
-  now = 102;
-  manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], &four), true);
-  settle(1.0);
-  ASSERT_EQ(seat.wood[0]->cards.size(), 3u);
-
-  // The host could not apply a move of this seat stamped at 101, which this peer never saw.
-  MoveStamp unseen = *record(MoveType::PILE_MOVE, seat.active, seat.wood[1], &four);
-  unseen.timestamp = 101;
-  EXPECT_TRUE(
-      manager->call_custom_rpc("reverse_process", nlohmann::json::array({unseen.to_dict()})));
-  run(1.0);
-  EXPECT_EQ(seat.wood[0]->cards, (std::vector<CardBody*>{&six, &five}));
-  EXPECT_EQ(seat.active->cards, std::vector<CardBody*>{&four});
-  ASSERT_EQ(history().size(), 1u);
-  EXPECT_TRUE(manager->move_queue.empty());
-  EXPECT_TRUE(sent.empty());
-
-  // The same rejection again finds nothing left to reverse.
-  manager->reverse_process(unseen.to_dict());
-  run(1.0);
-  EXPECT_EQ(seat.wood[0]->cards.size(), 2u);
-  EXPECT_EQ(history().size(), 1u);
-
-  LogCapture capture;
-  manager->reverse_process(nlohmann::json::object());
-  EXPECT_EQ(history().size(), 1u);
-}
-
 TEST_F(MoveManagerTest, ClearForgetsQueueAndHistories) {
   CardBody& a = add_card(seat, BLUE, 1);
   manager->add_to_process(record(MoveType::NONE, seat.active, seat.deal, &a));
@@ -410,6 +180,282 @@ TEST_F(MoveManagerTest, ClearForgetsQueueAndHistories) {
   manager->clear();
   EXPECT_TRUE(manager->move_queue.empty());
   EXPECT_TRUE(manager->processed_moves.empty());
+}
+
+TEST_F(MoveManagerTest, ABurstIsAppliedInTheOrderItWasMadeAtTheNextFrame) {
+  const std::vector<CardBody*> three = fill(*seat.deal, 3);
+  // A turn, then a play of the card the turn leaves on top: the second depends on the first.
+  manager->add_to_process(record(MoveType::DEAL, seat.deal, seat.active));
+  manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], three[0]));
+  EXPECT_TRUE(seat.active->cards.empty());
+  frame();
+  EXPECT_TRUE(manager->move_queue.empty());
+  EXPECT_EQ(seat.wood[0]->cards, std::vector<CardBody*>{three[0]});
+  EXPECT_EQ(seat.active->cards, (std::vector<CardBody*>{three[2], three[1]}));
+  EXPECT_EQ(three[0]->last_pile, seat.wood[0]);
+  ASSERT_EQ(history().size(), 2u);
+  EXPECT_EQ(history()[0]->move_type, MoveType::DEAL);
+  EXPECT_EQ(history()[1]->sequence, 2);
+}
+
+TEST_F(MoveManagerTest, StepStandsStillWhileAnOfflinePauseLasts) {
+  fill(*seat.deal, 3);
+  tree.set_paused(true);
+  manager->add_to_process(record(MoveType::DEAL, seat.deal, seat.active));
+  frame(5);
+  EXPECT_EQ(manager->move_queue.size(), 1u);
+  tree.set_paused(false);
+  frame();
+  EXPECT_TRUE(manager->move_queue.empty());
+  EXPECT_EQ(seat.active->cards.size(), 3u);
+}
+
+// The host's order of moves reaches a guest in any order, in bursts or one by one, and twice:
+// the guest's table always ends as the host's.
+class DeliveryOrder : public MoveManagerTest,
+                      public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(DeliveryOrder, AGuestAppliesTheHostsRecordsInTheHostsOrder) {
+  join_as("Hand1");
+  const std::vector<CardBody*> six = fill(*seat.deal, 6);
+  std::vector<nlohmann::json> log = {
+      numbered(record(MoveType::DEAL, seat.deal, seat.active), 1, 1),
+      numbered(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], six[3]), 2, 2),
+      numbered(record(MoveType::DEAL, seat.deal, seat.active), 3, 3),
+      numbered(record(MoveType::PILE_MOVE, seat.active, seat.wood[1], six[0]), 4, 4),
+  };
+  for (int position : GetParam()) {
+    ASSERT_TRUE(manager->call_custom_rpc("apply_online_process", log[position - 1]));
+    if (position % 2) frame();
+  }
+  frame();
+  EXPECT_EQ(seat.wood[0]->cards, std::vector<CardBody*>{six[3]});
+  EXPECT_EQ(seat.wood[1]->cards, std::vector<CardBody*>{six[0]});
+  EXPECT_EQ(seat.active->cards, (std::vector<CardBody*>{six[5], six[4], six[2], six[1]}));
+  EXPECT_TRUE(seat.deal->cards.empty());
+  EXPECT_EQ(history().size(), 4u);
+  EXPECT_FALSE(manager->diverged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DeliveryOrder,
+                         ::testing::Values(std::vector<int>{1, 2, 3, 4},
+                                           std::vector<int>{4, 3, 2, 1},
+                                           std::vector<int>{2, 1, 4, 3},
+                                           std::vector<int>{3, 4, 1, 2},
+                                           std::vector<int>{1, 3, 2, 2, 4, 1}));
+
+TEST_F(MoveManagerTest, TheHostTakesEachSeatsRecordsInTheSeatsOrderAndDropsCopies) {
+  join_as("A-host");
+  const std::vector<CardBody*> three = fill(*seat.deal, 3);
+  const nlohmann::json turn = numbered(record(MoveType::DEAL, seat.deal, seat.active), 1);
+  const nlohmann::json play =
+      numbered(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], three[0]), 2);
+  ASSERT_TRUE(manager->call_custom_rpc("add_online_process", play));
+  frame();
+  EXPECT_TRUE(seat.wood[0]->cards.empty()) << "the second record waits for the first";
+  ASSERT_TRUE(manager->call_custom_rpc("add_online_process", turn));
+  ASSERT_TRUE(manager->call_custom_rpc("add_online_process", turn));
+  frame();
+  EXPECT_EQ(seat.wood[0]->cards, std::vector<CardBody*>{three[0]});
+  const std::vector<SentCall> commits = sent_as("apply_online_process");
+  ASSERT_EQ(commits.size(), 2u);
+  EXPECT_EQ(commits[0].peer, OnlineMatch::every_peer);
+  EXPECT_EQ(commits[0].args[0]["g"], 1);
+  EXPECT_EQ(commits[0].args[0]["n"], 1);
+  EXPECT_EQ(commits[0].args[0]["ta"], 3) << "the host's copy says how many the turn moved";
+  EXPECT_EQ(commits[1].args[0]["g"], 2);
+  EXPECT_TRUE(sent_as("reverse_process").empty());
+}
+
+// Undo finds the seat's last move by the seat's own order, never by the clock: moves made in
+// one second, or on both sides of midnight, are taken back one at a time, latest first.
+TEST_F(MoveManagerTest, UndoTakesBackExactlyTheLastMoveWhateverTheClockSays) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> clock;  // the stamp of each turn
+  };
+  const Case cases[] = {{"one", {500}},
+                        {"three in one second", {500, 500, 500}},
+                        {"five in one second", {7, 7, 7, 7, 7}},
+                        {"across midnight", {86399, 86399, 0, 0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vorlin::test::empty_pile(*seat.active);
+    manager->clear();
+    const std::vector<CardBody*> deck = fill(*seat.deal, 15);
+    std::vector<std::string> after_turn;
+    for (std::int64_t stamp : c.clock) {
+      after_turn.push_back(table_text());
+      now = stamp;
+      manager->add_to_process(record(MoveType::DEAL, seat.deal, seat.active));
+      frame();
+    }
+    for (size_t undone = 1; undone <= c.clock.size(); ++undone) {
+      manager->undo_last_move("Hand1");
+      frame();
+      EXPECT_EQ(table_text(), after_turn[c.clock.size() - undone]) << undone << " undone";
+      EXPECT_EQ(history().size(), c.clock.size() - undone);
+    }
+    for (CardBody* card : deck) vorlin::test::empty_pile(*card->last_pile);
+  }
+}
+
+// What a hostile or broken peer may send for its own seat: each is refused with one line, the
+// table stays as it was, and the sender is told.
+TEST_F(MoveManagerTest, RecordsThatDoNotFitTheTableAreRefusedAndTheTableIsUnchanged) {
+  Seat& other = add_seat("Hand2", false);
+  join_as("A-host");
+  CardBody& red5 = add_card(seat, RED, 5);
+  CardBody& red4 = add_card(seat, RED, 4);
+  CardBody& deep = add_card(seat, BLUE, 8);
+  CardBody& top = add_card(seat, GREEN, 2);
+  CardBody& zero = add_card(seat, BLUE, 0);
+  CardBody& theirs = add_card(other, YELLOW, 7);
+  stack(*seat.wood[0], {&red5});
+  stack(*seat.wood[1], {&red4});
+  stack(*seat.active, {&deep, &top});
+  stack(*seat.wood[2], {&zero});
+  stack(*other.wood[0], {&theirs});
+  stack(*seat.score, {&add_card(seat, YELLOW, 9)});
+  fill(*seat.deal, 2, 30);
+
+  auto with = [&](MoveStampRef stamp, auto change) {
+    change(*stamp);
+    return stamp;
+  };
+  struct Case {
+    const char* what;
+    MoveStampRef stamp;
+  };
+  const Case cases[] = {
+      {"an opening record", record(MoveType::NONE, seat.active, seat.deal, &top)},
+      {"an opening deal", record(MoveType::DEAL, seat.deal, seat.wood[0], &top)},
+      {"another seat's card", record(MoveType::PILE_MOVE, other.wood[0], seat.wood[1], &theirs)},
+      {"a card from the middle", record(MoveType::PILE_MOVE, seat.active, seat.wood[1], &deep)},
+      {"the laying rule broken", record(MoveType::PILE_MOVE, seat.wood[1], seat.wood[0], &red4)},
+      {"a source that does not hold it",
+       record(MoveType::PILE_MOVE, seat.wood[0], seat.wood[1], &top)},
+      {"onto another seat's pile",
+       with(record(MoveType::PILE_MOVE, seat.active, other.wood[1], &top), [](MoveStamp&) {})},
+      {"onto a zero pile never opened",
+       record(MoveType::PILE_MOVE, seat.wood[2], mat->piles[0], &zero)},
+      {"a zero to the wrong zero pile",
+       record(MoveType::CENTER_ZERO, seat.wood[2], mat->piles[3], &zero)},
+      {"an undo of nothing", with(record(MoveType::DEAL, seat.deal, seat.active),
+                                  [](MoveStamp& s) { s.is_reverse = true; })},
+      {"the round's end with cards left", record(MoveType::ROUND_OVER, seat.score, nullptr)},
+      {"a turn-over of a deal pile that holds cards",
+       record(MoveType::REV_DEAL, seat.active, seat.deal)},
+      {"a turn onto another pile", record(MoveType::DEAL, seat.deal, seat.wood[1])},
+  };
+  std::int64_t sequence = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = table_text();
+    sent.clear();
+    LogCapture capture;
+    ASSERT_TRUE(manager->call_custom_rpc("add_online_process", numbered(c.stamp, ++sequence)));
+    frame();
+    EXPECT_EQ(table_text(), before);
+    EXPECT_EQ(capture.count(LogLevel::WARNING), 1u);
+    const std::vector<SentCall> refusals = sent_as("reverse_process");
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0].peer, 2) << "told to the seat's own peer";
+    EXPECT_TRUE(sent_as("apply_online_process").empty());
+  }
+  EXPECT_TRUE(history().empty());
+}
+
+TEST_F(MoveManagerTest, AGuestsRecordsWaitForTheHostsCopyAndARefusalDropsThem) {
+  join_as("Hand1");
+  const std::vector<CardBody*> three = fill(*seat.deal, 3);
+  std::vector<std::string> refusals;
+  manager->refused.connect(
+      [&](const MoveStamp& stamp, const std::string&) { refusals.push_back(stamp.client); });
+  MoveStampRef turn = record(MoveType::DEAL, seat.deal, seat.active);
+  manager->add_to_process(turn);
+  frame(3);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "add_online_process");
+  EXPECT_EQ(sent[0].peer, OnlineMatch::host_peer_id);
+  EXPECT_EQ(sent[0].args[0]["n"], 1);
+  EXPECT_EQ(seat.deal->cards.size(), 3u) << "nothing moves before the host's copy";
+
+  MoveStampRef play = record(MoveType::PILE_MOVE, seat.deal, seat.wood[0], three[2]);
+  manager->add_to_process(play);
+  EXPECT_TRUE(manager->is_pending(*three[2]));
+  ASSERT_TRUE(manager->call_custom_rpc("reverse_process", numbered(play, 2)));
+  EXPECT_FALSE(manager->is_pending(*three[2]));
+  EXPECT_EQ(refusals, std::vector<std::string>{"Hand1"});
+
+  ASSERT_TRUE(manager->call_custom_rpc("apply_online_process", numbered(turn, 1, 1)));
+  frame();
+  EXPECT_EQ(seat.active->cards.size(), 3u);
+  EXPECT_EQ(history().size(), 1u);
+}
+
+TEST_F(MoveManagerTest, RecordsOfADealNotOpenedYetWaitAndThoseOfAnEndedDealAreDropped) {
+  join_as("Hand1");
+  manager->begin_table(5);
+  manager->open_play();
+  fill(*seat.deal, 3);
+  MoveStampRef turn = record(MoveType::DEAL, seat.deal, seat.active);
+  turn->table_id = 7;
+  ASSERT_TRUE(manager->call_custom_rpc("apply_online_process", numbered(turn, 1, 1)));
+  frame();
+  EXPECT_TRUE(seat.active->cards.empty());
+
+  manager->begin_table(7);
+  frame();
+  EXPECT_TRUE(seat.active->cards.empty()) << "nothing applies before every seat is dealt";
+  manager->open_play();
+  frame();
+  EXPECT_EQ(seat.active->cards.size(), 3u);
+
+  turn->table_id = 5;
+  LogCapture capture;
+  ASSERT_TRUE(manager->call_custom_rpc("apply_online_process", numbered(turn, 2, 2)));
+  frame();
+  EXPECT_TRUE(capture.contains("earlier deal"));
+  EXPECT_EQ(history().size(), 1u);
+}
+
+TEST_F(MoveManagerTest, TheRoundEndsOnlyForAnEmptyScorePileOnceEverySeatWasDealt) {
+  CardBody& last = add_card(seat, BLUE, 4);
+  stack(*seat.score, {&last});
+  table->pause_on_round_over = true;
+  manager->add_to_process(record(MoveType::ROUND_OVER, seat.score, nullptr));
+  frame();
+  EXPECT_TRUE(table->round_over_seats.empty());
+
+  vorlin::test::empty_pile(*seat.score);
+  manager->begin_table();
+  EXPECT_FALSE(manager->move_stamp_move(record(MoveType::ROUND_OVER, seat.score, nullptr)));
+  manager->open_play();
+  manager->add_to_process(record(MoveType::ROUND_OVER, seat.score, nullptr));
+  fill(*seat.deal, 3);
+  manager->add_to_process(record(MoveType::DEAL, seat.deal, seat.active));
+  frame();
+  ASSERT_EQ(table->round_over_seats.size(), 1u);
+  EXPECT_EQ(table->round_over_seats[0]->name(), "Hand1");
+  EXPECT_TRUE(seat.active->cards.empty()) << "nothing is applied after the round's end";
+}
+
+TEST_F(MoveManagerTest, PopTopMovesTheTopCardUnderAtOnceAndItsUndoBringsItBack) {
+  const std::vector<CardBody*> one = fill(*seat.deal, 1);
+  manager->add_to_process(record(MoveType::POP_TOP, seat.deal, seat.deal));
+  frame();
+  EXPECT_EQ(seat.deal->cards, one) << "a single card stays where it is";
+  EXPECT_EQ(history().size(), 1u);
+
+  const std::vector<CardBody*> more = fill(*seat.deal, 2, 1);
+  manager->add_to_process(record(MoveType::POP_TOP, seat.deal, seat.deal));
+  frame();
+  EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{more[1], one[0], more[0]}));
+  manager->undo_last_move("Hand1");
+  frame();
+  EXPECT_EQ(seat.deal->cards, (std::vector<CardBody*>{one[0], more[0], more[1]}));
+  EXPECT_EQ(history().size(), 1u);
 }
 
 }  // namespace

@@ -35,11 +35,12 @@ MoveStampRef rebuilt(const std::string& text) {
 
 }  // namespace
 
-TEST(MoveStamp, NewRecordTravelsWithAllElevenKeys) {
+TEST(MoveStamp, NewRecordTravelsWithAllFourteenKeys) {
   const json dict = MoveStamp{}.to_dict();
   const json expected = {
       {"ts", 0}, {"c", ""},     {"cp", ""}, {"fpp", ""},   {"tpp", ""}, {"p", json::object()},
-      {"mt", 0}, {"ib", false}, {"ta", 0},  {"ir", false}, {"d", 0.0}};
+      {"mt", 0}, {"ib", false}, {"ta", 0},  {"ir", false}, {"d", 0.0},  {"n", 0},
+      {"g", 0},  {"tb", 0}};
   EXPECT_EQ(dict, expected);
   EXPECT_TRUE(dict["ts"].is_number_integer());
   EXPECT_TRUE(dict["mt"].is_number_integer());
@@ -161,5 +162,21 @@ TEST(MoveStamp, AnythingButADictionaryIsRefused) {
   for (const json& value : {json(nullptr), json::array(), json("ts"), json(3),
                             json::parse("not json", nullptr, false)}) {
     EXPECT_EQ(MoveStamp::from_dict(value), nullptr) << value.dump();
+  }
+}
+
+TEST(MoveStamp, OlderRecordsWithoutTheOrderKeysReadAsUnplacedAndBadOrderKeysAreRefused) {
+  json old = MoveStamp{.client = "Hand1"}.to_dict();
+  for (const char* key : {"n", "g", "tb"}) old.erase(key);
+  const MoveStampRef read = MoveStamp::from_dict(old);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->sequence, 0);
+  EXPECT_EQ(read->log_position, 0);
+  EXPECT_EQ(read->table_id, 0);
+
+  for (const json& bad : {json(-1), json(1.5), json("3"), json(9007199254740993.0)}) {
+    json dict = MoveStamp{}.to_dict();
+    dict["n"] = bad;
+    EXPECT_FALSE(MoveStamp::from_dict(dict)) << bad.dump();
   }
 }

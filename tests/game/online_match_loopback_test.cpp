@@ -173,8 +173,8 @@ TEST_F(OnlineMatchLoopbackTest, MatchedPeersJoinAndTheLowestSessionIsTheHost) {
   const nlohmann::json& add = sent["matchmaker_add"];
   EXPECT_EQ(add["min_count"], 2);
   EXPECT_EQ(add["max_count"], 4);
-  EXPECT_EQ(add["query"], "+properties.client_version:dev");
-  EXPECT_EQ(add["string_properties"], (nlohmann::json{{"client_version", "dev"}}));
+  EXPECT_EQ(add["query"], "+properties.client_version:2");
+  EXPECT_EQ(add["string_properties"], (nlohmann::json{{"client_version", "2"}}));
   EXPECT_FALSE(add.contains("numeric_properties"));
 }
 
@@ -210,7 +210,7 @@ TEST_F(OnlineMatchLoopbackTest, RefusedAndMalformedCallsAreIgnoredWithALine) {
   Peer& second = peer_numbered(2);
   Peer& third = peer_numbered(3);
   // Seats named after client ids: one for the second player, one CPU seat.
-  const std::vector<std::string> seat_methods{"announce_game_over", "add_online_process"};
+  const std::vector<std::string> seat_methods{"add_online_process"};
   auto& own_seat = second.tree.root().add<RecordingReceiver>(third.session(), seat_methods);
   auto& cpu_seat = second.tree.root().add<RecordingReceiver>("_CPU_1", seat_methods);
   const std::string own_path = own_seat.get_path();
@@ -247,7 +247,10 @@ TEST_F(OnlineMatchLoopbackTest, RefusedAndMalformedCallsAreIgnoredWithALine) {
        },
        "refused the arguments [1,2,3] of echo"},
       {"another player's seat",
-       [&] { send_raw(host, call_payload(0, own_path, "announce_game_over", empty)); },
+       [&] {
+         send_raw(host,
+                  call_payload(0, own_path, "add_online_process", {{{"c", third.session()}}}));
+       },
        "may not act for the seat"},
       {"another player's move",
        [&] {
@@ -278,7 +281,7 @@ TEST_F(OnlineMatchLoopbackTest, RefusedAndMalformedCallsAreIgnoredWithALine) {
   EXPECT_TRUE(cpu_seat.calls.empty());
 
   // The same calls from those who may make them run, and the peer kept going throughout.
-  send_raw(third, call_payload(0, own_path, "announce_game_over", empty));
+  send_raw(third, call_payload(0, own_path, "add_online_process", {{{"c", third.session()}}}));
   send_raw(host, call_payload(0, cpu_path, "add_online_process", {{{"c", "_CPU_1"}}}));
   send_raw(host, call_payload(0, "/root/Echo", "reverse_process", {{{"c", "x"}}}));
   send_raw(third, call_payload(0, "/root/Echo", "player_is_ready", {third.session(), "Ready"}));

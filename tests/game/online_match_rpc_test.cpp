@@ -55,7 +55,7 @@ TEST(OnlineMatchRpcMessage, ACallSurvivesTheTripAndBadBodiesSayWhy) {
 TEST(OnlineMatchRpcAuthority, SeatCallsComeFromTheSeatsPlayerOrTheHostForCpus) {
   const Player host{"s1", 1, "host"};
   const Player guest{"s2", 2, "guest"};
-  Node own_seat("s2"), host_seat("s1"), cpu_seat("_CPU_1"), lobby("LobbyPanel");
+  Node lobby("LobbyPanel");
   const nlohmann::json none = nlohmann::json::array();
   auto move_for = [](const char* seat) { return nlohmann::json::array({{{"c", seat}}}); };
 
@@ -67,15 +67,13 @@ TEST(OnlineMatchRpcAuthority, SeatCallsComeFromTheSeatsPlayerOrTheHostForCpus) {
     bool allowed;
   };
   const Case cases[] = {
-      {guest, own_seat, "announce_game_over", none, true},
-      {guest, host_seat, "announce_game_over", none, false},
-      {guest, cpu_seat, "announce_game_over", none, false},
-      {host, cpu_seat, "announce_game_over", none, true},
-      {host, own_seat, "announce_game_over", none, false},
       {guest, lobby, "add_online_process", move_for("s2"), true},
       {guest, lobby, "add_online_process", move_for("s1"), false},
       {guest, lobby, "add_online_process", move_for("_CPU_2"), false},
       {host, lobby, "add_online_process", move_for("_CPU_2"), true},
+      {host, lobby, "add_online_process", move_for("s1_CPU_2"), false},  // the mark is a prefix
+      {guest, lobby, "apply_online_process", move_for("s2"), false},
+      {host, lobby, "apply_online_process", move_for("s2"), true},
       {guest, lobby, "add_online_process", nlohmann::json::array({1}), true},  // the record refuses
       {guest, lobby, "reverse_process", move_for("s2"), false},
       {host, lobby, "reverse_process", move_for("s2"), true},

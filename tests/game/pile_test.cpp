@@ -174,10 +174,11 @@ TEST_F(PileTest, EmptyScorePileReportsAtEveryRecalculation) {
   EXPECT_EQ(reports, 2);
 
   const std::vector<CardBody*> cards = fill(*seat.score, 2);
-  EXPECT_EQ(reports, 2);
+  reports = 0;
   EXPECT_EQ(seat.score->remove_card(), cards[1]);
+  EXPECT_EQ(reports, 0);
   EXPECT_EQ(seat.score->remove_card(cards[0]), cards[0]);
-  EXPECT_EQ(reports, 3);
+  EXPECT_EQ(reports, 1);
   EXPECT_EQ(seat.score->count_label().text(), "0");
 }
 
@@ -197,11 +198,13 @@ TEST_F(PileTest, TryAddCardBuildsTheRecordFromTheCardsLastPile) {
   EXPECT_EQ(record.move_type, MoveType::PILE_MOVE);
   EXPECT_EQ(record.timestamp, now);
 
-  // A card that lies nowhere yet names no source.
+  // A card of the opening deal is laid at once, since every peer deals it itself.
   CardBody& loose = add_card(seat, BLUE, 3);
   EXPECT_TRUE(seat.score->try_add_card(&loose, MoveType::DEAL, -1, true));
-  EXPECT_EQ(manager->move_queue.back()->from_pile_path, "");
-  EXPECT_TRUE(manager->move_queue.back()->is_beginning);
+  EXPECT_EQ(manager->move_queue.size(), 1u);
+  EXPECT_EQ(seat.score->cards, std::vector<CardBody*>{&loose});
+  EXPECT_FALSE(seat.score->try_add_card(&five, MoveType::PILE_MOVE))
+      << "a card whose record waits is not offered twice";
 }
 
 TEST_F(PileTest, TryAddCardRefusesWithoutQueueing) {

@@ -60,12 +60,11 @@ TEST(PlayTable, OfflineSeatsThePlayerNearestAndCpusInTheOtherSeats) {
   EXPECT_EQ(table.hand_nodes[0]->get_path(), "/root/main/Hands/Hand1");
   EXPECT_FALSE(table.pause_menu().visible());
 
-  // HandCPU1 never acts: after a while of play the near seat has only stacked and dealt.
+  // HandCPU1 never acts: after a while of play the near seat has only been dealt.
   t.tree.advance(20.0);
-  const auto& near_moves = t.manager->processed_moves["Hand1"];
-  EXPECT_GE(near_moves.size(), 40u);
-  for (const MoveStampRef& move : near_moves)
-    EXPECT_TRUE(move->move_type == MoveType::NONE || move->move_type == MoveType::DEAL);
+  EXPECT_TRUE(t.manager->processed_moves["Hand1"].empty());
+  EXPECT_EQ(table.hand_nodes[0]->deal_pile->cards.size(), 27u);
+  EXPECT_TRUE(table.play_open());
 }
 
 struct OnlineCase {
@@ -280,13 +279,20 @@ TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
 
 TEST(PlayTable, RecordsLeftFromAnEarlierTableNeverReachTheNewOne) {
   PlayTree t;
-  t.open();
-  t.tree.advance(0.2);  // the opening records are only partly applied
-  ASSERT_FALSE(t.manager->move_queue.empty());
+  PlayGame& first = t.open();
+  t.tree.advance(Hand::deal_delay + 2.0);
+  ASSERT_TRUE(first.play_open());
+  Hand& seat = *first.hand_nodes[1];
+  t.manager->add_to_process(std::make_shared<MoveStamp>(MoveStamp{
+      .client = seat.name(),
+      .from_pile_path = seat.deal_pile->get_path(),
+      .to_pile_path = seat.deal_pile_active->get_path(),
+      .move_type = MoveType::DEAL,
+  }));
   PlayGame& table = t.open();
-  EXPECT_EQ(t.manager->move_queue.size(), 160u);
-  t.tree.advance(2.9);  // 160 frames apply them all; the deal starts at 3 s
-  for (Hand* seat : table.hand_nodes) EXPECT_EQ(seat->deal_pile->cards.size(), 40u);
+  EXPECT_TRUE(t.manager->move_queue.empty());
+  for (Hand* each : table.hand_nodes) EXPECT_EQ(each->deal_pile->cards.size(), 40u);
+  EXPECT_FALSE(table.play_open()) << "the new table deals first";
 }
 
 }  // namespace

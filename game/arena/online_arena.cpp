@@ -1,0 +1,262 @@
+#include "game/arena/online_arena.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+#include "engine/core/random.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "game/arena/simulated_server.hpp"
+#include "game/flow/command_line.hpp"
+#include "game/flow/scene_paths.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/match_rpc_authority.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/play_game.hpp"
+#include "game/play/table_digest.hpp"
+#include "game/play/table_invariants.hpp"
+#include "game/seat/hand.hpp"
+#include "game/shell/changer.hpp"
+#include "game/shell/window_watcher.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr const char* MATCH_ID = "arena-match";
+constexpr int EXIT_TABLES_APART = 3;
+// Error lines past these many per round are counted, not printed.
+constexpr int SHOWN_ERRORS = 8;
+
+std::string session_of(int peer) {
+  return "arena-peer-" + std::to_string(peer);
+}
+
+}  // namespace
+
+struct OnlineArena::Peer {
+  int number = 0;
+  std::string session;
+  Player player;
+  SceneTree tree;
+  OnlineMatch* match = nullptr;
+  MoveManager* manager = nullptr;
+  // This peer's frame times and its seats' choices to undo, each from the arena's seed.
+  RandomNumberGenerator rng;
+  double last_frame_at = 0.0;
+  double next_frame_at = 0.0;
+  int moves = 0;
+  int undos = 0;
+
+  PlayGame* table() { return dynamic_cast<PlayGame*>(tree.current_scene()); }
+};
+
+bool ArenaRound::agreed() const {
+  return problems.empty() && !stalled;
+}
+
+OnlineArena::OnlineArena(ArenaSettings settings) : settings_(std::move(settings)) {
+  server_ = std::make_unique<SimulatedServer>(
+      MATCH_ID, SimulatedServer::Link{settings_.delay, settings_.jitter},
+      hash_text(settings_.seed + "/network"));
+  MatchPlayers players;
+  for (int k = 1; k <= settings_.peers; ++k)
+    players.push_back(Player{session_of(k), 0, "Player " + std::to_string(k)});
+  for (int k = 1; k <= settings_.peers; ++k) {
+    auto peer = std::make_unique<Peer>();
+    peer->number = k;
+    peer->session = session_of(k);
+    peer->rng.seed(hash_text(settings_.seed + "/peer/" + std::to_string(k)));
+    SceneTree& tree = peer->tree;
+    tree.add_singleton(std::make_unique<Changer>());
+    tree.add_singleton(std::make_unique<WindowWatcher>());
+    peer->manager = &tree.add_singleton(std::make_unique<MoveManager>());
+    peer->match = &tree.add_singleton(std::make_unique<OnlineMatch>());
+    peer->manager->set_clock([&tree] { return static_cast<std::int64_t>(tree.time()); });
+    tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
+      return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
+    });
+    peer->match->join_relayed(server_->connect(peer->session, *peer->match), MATCH_ID, players,
+                              peer->session);
+    peer->player = *find_player(peer->match->players(), peer->session);
+    watch_moves(*peer);
+    peers_.push_back(std::move(peer));
+  }
+}
+
+OnlineArena::~OnlineArena() = default;
+
+// Counts the moves this peer's table applies and, for the seats this peer plays, takes back a
+// share of them as a player pressing the undo label would.
+void OnlineArena::watch_moves(Peer& peer) {
+  const double rate = settings_.undo_rate;
+  peer.manager->applied.connect([&peer, rate](const MoveStamp& record) {
+    if (record.is_reverse) {
+      ++peer.undos;
+      return;
+    }
+    ++peer.moves;
+    if (record.move_type == MoveType::ROUND_OVER || rate <= 0.0) return;
+    if (!may_act_for_seat(peer.player, record.client) || peer.rng.randf() >= rate) return;
+    peer.manager->call_deferred(
+        [&peer, client = record.client] { peer.manager->undo_last_move(client); });
+  });
+}
+
+void OnlineArena::open_tables(int number) {
+  nlohmann::json hands = nlohmann::json::array();
+  for (int k = 0; k < 4; ++k) {
+    const std::string id =
+        k < settings_.peers ? session_of(k + 1) : "_CPU_" + std::to_string(k - settings_.peers + 1);
+    const std::string seed =
+        settings_.seed + "/" + std::to_string(number) + "/" + std::to_string(k + 1);
+    hands.push_back({{"seed", seed}, {"id", id}});
+  }
+  for (auto& peer : peers_) {
+    peer->match->dict = {{"hands", hands}};
+    peer->moves = peer->undos = 0;
+    peer->tree.change_scene(std::string(scene_paths::TABLE));
+    peer->tree.set_paused(false);
+  }
+  // The new tables take the stage in each peer's next frame.
+  while (std::any_of(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& peer) {
+    const PlayGame* table = peer->table();
+    return !table || table->round_end_started();
+  }))
+    step_next_peer();
+}
+
+double OnlineArena::frame_time(Peer& peer) {
+  if (settings_.lowest_fps >= settings_.highest_fps) return 1.0 / settings_.highest_fps;
+  return peer.rng.randf_range(1.0 / settings_.highest_fps, 1.0 / settings_.lowest_fps);
+}
+
+bool OnlineArena::round_finished() {
+  return std::all_of(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& peer) {
+    const PlayGame* table = peer->table();
+    return table && table->round_scores();
+  });
+}
+
+// The peer whose next frame comes first runs it, after taking what reached it by then.
+void OnlineArena::step_next_peer() {
+  Peer& peer = **std::min_element(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
+    return a->next_frame_at < b->next_frame_at;
+  });
+  now_ = peer.next_frame_at;
+  server_->set_now(now_);
+  server_->deliver(peer.session, now_);
+  const double dt = now_ > peer.last_frame_at ? now_ - peer.last_frame_at : frame_time(peer);
+  peer.tree.step(dt);
+  peer.last_frame_at = now_;
+  peer.next_frame_at = now_ + frame_time(peer);
+}
+
+ArenaRound OnlineArena::play_round(int number) {
+  ArenaRound round;
+  round.number = number;
+  open_tables(number);
+  const double opened = now_;
+  LogCapture chatter;
+  int errors = 0;
+  while (!round_finished()) {
+    if (now_ - opened >= settings_.round_cap) {
+      round.stalled = true;
+      break;
+    }
+    step_next_peer();
+    for (const LogCapture::Line& line : chatter.lines())
+      if (line.level == LogLevel::ERROR && ++errors <= SHOWN_ERRORS)
+        std::fprintf(stderr, "arena: round %d: %s\n", number, line.text.c_str());
+    chatter.clear();
+  }
+  round.seconds = now_ - opened;
+  finish(round);
+  return round;
+}
+
+void OnlineArena::finish(ArenaRound& round) {
+  const Peer& host = *peers_.front();
+  round.moves = host.moves;
+  round.undos = host.undos;
+  for (auto& peer : peers_) {
+    PlayGame* table = peer->table();
+    if (!table) {
+      round.problems.push_back("peer " + std::to_string(peer->number) + " has no table");
+      continue;
+    }
+    round.digests.push_back(table->round_digest().empty() ? table_digest(*table)
+                                                          : table->round_digest());
+    const std::string who = "peer " + std::to_string(peer->number) + ": ";
+    if (peer->manager->diverged())
+      round.problems.push_back(who + "a record of the host's could not be applied");
+    if (table->tables_differ()) round.problems.push_back(who + "says the tables differ");
+    for (const std::string& problem : check_table_invariants(*table))
+      round.problems.push_back(who + problem);
+  }
+  if (std::adjacent_find(round.digests.begin(), round.digests.end(), std::not_equal_to<>()) !=
+      round.digests.end())
+    round.problems.push_back("the peers' tables differ at the round's end");
+  PlayGame* table = peers_.front()->table();
+  if (table && table->round_scores()) round.scores = *table->round_scores();
+  if (table && table->round_caller())
+    round.caller = table->hand_nodes[*table->round_caller()]->player_name;
+}
+
+std::string arena_report(const ArenaRound& round) {
+  std::ostringstream line;
+  line << "round " << round.number << ": ";
+  if (round.stalled)
+    line << "stalled";
+  else
+    line << (round.agreed() ? "tables agree" : "TABLES DIFFER");
+  line << " (" << (round.digests.empty() ? std::string("-") : round.digests.front()) << ");";
+  for (size_t i = 0; i < round.scores.size(); ++i) {
+    const RoundScore& s = round.scores[i];
+    line << (i ? ";" : "") << " Player " << i + 1 << " played " << s.played << " left " << s.left;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", round.seconds);
+  line << " (called by " << (round.caller.empty() ? "nobody" : round.caller) << ", " << seconds
+       << " s, " << round.moves << " moves, " << round.undos << " undone)";
+  return line.str();
+}
+
+int run_arena(const CommandLine& command_line) {
+  ArenaSettings settings;
+  settings.peers = command_line.peers.value_or(2);
+  settings.seed = command_line.seed.value_or("arena");
+  settings.delay = command_line.delay_ms / 1000.0;
+  settings.jitter = command_line.jitter_ms / 1000.0;
+  settings.lowest_fps = command_line.lowest_fps;
+  settings.highest_fps = command_line.highest_fps;
+  settings.undo_rate = command_line.undo_rate;
+  const int rounds = command_line.rounds.value_or(1);
+  std::printf(
+      "arena: seed \"%s\", %d peers, %d round(s), delay %g ms, jitter %g ms, %g-%g fps, undo rate "
+      "%g\n",
+      settings.seed.c_str(), settings.peers, rounds, command_line.delay_ms, command_line.jitter_ms,
+      settings.lowest_fps, settings.highest_fps, settings.undo_rate);
+  const auto started = std::chrono::steady_clock::now();
+  OnlineArena arena(settings);
+  int apart = 0, stalled = 0;
+  for (int number = 1; number <= rounds; ++number) {
+    const ArenaRound round = arena.play_round(number);
+    std::printf("%s\n", arena_report(round).c_str());
+    std::fflush(stdout);
+    if (round.stalled) ++stalled;
+    if (!round.problems.empty()) ++apart;
+    for (size_t i = 0; i < round.problems.size() && i < SHOWN_ERRORS; ++i)
+      std::fprintf(stderr, "arena: round %d: %s\n", number, round.problems[i].c_str());
+  }
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  std::printf("arena: %d round(s), %d with tables apart, %d stalled\n", rounds, apart, stalled);
+  std::printf("arena: %.1f simulated s in %.2f wall s, %.2f rounds per wall second\n",
+              arena.simulated_seconds(), wall, wall > 0.0 ? rounds / wall : 0.0);
+  return apart || stalled ? EXIT_TABLES_APART : 0;
+}
+
+}  // namespace vorlin

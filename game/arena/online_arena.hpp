@@ -1,0 +1,76 @@
+// The online arena: whole online rounds between two to four peers in this process, each with a
+// full table in its own tree, every seat played by CPU opponents (each peer's own seat through
+// the road a player's moves take), over a simulated game server on a simulated clock. It makes
+// the network hard on purpose (delays, jitter that lets messages overtake, frame rates that vary
+// per peer and per frame, seats that undo their moves) and checks at every round's end that all
+// peers hold the same table. The same seed and switches play the same rounds.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/play/round_end.hpp"
+
+namespace vorlin {
+
+struct CommandLine;
+class SimulatedServer;
+
+struct ArenaSettings {
+  int peers = 2;
+  std::string seed = "arena";
+  double delay = 0.0;        // seconds on every link, each way
+  double jitter = 0.0;       // seconds: up to this much more per message
+  double lowest_fps = 60.0;  // each peer's frame time varies between these rates
+  double highest_fps = 60.0;
+  double undo_rate = 0.0;    // the share of a seat's moves that the seat takes back
+  double round_cap = 900.0;  // simulated seconds before a round counts as stalled
+};
+
+struct ArenaRound {
+  int number = 0;
+  std::vector<std::string> digests;  // each peer's table fingerprint at the round's end
+  RoundScores scores{};
+  std::string caller;
+  double seconds = 0.0;
+  int moves = 0;  // records the host applied
+  int undos = 0;  // of which reversals
+  bool stalled = false;
+  std::vector<std::string> problems;  // divergences and broken bookkeeping, one line each
+
+  bool agreed() const;
+};
+
+class OnlineArena {
+ public:
+  explicit OnlineArena(ArenaSettings settings);
+  ~OnlineArena();
+
+  ArenaRound play_round(int number);
+  double simulated_seconds() const { return now_; }
+
+ private:
+  struct Peer;
+  void watch_moves(Peer& peer);
+  void open_tables(int number);
+  double frame_time(Peer& peer);
+  bool round_finished();
+  void step_next_peer();
+  void finish(ArenaRound& round);
+
+  ArenaSettings settings_;
+  std::unique_ptr<SimulatedServer> server_;
+  std::vector<std::unique_ptr<Peer>> peers_;
+  double now_ = 0.0;
+};
+
+// One line with a round's result, as the arena prints it.
+std::string arena_report(const ArenaRound& round);
+
+// `--headless --autoplay --peers N ...`: plays the rounds, prints a line per round and a summary,
+// and gives the exit code: non-zero on any divergence, broken bookkeeping or stalled round.
+int run_arena(const CommandLine& command_line);
+
+}  // namespace vorlin

@@ -1,0 +1,72 @@
+// The online arena and the opening it relies on: peers in one process, each with its own table,
+// over the simulated server.
+#include <gtest/gtest.h>
+
+#include "game/arena/online_arena.hpp"
+#include "game/play/play_game.hpp"
+#include "game/seat/hand.hpp"
+#include "game/table/pile.hpp"
+#include "tests/game/play_test_tree.hpp"
+
+using namespace vorlin;
+
+namespace {
+
+ArenaSettings hard_settings(int peers) {
+  ArenaSettings settings;
+  settings.peers = peers;
+  settings.seed = "arena-test";
+  settings.delay = 0.04;
+  settings.jitter = 0.25;
+  settings.lowest_fps = 15.0;
+  settings.highest_fps = 144.0;
+  settings.undo_rate = 0.15;
+  return settings;
+}
+
+TEST(OnlineArena, PeersOnABadNetworkEndEveryRoundWithOneTable) {
+  for (int peers : {2, 3, 4}) {
+    SCOPED_TRACE(peers);
+    OnlineArena arena(hard_settings(peers));
+    const ArenaRound round = arena.play_round(1);
+    EXPECT_TRUE(round.agreed()) << arena_report(round)
+                                << (round.problems.empty() ? "" : "\n" + round.problems[0]);
+    EXPECT_EQ(round.digests.size(), static_cast<size_t>(peers));
+    EXPECT_GT(round.moves, 20);
+    EXPECT_GT(round.undos, 0);
+    EXPECT_FALSE(round.caller.empty());
+  }
+}
+
+TEST(OnlineArena, TheSameSeedAndSwitchesPlayTheSameRounds) {
+  std::vector<std::string> first, second;
+  for (std::vector<std::string>* lines : {&first, &second}) {
+    OnlineArena arena(hard_settings(3));
+    for (int number = 1; number <= 2; ++number)
+      lines->push_back(arena_report(arena.play_round(number)));
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first[0], first[1]) << "each round deals anew";
+}
+
+// The deal counts physics steps, which run at a fixed rate: play opens at every seat at the same
+// game time whatever the frame rate, and only with every seat's piles dealt.
+TEST(TableOpening, PlayOpensAtTheSameGameTimeAtAnyFrameRate) {
+  constexpr double dealt_at = Hand::deal_delay + 3 * Hand::wood_deal_interval;
+  for (double fps : {15.0, 30.0, 60.0, 144.0}) {
+    SCOPED_TRACE(fps);
+    test::PlayTree t;
+    PlayGame& table = t.open();
+    const double opened = t.tree.time();
+    while (!table.play_open() && t.tree.time() - opened < 10.0) t.tree.step(1.0 / fps);
+    ASSERT_TRUE(table.play_open());
+    EXPECT_NEAR(t.tree.time() - opened, dealt_at, 2.0 / fps + SceneTree::PHYSICS_DT);
+    for (const Hand* seat : table.hand_nodes) {
+      EXPECT_EQ(seat->score_pile->cards.size(), 10u);
+      EXPECT_EQ(seat->deal_pile->cards.size(), 27u);
+      EXPECT_TRUE(seat->is_playing || !seat->cursor);
+    }
+  }
+}
+
+}  // namespace
