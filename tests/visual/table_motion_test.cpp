@@ -205,8 +205,10 @@ TEST_F(TableMotionTest, DealtAndFlownCardsLieFaceUpOnTheirPiles) {
   };
   std::vector<CardBody*> cards;
   for (const Dealt& d : order) cards.push_back(&add_card(d.colour, d.value, int(cards.size())));
-  // Stacked as a seat stacks its deck: records queued in one frame, applied last first.
-  for (CardBody* card : cards) {
+  // Stacked as a seat stacks its deck: each opening record puts its card at the bottom, the top
+  // card first.
+  for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
+    CardBody* card = *it;
     manager_->add_to_process(std::make_shared<MoveStamp>(MoveStamp{
                                  .client = seat_->name(),
                                  .card_path = card->get_path(),
