@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "engine/core/random.hpp"
@@ -34,6 +36,12 @@ std::string session_of(int peer) {
   return "arena-peer-" + std::to_string(peer);
 }
 
+// The environment names a game server (an empty value names none).
+bool server_configured() {
+  const char* host = std::getenv("VORLIN_NAKAMA_HOST");
+  return host && *host;
+}
+
 }  // namespace
 
 struct OnlineArena::Peer {
@@ -41,6 +49,8 @@ struct OnlineArena::Peer {
   std::string session;
   Player player;
   SceneTree tree;
+  Online* online = nullptr;  // over a real server only
+  Task matchmaking;
   OnlineMatch* match = nullptr;
   MoveManager* manager = nullptr;
   // This peer's frame times and its seats' choices to undo, each from the arena's seed.
@@ -78,9 +88,13 @@ OnlineArena::OnlineArena(ArenaSettings settings) : settings_(std::move(settings)
     tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
       return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
     });
-    peer->match->join_relayed(server_->connect(peer->session, *peer->match), MATCH_ID, players,
-                              peer->session);
-    peer->player = *find_player(peer->match->players(), peer->session);
+    if (real_server()) {
+      peer->online = &tree.add_singleton(std::make_unique<Online>(*settings_.server));
+    } else {
+      peer->match->join_relayed(server_->connect(peer->session, *peer->match), MATCH_ID, players,
+                                peer->session);
+      peer->player = *find_player(peer->match->players(), peer->session);
+    }
     watch_moves(*peer);
     peers_.push_back(std::move(peer));
   }
@@ -105,11 +119,94 @@ void OnlineArena::watch_moves(Peer& peer) {
   });
 }
 
+// ---------------------------------------------------------------- a real server
+
+bool OnlineArena::pump_until(const std::function<bool()>& done) {
+  const auto started = std::chrono::steady_clock::now();
+  const auto cap = std::chrono::duration<double>(settings_.wall_cap);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() - started > cap) return false;
+    step_every_peer();
+  }
+  return true;
+}
+
+bool OnlineArena::join(std::string& problem) {
+  if (!real_server()) return true;
+  // Fresh accounts and a tag of this run's own, so that the arena's peers meet only each other.
+  RandomNumberGenerator fresh;
+  fresh.randomize();
+  const std::string tag = "arena" + std::to_string(fresh.next_u32());
+  for (auto& peer : peers_) {
+    const std::string who = "peer " + std::to_string(peer->number);
+    std::string password;
+    for (int i = 0; i < 4; ++i) password += std::to_string(fresh.next_u32());
+    const std::string email = tag + "-" + std::to_string(peer->number) + "@example.com";
+    auto reply = peer->online->get_nakama_client().authenticate_email(email, password, "", true);
+    if (!pump_until([&] { return reply.done(); })) {
+      problem = who + " had no answer to its sign-in";
+      return false;
+    }
+    if (!reply.result() || reply.result()->is_exception()) {
+      problem = who + " could not sign in" +
+                (reply.result() ? ": " + reply.result()->error_message() : std::string());
+      return false;
+    }
+    peer->online->set_nakama_session(reply.result());
+    Task connecting = peer->online->connect_nakama_socket();
+    if (!pump_until([&] { return connecting.done(); }) ||
+        !peer->online->is_nakama_socket_connected()) {
+      problem = who + " could not open the real-time socket";
+      return false;
+    }
+  }
+  for (auto& peer : peers_) {
+    peer->matchmaking = peer->match->start_matchmaking(
+        peer->online->nakama_socket(),
+        MatchmakingRequest{
+            .query = "+properties.arena:" + tag,
+            .min_count = settings_.peers,
+            .max_count = settings_.peers,
+            .string_properties = std::map<std::string, std::string>{{"arena", tag}}});
+  }
+  const bool matched = pump_until([&] {
+    return std::all_of(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& peer) {
+      return peer->match->match_state() == MatchState::READY;
+    });
+  });
+  if (!matched) {
+    problem = "the peers were not matched with each other in time";
+    return false;
+  }
+  // Numbered as the server's sessions sort: the host comes first in the seat list.
+  std::sort(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
+    return a->match->my_peer_id < b->match->my_peer_id;
+  });
+  for (auto& peer : peers_) {
+    peer->session = peer->match->get_my_session_id();
+    peer->player = *find_player(peer->match->players(), peer->session);
+  }
+  return true;
+}
+
+// Over a real server every peer runs a frame in turn, as fast as the machine goes; the network
+// takes the time it takes.
+void OnlineArena::step_every_peer() {
+  for (auto& peer : peers_) {
+    const double dt = frame_time(*peer);
+    peer->tree.step(dt);
+    peer->last_frame_at += dt;
+  }
+  now_ = peers_.front()->last_frame_at;
+}
+
+// ---------------------------------------------------------------- rounds
+
 void OnlineArena::open_tables(int number) {
   nlohmann::json hands = nlohmann::json::array();
   for (int k = 0; k < 4; ++k) {
-    const std::string id =
-        k < settings_.peers ? session_of(k + 1) : "_CPU_" + std::to_string(k - settings_.peers + 1);
+    const std::string id = k < settings_.peers ? peers_[static_cast<size_t>(k)]->session
+                                               : "_CPU_" + std::to_string(k - settings_.peers + 1);
     const std::string seed =
         settings_.seed + "/" + std::to_string(number) + "/" + std::to_string(k + 1);
     hands.push_back({{"seed", seed}, {"id", id}});
@@ -125,7 +222,7 @@ void OnlineArena::open_tables(int number) {
     const PlayGame* table = peer->table();
     return !table || table->round_end_started();
   }))
-    step_next_peer();
+    real_server() ? step_every_peer() : step_next_peer();
 }
 
 double OnlineArena::frame_time(Peer& peer) {
@@ -159,14 +256,20 @@ ArenaRound OnlineArena::play_round(int number) {
   round.number = number;
   open_tables(number);
   const double opened = now_;
+  const auto wall_opened = std::chrono::steady_clock::now();
   LogCapture chatter;
   int errors = 0;
   while (!round_finished()) {
-    if (now_ - opened >= settings_.round_cap) {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_opened).count();
+    if (now_ - opened >= settings_.round_cap || (real_server() && wall >= settings_.wall_cap)) {
       round.stalled = true;
       break;
     }
-    step_next_peer();
+    if (real_server())
+      step_every_peer();
+    else
+      step_next_peer();
     for (const LogCapture::Line& line : chatter.lines())
       if (line.level == LogLevel::ERROR && ++errors <= SHOWN_ERRORS)
         std::fprintf(stderr, "arena: round %d: %s\n", number, line.text.c_str());
@@ -233,14 +336,22 @@ int run_arena(const CommandLine& command_line) {
   settings.lowest_fps = command_line.lowest_fps;
   settings.highest_fps = command_line.highest_fps;
   settings.undo_rate = command_line.undo_rate;
+  if (server_configured()) settings.server = NakamaServerSettings::from_deployment();
   const int rounds = command_line.rounds.value_or(1);
   std::printf(
       "arena: seed \"%s\", %d peers, %d round(s), delay %g ms, jitter %g ms, %g-%g fps, undo rate "
       "%g\n",
       settings.seed.c_str(), settings.peers, rounds, command_line.delay_ms, command_line.jitter_ms,
       settings.lowest_fps, settings.highest_fps, settings.undo_rate);
+  if (settings.server)
+    std::printf("arena: over the game server at %s:%d (the delay and jitter are the network's)\n",
+                settings.server->host.c_str(), settings.server->port);
   const auto started = std::chrono::steady_clock::now();
   OnlineArena arena(settings);
+  if (std::string problem; !arena.join(problem)) {
+    std::fprintf(stderr, "arena: %s\n", problem.c_str());
+    return EXIT_TABLES_APART;
+  }
   int apart = 0, stalled = 0;
   for (int number = 1; number <= rounds; ++number) {
     const ArenaRound round = arena.play_round(number);

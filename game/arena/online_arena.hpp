@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/online/online.hpp"
 #include "game/play/round_end.hpp"
 
 namespace vorlin {
@@ -27,6 +30,10 @@ struct ArenaSettings {
   double highest_fps = 60.0;
   double undo_rate = 0.0;    // the share of a seat's moves that the seat takes back
   double round_cap = 900.0;  // simulated seconds before a round counts as stalled
+  // A real game server instead of the simulated one: the peers register, matchmake among
+  // themselves and play in real network time (the game clocks run as fast as they can).
+  std::optional<NakamaServerSettings> server = std::nullopt;
+  double wall_cap = 180.0;  // wall seconds for signing in and matchmaking, and for a round
 };
 
 struct ArenaRound {
@@ -48,6 +55,9 @@ class OnlineArena {
   explicit OnlineArena(ArenaSettings settings);
   ~OnlineArena();
 
+  // Over a real server: signs every peer in and matches them with each other. False, with the
+  // reason, when that failed; with the simulated server there is nothing to do.
+  bool join(std::string& problem);
   ArenaRound play_round(int number);
   double simulated_seconds() const { return now_; }
 
@@ -58,6 +68,9 @@ class OnlineArena {
   double frame_time(Peer& peer);
   bool round_finished();
   void step_next_peer();
+  void step_every_peer();
+  bool pump_until(const std::function<bool()>& done);
+  bool real_server() const { return settings_.server.has_value(); }
   void finish(ArenaRound& round);
 
   ArenaSettings settings_;
