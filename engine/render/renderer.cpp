@@ -622,7 +622,7 @@ void Renderer::Impl::apply_material(const ShaderProgram& p, const Material& m, b
     glDisable(GL_BLEND);
   glActiveTexture(GL_TEXTURE0);
   if (item && item->slot) {
-    glBindTexture(GL_TEXTURE_2D_ARRAY, item->slot->gl_id);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, arrays.gl_id(item->slot->array));
     p.set("u_albedo_array", 0);
   } else {
     glBindTexture(GL_TEXTURE_2D, m.albedo_texture ? m.albedo_texture->gl_id() : 0);
@@ -738,6 +738,7 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
   r.scene.viewports.clear();
   r.scene.environment = nullptr;
   r.gather(tree.root());
+  r.arrays.commit();
   for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
   const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;

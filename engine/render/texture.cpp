@@ -20,7 +20,8 @@ std::shared_ptr<Texture> Texture::deferred(ImageSize size, std::string source,
   t->source_ = std::move(source);
   t->width_ = size.width;
   t->height_ = size.height;
-  t->make_ = std::move(make);
+  t->remake_ = std::move(make);
+  t->make_ = t->remake_;
   return t;
 }
 
@@ -51,8 +52,15 @@ std::shared_ptr<Texture> Texture::render_target(int width, int height) {
   return t;
 }
 
+void Texture::release_pixels() const {
+  if (!remake_ || make_ || image_.empty()) return;
+  image_ = Image();
+  make_ = remake_;
+}
+
 void Texture::update(Image image) {
   make_ = nullptr;
+  remake_ = nullptr;
   image_ = std::move(image);
   width_ = image_.width();
   height_ = image_.height();
@@ -104,6 +112,7 @@ unsigned Texture::gl_id() const {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
   dirty_ = false;
+  release_pixels();
   return gl_.id();
 }
 

@@ -32,8 +32,11 @@ class Texture {
   // Where it was loaded from (resource path), for messages; may be empty.
   const std::string& source() const { return source_; }
   const Image& image() const;
-  // False while deferred pixels have not been needed yet.
+  // False while deferred pixels have not been needed yet, or after they were given back.
   bool pixels_made() const { return !make_; }
+  // Once the GPU holds the pixels, a picture that can make them again (a deferred one) frees
+  // its copy in memory; image() makes it afresh when asked. Pictures given as an Image keep it.
+  void release_pixels() const;
   bool is_render_target() const { return render_target_; }
 
   // Replaces the pixels; the GPU copy follows on next use.
@@ -54,6 +57,7 @@ class Texture {
  private:
   mutable Image image_;
   mutable std::function<std::optional<Image>()> make_;  // set while the pixels are deferred
+  std::function<std::optional<Image>()> remake_;        // how deferred pixels are made again
   std::string source_;
   int width_ = 0;
   int height_ = 0;

@@ -9,21 +9,42 @@
 namespace vorlin {
 
 namespace {
-constexpr int FIRST_CAPACITY = 8;
+
+int level_count(const int width, const int height, const bool smooth) {
+  int levels = 1;
+  if (smooth)
+    for (int size = std::max(width, height); size > 1; size /= 2) ++levels;
+  return levels;
 }
 
+// Layers can be copied from array to array on the GPU, so a grown array need not have its
+// pictures decoded again.
+bool can_copy_layers() {
+  return epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+}
+
+}  // namespace
+
 std::optional<TextureArrays::Slot> TextureArrays::slot_for(const std::shared_ptr<Texture>& t) {
-  if (!t || t->is_render_target() || t->image().empty()) return std::nullopt;
+  if (!t || t->is_render_target() || t->width() <= 0 || t->height() <= 0) return std::nullopt;
   if (t->width() > MAX_SIZE || t->height() > MAX_SIZE) return std::nullopt;
+  // The common case, every frame for every picture: already in place and up to date. It must
+  // not ask for the pixels, which may have been given back after their upload.
+  if (auto it = places_.find(t.get()); it != places_.end()) {
+    Array& a = *it->second.array;
+    const Member& m = a.members[static_cast<size_t>(it->second.layer)];
+    const bool fits = a.width == t->width() && a.height == t->height() && a.smooth == t->filter();
+    if (fits && (m.pending || m.version == t->version()) && m.texture.lock() == t)
+      return Slot{&a, static_cast<float>(it->second.layer)};
+  }
+  // A picture that broke after its header was read has no pixels to share.
+  if (t->image().empty()) return std::nullopt;
   const auto found = place(t);
   if (!found) return std::nullopt;
   Array& a = *found->array;
-  Member& m = a.members[static_cast<size_t>(found->layer)];
-  if (m.version != t->version()) {
-    upload(a, found->layer, *t);
-    m.version = t->version();
-  }
-  return Slot{&a, a.gl.id(), static_cast<float>(found->layer)};
+  a.members[static_cast<size_t>(found->layer)].pending = true;
+  a.pending = true;
+  return Slot{&a, static_cast<float>(found->layer)};
 }
 
 std::optional<TextureArrays::Place> TextureArrays::place(const std::shared_ptr<Texture>& t) {
@@ -51,10 +72,8 @@ std::optional<TextureArrays::Place> TextureArrays::place(const std::shared_ptr<T
   } else {
     layer = static_cast<int>(a->members.size());
     a->members.emplace_back();
-    if (layer >= a->capacity) allocate(*a, std::min(a->capacity * 2, MAX_LAYERS));
   }
-  // Version 0 is never a texture's version after an upload request, so the layer is filled.
-  a->members[static_cast<size_t>(layer)] = {t, t.get(), t->version() + 1};
+  a->members[static_cast<size_t>(layer)] = {t, t.get(), 0, true};
   const Place p{a, layer};
   places_[t.get()] = p;
   return p;
@@ -72,21 +91,42 @@ TextureArrays::Array* TextureArrays::array_with_room(int width, int height, bool
   a->width = width;
   a->height = height;
   a->smooth = smooth;
-  allocate(*a, FIRST_CAPACITY);
-  if (!a->gl.valid()) return nullptr;
   arrays_.push_back(std::move(a));
   return arrays_.back().get();
 }
 
-void TextureArrays::allocate(Array& a, int capacity) {
+void TextureArrays::commit() {
+  for (auto& a : arrays_) {
+    const int needed = static_cast<int>(a->members.size());
+    if (needed > a->capacity || !a->gl.valid()) grow(*a, needed);
+    if (!a->pending || !a->gl.valid()) continue;
+    a->pending = false;
+    for (size_t layer = 0; layer < a->members.size(); ++layer) {
+      Member& m = a->members[layer];
+      if (!m.pending) continue;
+      m.pending = false;
+      if (auto t = m.texture.lock()) {
+        upload(*a, static_cast<int>(layer), *t);
+        m.version = t->version();
+      }
+    }
+  }
+}
+
+unsigned TextureArrays::gl_id(const void* array) const {
+  for (const auto& a : arrays_)
+    if (a.get() == array) return a->gl.id();
+  return 0;
+}
+
+void TextureArrays::grow(Array& a, int capacity) {
+  if (capacity <= 0) return;
   GlName name = gl_gen(GlKind::TEXTURE);
   if (!name.valid()) return;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
   glBindTexture(GL_TEXTURE_2D_ARRAY, name.id());
-  int levels = 1;
-  if (a.smooth)
-    for (int size = std::max(a.width, a.height); size > 1; size /= 2) ++levels;
+  const int levels = level_count(a.width, a.height, a.smooth);
   for (int level = 0, w = a.width, h = a.height; level < levels; ++level) {
     glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, w, h, capacity, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  nullptr);
@@ -100,27 +140,38 @@ void TextureArrays::allocate(Array& a, int capacity) {
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
+  // The layers the old array held move over on the GPU, or else go up again at this commit.
+  const int kept = std::min(a.capacity, static_cast<int>(a.members.size()));
+  if (a.gl.valid() && kept > 0 && can_copy_layers()) {
+    for (int level = 0, w = a.width, h = a.height; level < levels; ++level) {
+      glCopyImageSubData(a.gl.id(), GL_TEXTURE_2D_ARRAY, level, 0, 0, 0, name.id(),
+                         GL_TEXTURE_2D_ARRAY, level, 0, 0, 0, w, h, kept);
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+    }
+  } else {
+    for (int layer = 0; layer < kept; ++layer) {
+      a.members[static_cast<size_t>(layer)].pending = true;
+      a.pending = true;
+    }
+  }
   a.gl = std::move(name);
   a.capacity = capacity;
-  // A grown array starts empty: the pictures it held go up again.
-  for (size_t layer = 0; layer < a.members.size(); ++layer)
-    if (auto t = a.members[layer].texture.lock()) {
-      upload(a, static_cast<int>(layer), *t);
-      a.members[layer].version = t->version();
-    }
 }
 
 // The smaller levels are made here rather than by glGenerateMipmap: after Mesa's software
 // rasteriser has made an array's mipmaps, the first draw that samples the array in every
 // frame waits for all the drawing queued before it (measured 2-3 ms a frame at 1152 x 648),
-// and only one layer's levels need making when one picture changes.
+// and only one layer's levels need making when one picture changes. Once up, a picture that
+// can be made again gives its memory back.
 void TextureArrays::upload(Array& a, int layer, const Texture& texture) {
+  const Image& base = texture.image();
+  if (base.width() != a.width || base.height() != a.height) return;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
   glBindTexture(GL_TEXTURE_2D_ARRAY, a.gl.id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  const Image& base = texture.image();
   glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, a.width, a.height, 1, GL_RGBA,
                   GL_UNSIGNED_BYTE, base.data().data());
   if (a.smooth) {
@@ -130,6 +181,7 @@ void TextureArrays::upload(Array& a, int layer, const Texture& texture) {
                       1, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data().data());
   }
   glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
+  texture.release_pixels();
 }
 
 }  // namespace vorlin

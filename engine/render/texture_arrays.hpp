@@ -18,15 +18,21 @@ namespace vorlin {
 class TextureArrays {
  public:
   struct Slot {
-    const void* array = nullptr;  // identity of the array texture, for batching
-    unsigned gl_id = 0;
+    const void* array = nullptr;  // identity of the array texture, for batching and gl_id()
     float layer = 0.0f;
   };
 
-  // The layer holding `texture`'s pixels (and their mipmaps), uploaded or refreshed first when
-  // needed; nullopt for a texture that cannot share an array (a render target, an empty or
-  // oversized picture).
+  // The layer that holds (or will hold) `texture`'s pixels and their mipmaps; nullopt for a
+  // texture that cannot share an array (a render target, an empty or oversized picture). New
+  // and changed pictures go up at the next commit().
   std::optional<Slot> slot_for(const std::shared_ptr<Texture>& texture);
+  // Gives every array exactly the layers handed out so far and uploads the pictures that are
+  // new or changed; call it after the slots of a frame are known and before drawing with them.
+  // Arrays are sized to fit rather than doubled: at 256 x 384 a layer with its mipmaps takes
+  // half a megabyte, and a software rasteriser keeps every layer in main memory.
+  void commit();
+  // The GL name of a slot's array (valid after commit()).
+  unsigned gl_id(const void* array) const;
   size_t array_count() const { return arrays_.size(); }
 
   static constexpr int MAX_LAYERS = 256;
@@ -36,7 +42,8 @@ class TextureArrays {
   struct Member {
     std::weak_ptr<Texture> texture;
     const Texture* key = nullptr;  // its entry in places_, dropped when the layer is taken again
-    std::uint64_t version = 0;
+    std::uint64_t version = 0;     // of the pixels in the layer
+    bool pending = false;          // to be uploaded at the next commit()
   };
   struct Array {
     int width = 0, height = 0;
@@ -44,6 +51,7 @@ class TextureArrays {
     int capacity = 0;
     GlName gl;
     std::vector<Member> members;  // index = layer
+    bool pending = false;         // some member waits for its upload
   };
   struct Place {
     Array* array;
@@ -52,7 +60,7 @@ class TextureArrays {
 
   Array* array_with_room(int width, int height, bool smooth);
   std::optional<Place> place(const std::shared_ptr<Texture>& texture);
-  void allocate(Array& a, int capacity);
+  void grow(Array& a, int capacity);
   void upload(Array& a, int layer, const Texture& texture);
 
   std::vector<std::unique_ptr<Array>> arrays_;
