@@ -2,6 +2,10 @@
 // back up, a few sliding sideways under tweens. Prints microseconds per frame (median of 5
 // runs), the number of area entries and the resting heights of one column, then checks the
 // stacks of every column on every frame of an untimed run (exit status 1 if any is wrong).
+//
+//   physics_bench [frames [runs]] [--cards N]   (N cards, 200 unless given)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
@@ -21,7 +26,7 @@ using namespace vorlin;
 
 namespace {
 
-constexpr int COLUMNS = 8, ROWS = 5, AREAS = COLUMNS * ROWS, CARDS = 200;
+constexpr int COLUMNS = 8, ROWS = 5, AREAS = COLUMNS * ROWS, DEFAULT_CARDS = 200;
 constexpr int FRAMES = 6000, RUNS = 5;  // the comparison figures; argv may shorten a profile run
 constexpr double CARD_HEIGHT = 0.011, TABLE_TOP = 0.1;
 constexpr uint32_t TABLE_LAYER = 1, CARD_LAYER = 2, AREA_LAYER = 4;
@@ -60,6 +65,13 @@ class BenchCard : public KinematicBody3D {
   bool resting = false;
 };
 
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // Every 0.5 s of game time, four cards drawn from the tree's generator slide.
 class Slider : public Node {
  public:
@@ -68,7 +80,8 @@ class Slider : public Node {
   }
   void physics_process(double) override {
     if (++steps_ % 30 != 0) return;
-    for (int i = 0; i < 4; ++i) cards_[get_tree().rng().randi_range(0, CARDS - 1)]->slide();
+    const int last = static_cast<int>(cards_.size()) - 1;
+    for (int i = 0; i < 4 && last >= 0; ++i) cards_[get_tree().rng().randi_range(0, last)]->slide();
   }
 
  private:
@@ -76,18 +89,12 @@ class Slider : public Node {
   int steps_ = 0;
 };
 
-struct Run {
-  double us_per_frame;
-  int entries;
-  std::vector<BenchCard*> column;  // valid while the tree lives
-};
-
 struct Scene {
   SceneTree tree;
   std::vector<BenchCard*> cards;
   int entries = 0;
 
-  Scene() {
+  explicit Scene(int card_count) {
     tree.rng().seed_from_text("physics_bench");
     auto& table = tree.root().add<StaticBody3D>("Table");
     table.add_box({10, 0.1, 10});
@@ -100,7 +107,7 @@ struct Scene {
       area.set_collision_mask(CARD_LAYER);
       area.body_entered.connect([this](Node*) { ++entries; });
     }
-    for (int i = 0; i < CARDS; ++i) {
+    for (int i = 0; i < card_count; ++i) {
       Vec3 start = area_position(i % AREAS);
       start.y = 1.0 + 0.02 * i;
       cards.push_back(&tree.root().add<BenchCard>(i, start));
@@ -137,14 +144,14 @@ int column_faults(std::span<BenchCard* const> column) {
 // The cards of column `col` (the cards above area `col`).
 std::vector<BenchCard*> column_of(const Scene& scene, int col) {
   std::vector<BenchCard*> column;
-  for (int i = col; i < CARDS; i += AREAS) column.push_back(scene.cards[i]);
+  for (size_t i = col; i < scene.cards.size(); i += AREAS) column.push_back(scene.cards[i]);
   return column;
 }
 
 // An untimed run that checks every column after every frame, and prints the fullest settled
 // stack of column 0 it saw.
-bool verify_stacking(int frames) {
-  Scene scene;
+bool verify_stacking(int frames, int card_count) {
+  Scene scene(card_count);
   std::vector<std::vector<BenchCard*>> columns;
   for (int col = 0; col < AREAS; ++col) columns.push_back(column_of(scene, col));
   int faults = 0, checked = 0;
@@ -174,29 +181,45 @@ bool verify_stacking(int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : FRAMES;
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : RUNS;
-  std::vector<double> times;
+  int card_count = DEFAULT_CARDS;
+  std::vector<int> numbers;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--cards" && i + 1 < argc)
+      card_count = std::max(1, std::atoi(argv[++i]));
+    else
+      numbers.push_back(std::max(1, std::atoi(argv[i])));
+  }
+  const int frames = numbers.size() > 0 ? numbers[0] : FRAMES;
+  const int runs = numbers.size() > 1 ? numbers[1] : RUNS;
+  std::vector<double> times, cpu_times;
   int entries = 0;
   for (int run = 0; run < runs; ++run) {
-    Scene scene;
+    Scene scene(card_count);
     scene.tree.advance_frames(1);  // first frame builds the broadphase; not timed
+    const double cpu0 = cpu_seconds();
     const auto t0 = std::chrono::steady_clock::now();
     scene.tree.advance_frames(frames);
     const auto t1 = std::chrono::steady_clock::now();
     const double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / frames;
+    const double cpu_us = (cpu_seconds() - cpu0) * 1e6 / frames;
     times.push_back(us);
+    cpu_times.push_back(cpu_us);
     entries = scene.entries;
-    std::printf("run %d: %.1f us/frame, %d area entries\n", run + 1, us, scene.entries);
+    std::printf("run %d: %.1f us/frame (%.1f us CPU), %d area entries\n", run + 1, us, cpu_us,
+                scene.entries);
     if (run == runs - 1) {
-      std::printf("column 0 at the end (cards 0, 40, 80, 120, 160):");
+      std::printf("column 0 at the end (cards 0, 40, 80, ...):");
       for (const BenchCard* c : column_of(scene, 0))
         std::printf(" %.6f%s", c->position().y, c->resting ? "" : "(falling)");
       std::printf("\n");
     }
   }
   std::sort(times.begin(), times.end());
-  std::printf("median: %.1f us/frame over %d frames x %d runs (target <= 150), %d area entries\n",
-              times[times.size() / 2], frames, runs, entries);
-  return verify_stacking(frames) ? 0 : 1;
+  std::sort(cpu_times.begin(), cpu_times.end());
+  std::printf(
+      "median: %.1f us/frame (%.1f us CPU, spread %.1f-%.1f) over %d frames x %d runs, %d cards, "
+      "%d area entries\n",
+      times[times.size() / 2], cpu_times[cpu_times.size() / 2], cpu_times.front(), cpu_times.back(),
+      frames, runs, card_count, entries);
+  return verify_stacking(frames, card_count) ? 0 : 1;
 }

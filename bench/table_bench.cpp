@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
 #include "engine/render/game_window.hpp"
 #include "game/flow/app_singletons.hpp"
 #include "game/flow/scene_paths.hpp"
@@ -135,6 +136,13 @@ struct Options {
   bool smaps = false;
 };
 
+// The opponents' running commentary is dropped; warnings and errors still show.
+void pass_on_problems(LogCapture& chatter) {
+  for (const LogCapture::Line& line : chatter.lines())
+    if (line.level != LogLevel::INFO) std::fprintf(stderr, "%s\n", line.text.c_str());
+  chatter.clear();
+}
+
 int run(const Options& o) {
   WindowOptions window_options;
   window_options.size = {1152, 648};
@@ -150,9 +158,11 @@ int run(const Options& o) {
   });
   tree.rng().seed_from_text("table_bench");
   tree.change_scene(std::string(scene_paths::TABLE));
+  LogCapture chatter;
   for (int f = 0; f < o.warm; ++f) {
     tree.step(SceneTree::PHYSICS_DT);
     window->finish_gpu();
+    pass_on_problems(chatter);
   }
   std::vector<double> times;
   using Clock = std::chrono::steady_clock;
@@ -164,6 +174,7 @@ int run(const Options& o) {
     // Waited for, so each frame's rasterising is counted in its own frame.
     window->finish_gpu();
     times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    pass_on_problems(chatter);
   }
   const double cpu_ms = (process_cpu_seconds() - cpu_start) * 1000.0 / o.frames;
   const double wall_ms =

@@ -1,6 +1,7 @@
 #include "engine/core/scene_tree.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +76,42 @@ void SceneTree::apply_scene_change() {
 
 // ---------------------------------------------------------------- loop
 
+namespace {
+
+void set_bit(std::vector<uint64_t>& bits, size_t slot, bool on) {
+  const uint64_t bit = uint64_t{1} << (slot & 63);
+  if (on)
+    bits[slot >> 6] |= bit;
+  else
+    bits[slot >> 6] &= ~bit;
+}
+
+void push_bit(std::vector<uint64_t>& bits, size_t slot, bool on) {
+  if ((slot >> 6) >= bits.size()) bits.push_back(0);
+  set_bit(bits, slot, on);
+}
+
+// Calls visit(slot) for every slot below `count` whose bit is set, in order. The bits are read
+// afresh after every visit: a node woken further on in this pass is still visited, one put to
+// rest further on is not.
+template <class Visit>
+void for_each_awake(const std::vector<uint64_t>& bits, size_t count, Visit&& visit) {
+  size_t slot = 0;
+  while (slot < count) {
+    const uint64_t word = bits[slot >> 6] >> (slot & 63);
+    if (word == 0) {
+      slot = ((slot >> 6) + 1) << 6;
+      continue;
+    }
+    slot += static_cast<size_t>(std::countr_zero(word));
+    if (slot >= count) break;
+    visit(slot);
+    ++slot;
+  }
+}
+
+}  // namespace
+
 double SceneTree::system_time() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -118,11 +155,10 @@ void SceneTree::advance_frames(int n, double frame_dt) {
 void SceneTree::physics_step() {
   rebuild_lists();
   ++iterating_;
-  for (size_t i = 0; i < physics_list_.size(); ++i) {
-    if (!physics_awake_[i]) continue;
+  for_each_awake(physics_awake_, physics_list_.size(), [this](size_t i) {
     Node* n = physics_list_[i];
     if (n && n->physics_enabled_ && n->can_process()) n->physics_process(PHYSICS_DT);
-  }
+  });
   --iterating_;
   if (physics_) physics_->detect_area_overlaps();
   tick_timers(PHYSICS_DT, true);
@@ -134,11 +170,10 @@ void SceneTree::physics_step() {
 void SceneTree::process_step(double dt) {
   rebuild_lists();
   ++iterating_;
-  for (size_t i = 0; i < process_list_.size(); ++i) {
-    if (!process_awake_[i]) continue;
+  for_each_awake(process_awake_, process_list_.size(), [this, dt](size_t i) {
     Node* n = process_list_[i];
     if (n && n->process_enabled_ && n->can_process()) n->process(dt);
-  }
+  });
   --iterating_;
   tick_timers(dt, false);
   tick_tweens(dt, false);
@@ -239,9 +274,9 @@ void SceneTree::resting_changed(Node& node) {
     return slot >= 0 && static_cast<size_t>(slot) < list.size() && list[slot] == &node;
   };
   if (holds(process_list_, node.process_slot_))
-    process_awake_[node.process_slot_] = !node.process_resting_;
+    set_bit(process_awake_, static_cast<size_t>(node.process_slot_), !node.process_resting_);
   if (holds(physics_list_, node.physics_slot_))
-    physics_awake_[node.physics_slot_] = !node.physics_resting_;
+    set_bit(physics_awake_, static_cast<size_t>(node.physics_slot_), !node.physics_resting_);
 }
 
 void SceneTree::forget_in_lists(Node& node) {
@@ -291,12 +326,12 @@ void SceneTree::rebuild_lists() {
     if (n.process_enabled_) {
       n.process_slot_ = static_cast<int>(process_list_.size());
       process_list_.push_back(&n);
-      process_awake_.push_back(!n.process_resting_);
+      push_bit(process_awake_, static_cast<size_t>(n.process_slot_), !n.process_resting_);
     }
     if (n.physics_enabled_) {
       n.physics_slot_ = static_cast<int>(physics_list_.size());
       physics_list_.push_back(&n);
-      physics_awake_.push_back(!n.physics_resting_);
+      push_bit(physics_awake_, static_cast<size_t>(n.physics_slot_), !n.physics_resting_);
     }
     if (n.input_enabled_) input_list_.push_back(&n);
     for (const auto& c : n.children_) self(self, *c);

@@ -187,8 +187,9 @@ class SceneTree {
 
   std::map<std::string, std::vector<Node*>, std::less<>> groups_;
   std::vector<Node*> process_list_, physics_list_, input_list_;
-  // Beside the lists, so that the loop passes resting nodes by without loading them.
-  std::vector<char> process_awake_, physics_awake_;
+  // One bit per list slot, set while its node is awake: the loops jump from awake node to
+  // awake node, 64 slots a word, without loading the resting ones.
+  std::vector<uint64_t> process_awake_, physics_awake_;
   bool lists_dirty_ = true;
   int iterating_ = 0;
 

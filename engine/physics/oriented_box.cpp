@@ -15,7 +15,8 @@ constexpr double ALIGN_TOLERANCE = 1e-9;
 constexpr double PARALLEL_TOLERANCE_SQ = 1e-12;
 constexpr double ZERO_SPEED = 1e-15;
 
-double radius_along(const OrientedBox& box, const Vec3& l) {
+// Inlined: the separating-axis tests call it twice per axis, and it is most of their work.
+[[gnu::always_inline]] inline double radius_along(const OrientedBox& box, const Vec3& l) {
   if (box.aligned) return glm::dot(box.half, glm::abs(l));
   return box.half.x * std::abs(glm::dot(box.axis[0], l)) +
          box.half.y * std::abs(glm::dot(box.axis[1], l)) +

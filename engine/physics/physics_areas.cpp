@@ -80,10 +80,13 @@ void PhysicsWorld::detect_area_overlaps() {
 void PhysicsWorld::update_area(PhysicsEntry& area) {
   if (!monitors(area)) return;
   gather(Space::SOLIDS, area.aabb_min, area.aabb_max);
-  std::vector<PhysicsEntry*> now;
+  std::vector<PhysicsEntry*>& now = inside_now_;
+  now.clear();
   for (PhysicsEntry* c : candidates_)
     if (c != &area && inside(area, *c)) now.push_back(c);
-  const std::vector<PhysicsEntry*> before = area.touching;
+  // Leaving changes the list, so the walk goes over a copy.
+  std::vector<PhysicsEntry*>& before = inside_before_;
+  before.assign(area.touching.begin(), area.touching.end());
   for (PhysicsEntry* b : before)
     if (!contains(now, b)) leave(area, *b);
   std::sort(now.begin(), now.end(), by_id);
@@ -93,10 +96,12 @@ void PhysicsWorld::update_area(PhysicsEntry& area) {
 
 void PhysicsWorld::update_body(PhysicsEntry& body) {
   gather(Space::AREAS, body.aabb_min, body.aabb_max);
-  std::vector<PhysicsEntry*> now;
+  std::vector<PhysicsEntry*>& now = inside_now_;
+  now.clear();
   for (PhysicsEntry* c : candidates_)
     if (c->is_area() && monitors(*c) && inside(*c, body)) now.push_back(c);
-  const std::vector<PhysicsEntry*> before = body.touching;
+  std::vector<PhysicsEntry*>& before = inside_before_;
+  before.assign(body.touching.begin(), body.touching.end());
   for (PhysicsEntry* a : before)
     if (!contains(now, a)) leave(*a, body);
   std::sort(now.begin(), now.end(), by_id);

@@ -23,6 +23,17 @@ bool blocks(const PhysicsEntry& self, const PhysicsEntry& other) {
   return &other != &self && other.solid() && (self.mask & other.layer) != 0;
 }
 
+// Far wider than the rounding of the bounds, far narrower than anything on the table.
+constexpr double BOUNDS_PAD = 1e-7;
+
+// Whether `other`'s exact bounds meet [lo, hi]. Boxes whose bounds are apart neither overlap
+// nor meet during a sweep whose bounds those are, so this spares the separating-axis tests
+// for most broadphase candidates, whose boxes in the tree are padded and stretched.
+bool bounds_meet(const PhysicsEntry& other, const Vec3& lo, const Vec3& hi) {
+  return glm::all(glm::lessThanEqual(other.aabb_min, hi + BOUNDS_PAD)) &&
+         glm::all(glm::greaterThanEqual(other.aabb_max, lo - BOUNDS_PAD));
+}
+
 struct Best {
   double toi = std::numeric_limits<double>::infinity();
   const PhysicsEntry* collider = nullptr;
@@ -56,12 +67,21 @@ std::optional<Collision> PhysicsWorld::move_body(KinematicBody3D& body, const Ve
   std::vector<OrientedBox>& boxes = moving_boxes_;
   boxes.assign(self->boxes.begin(), self->boxes.end());
   for (int step = 0; step < MAX_RECOVERY_STEPS; ++step) {
+    // Equal depths go to the older object, so the push does not depend on the order in which
+    // the broadphase hands out its candidates.
     std::optional<Penetration> deepest;
+    uint64_t deepest_id = 0;
+    const Vec3 lo = self->aabb_min + offset, hi = self->aabb_max + offset;
     for (const PhysicsEntry* o : others)
-      for (const OrientedBox& mine : boxes)
-        for (const OrientedBox& theirs : o->boxes)
-          if (auto p = penetration(mine, theirs); p && (!deepest || p->depth > deepest->depth))
-            deepest = p;
+      if (bounds_meet(*o, lo, hi))
+        for (const OrientedBox& mine : boxes)
+          for (const OrientedBox& theirs : o->boxes)
+            if (auto p = penetration(mine, theirs);
+                p && (!deepest || p->depth > deepest->depth ||
+                      (p->depth == deepest->depth && o->id < deepest_id))) {
+              deepest = p;
+              deepest_id = o->id;
+            }
     if (!deepest) break;
     const Vec3 push = deepest->normal * (deepest->depth + SAFE_MARGIN);
     offset += push;
@@ -79,7 +99,10 @@ std::optional<Collision> PhysicsWorld::move_body(KinematicBody3D& body, const Ve
 
   // 2. Sweep: the earliest contact along the motion.
   Best best;
+  const Vec3 swept_lo = glm::min(self->aabb_min, self->aabb_min + motion) + offset;
+  const Vec3 swept_hi = glm::max(self->aabb_max, self->aabb_max + motion) + offset;
   for (const PhysicsEntry* o : others) {
+    if (!bounds_meet(*o, swept_lo, swept_hi)) continue;
     for (size_t i = 0; i < boxes.size(); ++i) {
       for (size_t j = 0; j < o->boxes.size(); ++j) {
         std::optional<SweepHit> hit = sweep(boxes[i], motion, o->boxes[j]);

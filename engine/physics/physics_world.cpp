@@ -111,6 +111,7 @@ void PhysicsWorld::add_object(CollisionObject3D& object) {
   entries_.push_back(std::move(owned));
   // No pair filtering: the pair cache is unused and every query filters by layer itself.
   bullet_->part_of(e).world.addCollisionObject(&e.object, 0, 0);
+  tree_changed_ = true;
   object.world_ = this;
   object.entry_ = &e;
   if (e.pickable) ++pickable_count_;
@@ -138,6 +139,7 @@ void PhysicsWorld::remove_object(CollisionObject3D& object, bool notify) {
   if (e->needs_overlap_check) erase_value(overlap_list_, e);
   erase_value(candidates_, e);
   bullet_->part_of(*e).world.removeCollisionObject(&e->object);
+  tree_changed_ = true;
   object.world_ = nullptr;
   object.entry_ = nullptr;
   const size_t index = e->index;
@@ -260,13 +262,17 @@ void PhysicsWorld::update_broadphase_box(PhysicsEntry& e, const Vec3& moved_by) 
   e.fat_min = lo + glm::min(ahead, Vec3(0.0)) - FAT_MARGIN;
   e.fat_max = hi + glm::max(ahead, Vec3(0.0)) + FAT_MARGIN;
   e.has_fat_box = true;
+  tree_changed_ = true;
   bullet_->part_of(e).broadphase.setAabb(e.object.getBroadphaseHandle(), to_bt(e.fat_min),
                                          to_bt(e.fat_max), &bullet_->dispatcher);
 }
 
 void PhysicsWorld::tidy_broadphase() {
   // Moved leaves are reinserted greedily; a pass of rebalancing per step keeps the tree from
-  // degrading, as Bullet's own step would.
+  // degrading, as Bullet's own step would. A tree that nothing has changed needs none (a pass
+  // reinserts a leaf, which is most of a still table's physics step).
+  if (!tree_changed_) return;
+  tree_changed_ = false;
   bullet_->solids.broadphase.m_sets[0].optimizeIncremental(1);
   bullet_->areas.broadphase.m_sets[0].optimizeIncremental(1);
 }
@@ -277,25 +283,28 @@ void PhysicsWorld::gather(Space space, const Vec3& lo, const Vec3& hi) {
   candidates_.clear();
   const btVector3 qlo = to_bt(lo - BROADPHASE_PAD), qhi = to_bt(hi + BROADPHASE_PAD);
   const float q[6] = {qlo.x(), qlo.y(), qlo.z(), qhi.x(), qhi.y(), qhi.z()};
+  const auto meets = [&q](const btDbvtNode* n) {
+    const btScalar* mn = n->volume.Mins().m_floats;
+    const btScalar* mx = n->volume.Maxs().m_floats;
+    return (mn[0] <= q[3]) & (mx[0] >= q[0]) & (mn[1] <= q[4]) & (mx[1] >= q[1]) & (mn[2] <= q[5]) &
+           (mx[2] >= q[2]);
+  };
   const btDbvtBroadphase& broadphase = bullet_->part(space).broadphase;
   for (const btDbvt& tree : broadphase.m_sets) {
-    if (!tree.m_root) continue;
+    if (!tree.m_root || !meets(tree.m_root)) continue;
+    // Only nodes that meet the query go on the stack: children are tested before they are
+    // pushed, so a miss costs no round trip through the stack.
     walk_stack_.clear();
     walk_stack_.push_back(tree.m_root);
     while (!walk_stack_.empty()) {
       const btDbvtNode* n = walk_stack_.back();
       walk_stack_.pop_back();
-      const btScalar* mn = n->volume.Mins().m_floats;
-      const btScalar* mx = n->volume.Maxs().m_floats;
-      const bool meets = (mn[0] <= q[3]) & (mx[0] >= q[0]) & (mn[1] <= q[4]) & (mx[1] >= q[1]) &
-                         (mn[2] <= q[5]) & (mx[2] >= q[2]);
-      if (!meets) continue;
-      if (n->isinternal()) {
-        walk_stack_.push_back(n->childs[0]);
-        walk_stack_.push_back(n->childs[1]);
-      } else {
+      if (n->isleaf()) {
         candidates_.push_back(entry_of(static_cast<const btBroadphaseProxy*>(n->data)));
+        continue;
       }
+      if (meets(n->childs[0])) walk_stack_.push_back(n->childs[0]);
+      if (meets(n->childs[1])) walk_stack_.push_back(n->childs[1]);
     }
   }
 }

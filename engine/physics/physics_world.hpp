@@ -100,6 +100,9 @@ class PhysicsWorld {
   std::vector<PhysicsEntry*> others_;      // scratch for move_body
   std::vector<OrientedBox> moving_boxes_;  // scratch for move_body
   std::vector<AreaEvent> events_;
+  std::vector<PhysicsEntry*> inside_now_, inside_before_;  // scratch for area membership
+  // A leaf was moved, added or removed since the broadphase trees were last tidied.
+  bool tree_changed_ = true;
   uint64_t next_id_ = 1;
   size_t pickable_count_ = 0;
 };

@@ -37,8 +37,9 @@ std::optional<TextureArrays::Slot> TextureArrays::slot_for(const std::shared_ptr
     if (fits && (m.pending || m.version == t->version()) && m.texture.lock() == t)
       return Slot{&a, static_cast<float>(it->second.layer)};
   }
-  // A picture that broke after its header was read has no pixels to share.
-  if (t->image().empty()) return std::nullopt;
+  // A picture known to have broken after its header was read has no pixels to share. Others
+  // are decoded at their upload, one at a time, rather than all at once here.
+  if (t->pixels_made() && t->image().empty()) return std::nullopt;
   const auto found = place(t);
   if (!found) return std::nullopt;
   Array& a = *found->array;
@@ -105,9 +106,14 @@ void TextureArrays::commit() {
       Member& m = a->members[layer];
       if (!m.pending) continue;
       m.pending = false;
-      if (auto t = m.texture.lock()) {
-        upload(*a, static_cast<int>(layer), *t);
+      auto t = m.texture.lock();
+      if (!t) continue;
+      if (upload(*a, static_cast<int>(layer), *t)) {
         m.version = t->version();
+      } else {
+        // Its pixels failed to decode: the layer is free again, and the picture is not shared.
+        places_.erase(m.key);
+        m = {};
       }
     }
   }
@@ -151,6 +157,7 @@ void TextureArrays::grow(Array& a, int capacity) {
     }
   } else {
     for (int layer = 0; layer < kept; ++layer) {
+      if (a.members[static_cast<size_t>(layer)].texture.expired()) continue;
       a.members[static_cast<size_t>(layer)].pending = true;
       a.pending = true;
     }
@@ -164,9 +171,9 @@ void TextureArrays::grow(Array& a, int capacity) {
 // frame waits for all the drawing queued before it (measured 2-3 ms a frame at 1152 x 648),
 // and only one layer's levels need making when one picture changes. Once up, a picture that
 // can be made again gives its memory back.
-void TextureArrays::upload(Array& a, int layer, const Texture& texture) {
+bool TextureArrays::upload(Array& a, int layer, const Texture& texture) {
   const Image& base = texture.image();
-  if (base.width() != a.width || base.height() != a.height) return;
+  if (base.width() != a.width || base.height() != a.height) return false;
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
   glBindTexture(GL_TEXTURE_2D_ARRAY, a.gl.id());
@@ -182,6 +189,7 @@ void TextureArrays::upload(Array& a, int layer, const Texture& texture) {
   }
   glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
   texture.release_pixels();
+  return true;
 }
 
 }  // namespace vorlin

@@ -61,7 +61,8 @@ class TextureArrays {
   Array* array_with_room(int width, int height, bool smooth);
   std::optional<Place> place(const std::shared_ptr<Texture>& texture);
   void grow(Array& a, int capacity);
-  void upload(Array& a, int layer, const Texture& texture);
+  // False when the picture has no pixels of the array's size (it failed to decode).
+  bool upload(Array& a, int layer, const Texture& texture);
 
   std::vector<std::unique_ptr<Array>> arrays_;
   std::unordered_map<const Texture*, Place> places_;

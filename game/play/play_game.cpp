@@ -445,6 +445,8 @@ void PlayGame::change_camera(bool is_landscape) {
 
 void PlayGame::process(double dt) {
   elapsed += dt;
+  // The clocks are texts for the eye: a tree that draws nothing (the simulator) skips them.
+  if (!get_tree().frame_hooks()) return;
   current_time_label_->set_text(time_of_day_text());
   elapsed_time_label_->set_text(elapsed_text(elapsed));
 }

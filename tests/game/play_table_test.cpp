@@ -188,8 +188,16 @@ TEST(PlayTable, EscapeTogglesThePauseMenu) {
   EXPECT_FALSE(table.pause_menu().visible());
 }
 
+// Frame hooks that draw nothing: the clocks are kept up only for a tree that is drawn.
+struct DrawnTree : FrameHooks {
+  void poll(SceneTree&) override {}
+  void draw(SceneTree&) override {}
+};
+
 TEST(PlayTable, ElapsedClockCountsTableTimeWithTwoDecimalsAndStopsWhilePaused) {
   PlayTree t;
+  DrawnTree drawn;
+  t.tree.set_frame_hooks(&drawn);
   PlayGame& table = t.open();
   t.tree.advance(3.5 - table.elapsed);
   EXPECT_EQ(table.elapsed_time_label().text(), "Elapsed: 3.50");
