@@ -39,6 +39,14 @@ double process_cpu_seconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds of the main thread so far (the rest of the process's time is the rasteriser's).
+double main_thread_cpu_seconds() {
+  std::ifstream in("/proc/self/task/" + std::to_string(getpid()) + "/schedstat");
+  double ns = 0;
+  in >> ns;
+  return ns * 1e-9;
+}
+
 // A "Vm...:" figure of /proc/self/status in megabytes.
 double status_mb(const std::string& key) {
   std::ifstream in("/proc/self/status");
@@ -167,6 +175,7 @@ int run(const Options& o) {
   std::vector<double> times;
   using Clock = std::chrono::steady_clock;
   const double cpu_start = process_cpu_seconds();
+  const double main_start = main_thread_cpu_seconds();
   const auto wall_start = Clock::now();
   for (int f = 0; f < o.frames; ++f) {
     const auto start = Clock::now();
@@ -177,14 +186,15 @@ int run(const Options& o) {
     pass_on_problems(chatter);
   }
   const double cpu_ms = (process_cpu_seconds() - cpu_start) * 1000.0 / o.frames;
+  const double main_ms = (main_thread_cpu_seconds() - main_start) * 1000.0 / o.frames;
   const double wall_ms =
       std::chrono::duration<double, std::milli>(Clock::now() - wall_start).count() / o.frames;
   std::sort(times.begin(), times.end());
   auto at = [&](double q) { return times[static_cast<size_t>(q * (times.size() - 1))]; };
   std::printf(
-      "table_bench: %d frames after %d at 1152x648: CPU %.2f ms per frame (all threads); wall "
-      "%.2f ms mean, median %.2f, p10 %.2f, p90 %.2f\n",
-      o.frames, o.warm, cpu_ms, wall_ms, at(0.5), at(0.1), at(0.9));
+      "table_bench: %d frames after %d at 1152x648: CPU %.2f ms per frame (all threads; main "
+      "thread %.2f); wall %.2f ms mean, median %.2f, p10 %.2f, p90 %.2f\n",
+      o.frames, o.warm, cpu_ms, main_ms, wall_ms, at(0.5), at(0.1), at(0.9));
   print_memory(o.smaps);
   if (o.shot && !window->capture().save_png(o.shot))
     std::fprintf(stderr, "Cannot write %s\n", o.shot);
