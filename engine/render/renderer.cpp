@@ -116,6 +116,14 @@ glm::vec3 column_lengths(const Mat3& m) {
   return {glm::length(m[0]), glm::length(m[1]), glm::length(m[2])};
 }
 
+// A blended surface of the built-in look whose colour has no alpha leaves every pixel as it
+// was (the picture's alpha multiplies zero, and blended surfaces write no depth), yet costs a
+// software rasteriser a blend of every pixel it covers, as a full-screen fade that waits at
+// zero would. It is left out.
+bool draws_nothing(const Material& m) {
+  return m.transparent && m.albedo_color.a == 0.0 && m.fragment_shader().empty();
+}
+
 bool is_batchable(const Draw& d) {
   return d.item->mesh->surface(d.item->surface).vertices.size() <= BATCH_MAX_VERTICES;
 }
@@ -393,7 +401,7 @@ void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera
   const glm::vec3 eye(camera.global_position());
   const glm::vec3 forward = -camera_basis[2];
   for (const Item& item : scene.items) {
-    if (!(item.layers & mask)) continue;
+    if (!(item.layers & mask) || draws_nothing(*item.material)) continue;
     const ShaderProgram* program = program_for(*item.material, false, item.slot.has_value());
     if (!program) continue;
     glm::mat4 model = item.model;
