@@ -4,6 +4,9 @@
 #include <BulletCollision/BroadphaseCollision/btOverlappingPairCache.h>
 
 #include <algorithm>
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/area3d.hpp"
@@ -29,6 +32,27 @@ constexpr btScalar BULLET_MARGIN = 1e-4f;
 btVector3 to_bt(const Vec3& v) {
   return btVector3(static_cast<btScalar>(v.x), static_cast<btScalar>(v.y),
                    static_cast<btScalar>(v.z));
+}
+
+// A query box in the layout of Bullet's vectors (the fourth lane is ignored).
+struct QueryBox {
+  alignas(16) float lo[4];
+  alignas(16) float hi[4];
+};
+
+// Whether a tree node's box meets the query box: the test the tree walk makes for every node
+// it visits, so it compares the three axes at once where the processor can.
+[[gnu::always_inline]] inline bool meets(const btDbvtNode* n, const QueryBox& q) {
+  const btScalar* mn = n->volume.Mins().m_floats;
+  const btScalar* mx = n->volume.Maxs().m_floats;
+#if defined(__SSE__)
+  const __m128 below = _mm_cmple_ps(_mm_loadu_ps(mn), _mm_load_ps(q.hi));
+  const __m128 above = _mm_cmpge_ps(_mm_loadu_ps(mx), _mm_load_ps(q.lo));
+  return (_mm_movemask_ps(_mm_and_ps(below, above)) & 7) == 7;
+#else
+  return (mn[0] <= q.hi[0]) & (mx[0] >= q.lo[0]) & (mn[1] <= q.hi[1]) & (mx[1] >= q.lo[1]) &
+         (mn[2] <= q.hi[2]) & (mx[2] >= q.lo[2]);
+#endif
 }
 
 struct RayCollector : btBroadphaseRayCallback {
@@ -282,29 +306,26 @@ void PhysicsWorld::gather(Space space, const Vec3& lo, const Vec3& hi) {
   // the world, and the tree's own query pays a virtual call per leaf.
   candidates_.clear();
   const btVector3 qlo = to_bt(lo - BROADPHASE_PAD), qhi = to_bt(hi + BROADPHASE_PAD);
-  const float q[6] = {qlo.x(), qlo.y(), qlo.z(), qhi.x(), qhi.y(), qhi.z()};
-  const auto meets = [&q](const btDbvtNode* n) {
-    const btScalar* mn = n->volume.Mins().m_floats;
-    const btScalar* mx = n->volume.Maxs().m_floats;
-    return (mn[0] <= q[3]) & (mx[0] >= q[0]) & (mn[1] <= q[4]) & (mx[1] >= q[1]) & (mn[2] <= q[5]) &
-           (mx[2] >= q[2]);
-  };
+  const QueryBox q{{qlo.x(), qlo.y(), qlo.z(), 0.0f}, {qhi.x(), qhi.y(), qhi.z(), 0.0f}};
   const btDbvtBroadphase& broadphase = bullet_->part(space).broadphase;
   for (const btDbvt& tree : broadphase.m_sets) {
-    if (!tree.m_root || !meets(tree.m_root)) continue;
+    if (!tree.m_root || !meets(tree.m_root, q)) continue;
     // Only nodes that meet the query go on the stack: children are tested before they are
-    // pushed, so a miss costs no round trip through the stack.
-    walk_stack_.clear();
-    walk_stack_.push_back(tree.m_root);
-    while (!walk_stack_.empty()) {
-      const btDbvtNode* n = walk_stack_.back();
-      walk_stack_.pop_back();
+    // pushed, so a miss costs no round trip through the stack. The stack never holds more
+    // than the tree's depth plus one nodes, so room for every leaf is always enough.
+    const size_t room = static_cast<size_t>(tree.m_leaves) + 1;
+    if (walk_stack_.size() < room) walk_stack_.resize(room);
+    const btDbvtNode** const bottom = walk_stack_.data();
+    const btDbvtNode** top = bottom;
+    *top++ = tree.m_root;
+    while (top != bottom) {
+      const btDbvtNode* n = *--top;
       if (n->isleaf()) {
         candidates_.push_back(entry_of(static_cast<const btBroadphaseProxy*>(n->data)));
         continue;
       }
-      if (meets(n->childs[0])) walk_stack_.push_back(n->childs[0]);
-      if (meets(n->childs[1])) walk_stack_.push_back(n->childs[1]);
+      if (meets(n->childs[0], q)) *top++ = n->childs[0];
+      if (meets(n->childs[1], q)) *top++ = n->childs[1];
     }
   }
 }
