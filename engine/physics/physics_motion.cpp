@@ -29,7 +29,8 @@ constexpr double BOUNDS_PAD = 1e-7;
 // Whether `other`'s exact bounds meet [lo, hi]. Boxes whose bounds are apart neither overlap
 // nor meet during a sweep whose bounds those are, so this spares the separating-axis tests
 // for most broadphase candidates, whose boxes in the tree are padded and stretched.
-bool bounds_meet(const PhysicsEntry& other, const Vec3& lo, const Vec3& hi) {
+[[gnu::always_inline]] inline bool bounds_meet(const PhysicsEntry& other, const Vec3& lo,
+                                               const Vec3& hi) {
   return glm::all(glm::lessThanEqual(other.aabb_min, hi + BOUNDS_PAD)) &&
          glm::all(glm::greaterThanEqual(other.aabb_max, lo - BOUNDS_PAD));
 }
