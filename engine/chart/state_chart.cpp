@@ -125,7 +125,8 @@ const StateChart::Transition* StateChart::pick_transition(const Group& group,
                                                           std::string_view event) {
   for (const bool by_name : {true, false}) {
     for (const auto& t : group.transitions) {
-      if (t.event != event || (by_name ? t.from != group.active : t.from != FROM_ANY)) continue;
+      // The source first: comparing a number spares most of the event names' comparisons.
+      if ((by_name ? t.from != group.active : t.from != FROM_ANY) || t.event != event) continue;
       if (!t.guard || t.guard()) return &t;
     }
   }

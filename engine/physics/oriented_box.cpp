@@ -1,5 +1,6 @@
 #include "engine/physics/oriented_box.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -122,6 +123,17 @@ std::optional<Penetration> penetration(const OrientedBox& a, const OrientedBox& 
   });
   if (!overlapping) return std::nullopt;
   return best;
+}
+
+bool boxes_overlap(const OrientedBox& a, const OrientedBox& b) {
+  // A box whose centre lies in the other reaches into it on every axis by at least its
+  // thinnest half extent, so it overlaps once that is above the touching tolerance. This
+  // settles most pairs that overlap (a card lying in a pile's area) without the fifteen axes.
+  const auto thick = [](const OrientedBox& box) {
+    return std::min({box.half.x, box.half.y, box.half.z}) > TOUCH_TOLERANCE;
+  };
+  if ((thick(b) && a.contains(b.center)) || (thick(a) && b.contains(a.center))) return true;
+  return penetration(a, b).has_value();
 }
 
 std::optional<SweepHit> sweep(const OrientedBox& a, const Vec3& motion, const OrientedBox& b) {

@@ -37,9 +37,8 @@ struct Penetration {
 // The smallest push that separates two overlapping boxes; none when they are apart or only
 // touching.
 std::optional<Penetration> penetration(const OrientedBox& a, const OrientedBox& b);
-inline bool boxes_overlap(const OrientedBox& a, const OrientedBox& b) {
-  return penetration(a, b).has_value();
-}
+// Whether penetration(a, b) finds an overlap, often without working it out.
+bool boxes_overlap(const OrientedBox& a, const OrientedBox& b);
 
 struct SweepHit {
   double toi;           // fraction of the motion at first contact, in [0, 1]

@@ -6,11 +6,45 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/area3d.hpp"
 #include "engine/physics/kinematic_body.hpp"
+#include "engine/physics/oriented_box.hpp"
 #include "engine/physics/static_body.hpp"
 
 using namespace vorlin;
 
 namespace {
+
+OrientedBox world_box(Vec3 half, Vec3 at, double yaw = 0.0, double tilt = 0.0) {
+  Transform t;
+  t.basis = basis_from_euler({tilt, yaw, 0.0});
+  t.origin = at;
+  BoxShape shape;
+  shape.half_extents = half;
+  return make_world_box(t, shape);
+}
+
+// The quick answer for a centre inside the other box must be the full test's answer.
+TEST(BoxOverlap, AgreesWithTheFullTest) {
+  const Vec3 card(0.3, 0.0055, 0.45), area(0.35, 0.15, 0.5);
+  const OrientedBox pile = world_box(area, {0, 0.25, 0});
+  const struct {
+    const char* name;
+    OrientedBox a, b;
+    bool overlap;
+  } cases[] = {
+      {"turned card in the pile", pile, world_box(card, {0.1, 0.2, 0}, 0.3, 0.05), true},
+      {"pile around a card seen from the card", world_box(card, {0, 0.2, 0}, 0.7), pile, true},
+      {"flat sheet in the pile", pile, world_box({0.3, 0.0, 0.45}, {0, 0.25, 0}), true},
+      {"card laid exactly on a card", world_box(card, {0, 0.1055, 0}),
+       world_box(card, {0, 0.1165, 0}), false},
+      {"card beside the pile", pile, world_box(card, {0.65, 0.2, 0}), false},
+      {"card under the pile, corner apart", pile, world_box(card, {0.6, 0.05, 0.9}, 0.5), false},
+      {"card reaching in from outside", pile, world_box(card, {0.6, 0.2, 0}, 0.4), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(boxes_overlap(c.a, c.b), c.overlap) << c.name;
+    EXPECT_EQ(penetration(c.a, c.b).has_value(), c.overlap) << c.name;
+  }
+}
 
 class Dropping : public KinematicBody3D {
  public:
