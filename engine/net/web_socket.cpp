@@ -118,7 +118,8 @@ class SessionOver : public WebSocket::Session,
                     });
   }
 
-  bool is_open() const override { return open_ && !finished_; }
+  // A connection that is closing takes no more frames, so it is no longer open.
+  bool is_open() const override { return open_ && !closing_ && !finished_; }
 
  private:
   std::shared_ptr<Session> keep_alive() override { return this->shared_from_this(); }

@@ -7,6 +7,7 @@
 #include "engine/io/files.hpp"
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/vbox_container.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/lobby/player_status_row.hpp"
@@ -48,11 +49,28 @@ LobbyPanel::LobbyPanel(std::string name) : Panel(std::move(name)) {
   btn_ready_->set_font_scale(1.15);
   btn_ready_->hide();
   btn_ready_->pressed.connect(*this, [this] { _on_btn_ready_pressed(); });
+  lbl_notice_ = &list_->add<ui::Label>("LblNotice");
+  lbl_notice_->set_size({0, 44});
+  lbl_notice_->set_autowrap(true);
 }
 
 void LobbyPanel::ready() {
-  if (OnlineMatch* m = match())
-    m->matchmaker_matched.connect(*this, [this](const MatchPlayers& p) { add_players(p); });
+  OnlineMatch* m = match();
+  if (!m) return;
+  m->matchmaker_matched.connect(*this, [this](const MatchPlayers& p) { add_players(p); });
+  m->player_left.connect(*this, [this](const Player& p) { player_gone(p, LEFT, " left."); });
+  m->player_dropped.connect(*this, [this](const Player& p) {
+    player_gone(p, DROPPED, " did not come into the match in time and was dropped.");
+  });
+}
+
+// A player who is gone keeps a row that says so, no longer counts for the start, and may be the
+// last one the others were waiting for.
+void LobbyPanel::player_gone(const Player& player, const char* status, const char* line) {
+  if (PlayerStatusRow* status_row = row(player.session_id)) status_row->set_status(status);
+  lbl_notice_->set_text((player.username.empty() ? std::string("A player") : player.username) +
+                        line);
+  start_when_everyone_ready();
 }
 
 OnlineMatch* LobbyPanel::match() const {
@@ -114,6 +132,10 @@ void LobbyPanel::player_is_ready(const std::string& id, const std::string& statu
   if (PlayerStatusRow* status_row = row(id)) status_row->set_status(status);
   if (!is_ready(id)) ready_players.push_back(id);
 
+  start_when_everyone_ready();
+}
+
+void LobbyPanel::start_when_everyone_ready() {
   OnlineMatch* m = match();
   if (!m || !m->is_network_server()) return;
   if (m->match_state() == MatchState::READY && everyone_ready(*m)) {
@@ -127,9 +149,9 @@ void LobbyPanel::player_is_ready(const std::string& id, const std::string& statu
 // stand in for one who has not pressed it yet.
 bool LobbyPanel::everyone_ready(const OnlineMatch& m) const {
   const MatchPlayers& players = m.players();
-  return !players.empty() && std::all_of(players.begin(), players.end(), [this](const Player& p) {
-    return is_ready(p.session_id);
-  });
+  return static_cast<int>(players.size()) >= m.min_players &&
+         std::all_of(players.begin(), players.end(),
+                     [this](const Player& p) { return is_ready(p.session_id); });
 }
 
 void LobbyPanel::start_game() {

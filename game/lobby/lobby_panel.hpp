@@ -18,6 +18,7 @@ namespace vorlin {
 
 namespace ui {
 class Button;
+class Label;
 class VBoxContainer;
 }  // namespace ui
 
@@ -28,6 +29,8 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   static constexpr double WIPE_SECONDS = 2.0;
   static constexpr const char* READY = "Ready";
   static constexpr const char* NOT_READY = "Not Ready";
+  static constexpr const char* LEFT = "Left";
+  static constexpr const char* DROPPED = "Did not join";
 
   explicit LobbyPanel(std::string name = "LobbyPanel");
 
@@ -46,6 +49,8 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   PlayerStatusRow* row(std::string_view session_id) const;
   ui::VBoxContainer& list() const { return *list_; }
   ui::Button& btn_ready() const { return *btn_ready_; }
+  // The latest word about a player who left or was dropped.
+  ui::Label& lbl_notice() const { return *lbl_notice_; }
 
   std::vector<std::string> _get_custom_rpc_methods() const override;
   bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
@@ -56,9 +61,13 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   OnlineMatch* match() const;
   // Every player still in the match has declared itself ready.
   bool everyone_ready(const OnlineMatch& match) const;
+  // The host starts the game once every player still in the match is ready.
+  void start_when_everyone_ready();
+  void player_gone(const Player& player, const char* status, const char* line);
 
   ui::VBoxContainer* list_;
   ui::Button* btn_ready_;
+  ui::Label* lbl_notice_;
 };
 
 }  // namespace vorlin

@@ -13,6 +13,7 @@
 #include "engine/ui/vbox_container.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/lobby/lobby_panel.hpp"
+#include "game/lobby/sign_in_words.hpp"
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
 #include "game/shell/changer.hpp"
@@ -21,7 +22,7 @@ namespace vorlin {
 
 namespace {
 
-constexpr Vec2 LOGIN_SIZE{440, 420};
+constexpr Vec2 LOGIN_SIZE{480, 480};
 constexpr Vec2 LOBBY_SIZE{500, 420};
 constexpr Vec2 FIELD_SIZE{0, 36};
 constexpr Vec2 CAPTION_SIZE{0, 20};
@@ -91,7 +92,7 @@ void MatchmakingScreen::build_login_panel() {
   txt_password_->set_secret(true);
 
   lbl_error_ = &list.add<ui::Label>("LblError");
-  lbl_error_->set_size({0, 44});
+  lbl_error_->set_size({0, 96});
   lbl_error_->set_autowrap(true);
   lbl_error_->set_color(ERROR_COLOR);
 
@@ -129,7 +130,13 @@ void MatchmakingScreen::ready() {
     match->disconnected.connect(
         *this, [this] { show_online_failure("The connection to the game server was closed"); });
   }
+  if (auto* online = tree.find_singleton<Online>(); online && !online->is_configured())
+    lbl_error_->set_text(no_server_text());
   txt_email_->grab_focus();
+}
+
+std::string MatchmakingScreen::no_server_text() {
+  return "No game server is set up for online play. " + NakamaServerSettings::how_to_configure();
 }
 
 Task MatchmakingScreen::_on_btn_register_pressed() {
@@ -152,6 +159,14 @@ Task MatchmakingScreen::sign_in(bool create) {
   const std::string email = trimmed(txt_email_->text());
   const std::string username = trimmed(txt_username_->text());
   const std::string password = trimmed(txt_password_->text());
+  if (!online->is_configured()) {
+    lbl_error_->set_text(no_server_text());
+    co_return;
+  }
+  if (std::optional<std::string> problem = check_sign_in_fields(email, password)) {
+    lbl_error_->set_text(*problem);
+    co_return;
+  }
 
   set_busy(true);
   // Signing in names an existing account, whose user name the server already knows.
@@ -164,8 +179,11 @@ Task MatchmakingScreen::sign_in(bool create) {
   if (leaving_) co_return;
   online->set_nakama_session(session);
   if (!session || session->is_exception()) {
-    const std::string text = session ? session->error_message() : std::string();
-    lbl_error_->set_text(text.empty() ? "The game server did not answer" : text);
+    const NakamaError failure = session && session->get_exception()
+                                    ? *session->get_exception()
+                                    : NakamaError{NakamaError::TRANSPORT, "no answer", 0};
+    log_error("Sign-in failed: ", failure.message);
+    lbl_error_->set_text(sign_in_failure_text(failure));
     set_busy(false);
     co_return;
   }
@@ -175,7 +193,17 @@ Task MatchmakingScreen::sign_in(bool create) {
   co_await connecting;
   if (leaving_) co_return;
   if (!online->nakama_socket()) {
-    lbl_error_->set_text("The connection to the game server is still being opened; try again");
+    lbl_error_->set_text("The connection to the game server is still being opened; try again.");
+    set_busy(false);
+    co_return;
+  }
+  if (!online->is_nakama_socket_connected()) {
+    const std::string detail = online->last_socket_error().empty()
+                                   ? std::string("the connection closed at once")
+                                   : online->last_socket_error();
+    lbl_error_->set_text(connection_failure_text(detail));
+    // The next press signs in afresh, and with the new session comes a new socket.
+    online->set_nakama_session(nullptr);
     set_busy(false);
     co_return;
   }

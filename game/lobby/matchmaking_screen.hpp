@@ -60,6 +60,8 @@ class MatchmakingScreen : public ui::Control {
   void set_busy(bool busy);
   // A failure of online play after the sign-in: the waiting message turns into it.
   void show_online_failure(const std::string& message);
+  // What the form says when the deployment names no game server, and how to name one.
+  static std::string no_server_text();
 
   ui::Panel* login_panel_ = nullptr;
   ui::LineEdit* txt_email_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
@@ -71,10 +72,23 @@ void apply_environment(NakamaServerSettings& settings) {
 
 NakamaServerSettings NakamaServerSettings::from_deployment() {
   NakamaServerSettings settings;
-  if (auto path = user_data_path(SETTINGS_FILE))
+  settings.configured = false;
+  if (auto path = user_data_path(SETTINGS_FILE); path && std::filesystem::exists(*path)) {
+    settings.configured = true;
     if (auto file = read_json_file(*path)) apply_file(*file, settings);
+  }
+  for (const char* name : {"VORLIN_NAKAMA_HOST", "VORLIN_NAKAMA_PORT", "VORLIN_NAKAMA_SCHEME",
+                           "VORLIN_NAKAMA_SERVER_KEY"})
+    if (environment(name)) settings.configured = true;
   apply_environment(settings);
   return settings;
+}
+
+std::string NakamaServerSettings::how_to_configure() {
+  return std::string("Put \"host\", \"port\", \"scheme\" and \"server_key\" in ") +
+         (user_data_dir() / SETTINGS_FILE).string() +
+         ", or set VORLIN_NAKAMA_HOST, VORLIN_NAKAMA_PORT, VORLIN_NAKAMA_SCHEME and "
+         "VORLIN_NAKAMA_SERVER_KEY before starting the game.";
 }
 
 Online::Online() : Online(NakamaServerSettings::from_deployment()) {}
@@ -85,7 +99,8 @@ Online::Online(NakamaServerSettings settings)
       nakama_host(std::move(settings.host)),
       nakama_port(settings.port),
       nakama_scheme(std::move(settings.scheme)),
-      ca_file_(std::move(settings.ca_file)) {
+      ca_file_(std::move(settings.ca_file)),
+      configured_(settings.configured) {
   // Server messages and the remote calls they carry are handled while the game is paused too.
   set_process_mode(ProcessMode::ALWAYS);
   set_process(true);
@@ -127,9 +142,16 @@ Task Online::connect_nakama_socket() {
   const NakamaSessionPtr session = nakama_session_;
   const NakamaSession no_session = NakamaSession::failure({NakamaError::TRANSPORT, "", 0});
   auto attempt = socket->connect(session ? *session : no_session);
-  co_await attempt;
-  nakama_socket_ = socket;
+  const NakamaAck outcome = co_await attempt;
   _nakama_socket_connecting = false;
+  if (nakama_session_ != session) {
+    // Signed in anew while this socket was opening: it carries the old session's token, so it is
+    // not kept for the new one, whose own socket the caller opens next.
+    socket->close();
+    co_return;
+  }
+  last_socket_error_ = outcome.is_exception() ? outcome.error->message : std::string();
+  nakama_socket_ = socket;
   socket_connected.emit(socket);
 }
 

@@ -25,6 +25,12 @@ struct NakamaServerSettings {
   int port = 7350;
   std::string scheme = "https";
   std::string ca_file;  // an extra certificate authority for a self-hosted server
+  // Whether anybody named a server: the settings file exists or a VORLIN_NAKAMA_* variable is set.
+  // Without that the defaults point nowhere a player has a server.
+  bool configured = true;
+
+  // Where a player puts these settings, in words for a screen.
+  static std::string how_to_configure();
 
   static NakamaServerSettings from_deployment();
 };
@@ -50,6 +56,10 @@ class Online : public Node {
   Task connect_nakama_socket();
   bool is_nakama_socket_connected() const;
   bool is_nakama_socket_connecting() const { return _nakama_socket_connecting; }
+  // Why the stored socket did not open; empty when it did (or none was tried).
+  const std::string& last_socket_error() const { return last_socket_error_; }
+  // Whether the deployment names a game server at all (see NakamaServerSettings::configured).
+  bool is_configured() const { return configured_; }
 
   NetContext& net() { return *net_; }
 
@@ -66,6 +76,8 @@ class Online : public Node {
   NakamaSessionPtr nakama_session_;
   std::shared_ptr<NakamaSocket> nakama_socket_;
   bool _nakama_socket_connecting = false;
+  std::string last_socket_error_;
+  bool configured_ = true;
 };
 
 }  // namespace vorlin

@@ -16,6 +16,7 @@ constexpr const char* UNABLE_TO_JOIN_POOL = "Unable to join match making pool";
 constexpr const char* MATCHMAKER_ERROR = "Matchmaker error";
 constexpr const char* WEBSOCKET_ERROR = "Websocket connection error";
 constexpr const char* HOST_DISCONNECTED = "Host has disconnected";
+constexpr const char* HOST_NEVER_JOINED = "The host did not join the match";
 
 // Text from another peer, made fit for one log line: short, and without control characters
 // that could forge further lines.
@@ -67,29 +68,29 @@ void OnlineMatch::stop_using_socket() {
 // ---------------------------------------------------------------- resetting
 
 Task OnlineMatch::leave(bool close_socket) {
-  const std::uint64_t generation = generation_;
   const std::shared_ptr<NakamaSocket> socket = nakama_socket_;
+  const std::string match_id = match_id_;
+  const std::string ticket = matchmaker_ticket_;
+  // The peer is out at once: no remote call of this match runs while the server answers, and a
+  // join answer that lands later is left again (see join_matched).
+  reset_state();
+  if (close_socket && socket == nakama_socket_) stop_using_socket();
   // A closed socket cannot bring an answer, so nothing is asked of it.
   if (socket && socket->is_connected_to_host()) {
-    if (!match_id_.empty()) {
-      Reply<NakamaAck> reply = socket->leave_match(match_id_);
+    if (!match_id.empty()) {
+      Reply<NakamaAck> reply = socket->leave_match(match_id);
       const NakamaAck answer = co_await reply;
       if (answer.is_exception())
         log_error("OnlineMatch: leaving the match failed: ", answer.error->message);
-    } else if (!matchmaker_ticket_.empty()) {
-      Reply<NakamaAck> reply = socket->remove_matchmaker(matchmaker_ticket_);
+    } else if (!ticket.empty()) {
+      Reply<NakamaAck> reply = socket->remove_matchmaker(ticket);
       const NakamaAck answer = co_await reply;
+      // Matched meanwhile: the ticket is spent, and the join that follows is left again.
       if (answer.is_exception())
-        log_error("OnlineMatch: removing the matchmaker ticket failed: ", answer.error->message);
+        log_info("OnlineMatch: the matchmaker ticket was already gone: ", answer.error->message);
     }
   }
-  if (close_socket && socket) {
-    if (socket == nakama_socket_) stop_using_socket();
-    socket->close();
-  }
-  // A failure while the server was answering has reset already, and a new request may have
-  // begun since: that one's state is not ours to clear.
-  if (generation == generation_) reset_state();
+  if (close_socket && socket) socket->close();
 }
 
 void OnlineMatch::reset_now() {
@@ -109,6 +110,7 @@ void OnlineMatch::reset_state() {
   match_id_.clear();
   matchmaker_ticket_.clear();
   players_.clear();
+  present_.clear();
   my_peer_id = 0;
   _next_peer_id = 1;
   match_state_ = MatchState::LOBBY;
@@ -141,7 +143,10 @@ MatchmakerRequest OnlineMatch::matchmaker_request(const MatchmakingRequest& requ
 Task OnlineMatch::start_matchmaking(std::shared_ptr<NakamaSocket> socket,
                                     MatchmakingRequest request) {
   Task resetting = leave(false);
+  const std::uint64_t started = generation_;
   co_await resetting;
+  // Left again, or asked once more, while the old match was being left: that call decides.
+  if (started != generation_) co_return;
   if (!socket) {
     log_error("OnlineMatch: matchmaking needs a socket to the game server");
     fail(UNABLE_TO_JOIN_POOL);
@@ -183,6 +188,13 @@ void OnlineMatch::_on_nakama_socket_received_matchmaker_matched(const Matchmaker
     log_warning("OnlineMatch: a matchmaker match came while this peer was not matchmaking");
     return;
   }
+  // Only the answer to this peer's own request counts, and only once: another ticket's match, or
+  // a second notification, would number the players anew.
+  if (matchmaker_ticket_.empty() || matched.ticket != matchmaker_ticket_) {
+    log_warning("OnlineMatch: a matchmaker match for another request was passed over");
+    return;
+  }
+  matchmaker_ticket_.clear();  // spent: the server matches a ticket once
   const std::string& self = matched.self.presence.session_id;
   const bool self_listed =
       std::any_of(matched.users.begin(), matched.users.end(),
@@ -223,7 +235,46 @@ Task OnlineMatch::join_matched(MatchmakerMatched matched) {
   }
   match_id_ = answer.value.match_id;
   my_session_id = answer.value.self.session_id;
+  present_.insert(my_session_id);
+  for (const UserPresence& member : answer.value.presences) present_.insert(member.session_id);
   readiness_step();
+  if (generation != generation_) co_return;
+  get_tree().call_after(
+      join_deadline_seconds, *this,
+      [this, generation] {
+        if (generation == generation_) drop_absent_players();
+      },
+      true);
+}
+
+// Matched players who never came into the match cannot play; waiting for them would hold the
+// lobby for ever.
+void OnlineMatch::drop_absent_players() {
+  const std::uint64_t generation = generation_;
+  const MatchPlayers absent = [this] {
+    MatchPlayers list;
+    for (const Player& p : players_)
+      if (!present_.contains(p.session_id)) list.push_back(p);
+    return list;
+  }();
+  for (const Player& gone : absent) {
+    if (gone.peer_id == host_peer_id) {
+      log_error("OnlineMatch: the host did not join the match in ", join_deadline_seconds, " s");
+      fail(HOST_NEVER_JOINED);
+      return;
+    }
+    log_warning("OnlineMatch: ", shown(gone.username), " did not join the match in time");
+    std::erase_if(players_, [&](const Player& p) { return p.session_id == gone.session_id; });
+    player_dropped.emit(gone);
+    if (generation != generation_) return;
+  }
+  const bool was_ready = match_state_ == MatchState::READY || match_state_ == MatchState::PLAYING;
+  if (!absent.empty() && static_cast<int>(players_.size()) < min_players && was_ready)
+    match_not_ready.emit();
+}
+
+bool OnlineMatch::is_present(std::string_view session_id) const {
+  return present_.contains(std::string(session_id));
 }
 
 void OnlineMatch::readiness_step() {
@@ -249,6 +300,7 @@ void OnlineMatch::_on_nakama_socket_received_match_presence(const MatchPresenceE
                   " joined the match without having been matched; passed over");
       continue;
     }
+    present_.insert(joined.session_id);
     const Player copy = *player;
     player_joined.emit(copy);
     if (generation != generation_) return;
@@ -286,22 +338,22 @@ void OnlineMatch::_on_nakama_socket_closed() {
 
 // ---------------------------------------------------------------- sending remote calls
 
-void OnlineMatch::custom_rpc(const Node& object, const std::string& method, nlohmann::json args) {
-  custom_rpc_id(object, every_peer, method, std::move(args));
+bool OnlineMatch::custom_rpc(const Node& object, const std::string& method, nlohmann::json args) {
+  return custom_rpc_id(object, every_peer, method, std::move(args));
 }
 
-void OnlineMatch::custom_rpc_id(const Node& object, int peer, const std::string& method,
+bool OnlineMatch::custom_rpc_id(const Node& object, int peer, const std::string& method,
                                 nlohmann::json args) {
   if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
   RemoteCall call{peer, object.get_path(), method, std::move(args)};
   if (transport_) {
     if (online_) transport_(call.peer_id, call.node_path, call.method, call.args);
-    return;
+    return online_;
   }
-  send_remote_call(std::move(call));
+  return send_remote_call(std::move(call));
 }
 
-void OnlineMatch::custom_rpc_sync(Node& object, const std::string& method, nlohmann::json args) {
+bool OnlineMatch::custom_rpc_sync(Node& object, const std::string& method, nlohmann::json args) {
   if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
   // Taken first: the local call may free the object or switch the scene.
   const std::string path = object.get_path();
@@ -314,9 +366,9 @@ void OnlineMatch::custom_rpc_sync(Node& object, const std::string& method, nlohm
   RemoteCall call{every_peer, path, method, std::move(args)};
   if (transport_) {
     if (online_) transport_(call.peer_id, call.node_path, call.method, call.args);
-    return;
+    return online_;
   }
-  send_remote_call(std::move(call));
+  return send_remote_call(std::move(call));
 }
 
 bool OnlineMatch::can_send_remote_calls() const {
@@ -338,23 +390,29 @@ void OnlineMatch::join_relayed(std::shared_ptr<MatchRelay> relay, const std::str
   match_state_ = MatchState::PLAYING;
 }
 
-void OnlineMatch::send_remote_call(RemoteCall call) {
+bool OnlineMatch::send_remote_call(RemoteCall call) {
   if (!can_send_remote_calls()) {
     log_error("Custom RPC: ", call.method, " on ", call.node_path,
               " not sent: this peer is in no match that is ready");
-    return;
+    return false;
   }
   const std::string payload = call.to_payload();
   if (payload.size() > RemoteCall::MAX_PAYLOAD_BYTES) {
     log_error("Custom RPC: ", call.method, " on ", call.node_path, " not sent: ", payload.size(),
               " bytes is more than a peer takes");
-    return;
+    return false;
   }
   const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
-  if (relay_)
+  if (relay_) {
     relay_->send(op_code, payload);
-  else
-    nakama_socket_->send_match_state(match_id_, op_code, payload);
+    return true;
+  }
+  if (!nakama_socket_->send_match_state(match_id_, op_code, payload)) {
+    // The socket has said why; the others never see this call, so the caller must know.
+    log_error("Custom RPC: ", call.method, " on ", call.node_path, " could not be sent");
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- receiving remote calls

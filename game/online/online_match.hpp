@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,8 @@ class OnlineMatch : public Node {
   // --- Settings ---
   int min_players = 2;
   int max_players = 4;
+  // How long matched players have to come into the match before they are dropped from it.
+  double join_deadline_seconds = 20.0;
   // Only players whose builds carry the same text are matched.
   // Bumped whenever what peers send each other changes, so old and new builds never meet.
   std::string client_version = "2";
@@ -95,6 +98,8 @@ class OnlineMatch : public Node {
   MatchMode match_mode() const { return match_mode_; }
   MatchState match_state() const { return match_state_; }
   const MatchPlayers& players() const { return players_; }
+  // Whether that player has come into the joined match (this peer counts from its own join).
+  bool is_present(std::string_view session_id) const;
   const std::shared_ptr<NakamaSocket>& nakama_socket() const { return nakama_socket_; }
 
   // --- Operations ---
@@ -103,19 +108,21 @@ class OnlineMatch : public Node {
   Task start_matchmaking(std::shared_ptr<NakamaSocket> socket, MatchmakingRequest request = {});
   // The host marks the match as playing; only from READY.
   void start_playing();
-  // Leaves the match or the matchmaker request and resets the state; with `close_socket` the
-  // socket is closed and no longer used.
+  // Leaves the match or the matchmaker request. The state is reset at once, so no remote call of
+  // that match runs here afterwards; the task finishes when the server has answered. With
+  // `close_socket` the socket is closed and no longer used.
   Task leave(bool close_socket = false);
 
   // Asks every other peer to call `method` with `args` on its object at `object`'s path. Sent
   // only while the match is READY or PLAYING on an open match; otherwise an error line.
-  void custom_rpc(const Node& object, const std::string& method,
+  // True when the call went out; false, with an error line, when it could not.
+  bool custom_rpc(const Node& object, const std::string& method,
                   nlohmann::json args = nlohmann::json::array());
   // The same, addressed to the peer with that number (every_peer: all of them).
-  void custom_rpc_id(const Node& object, int peer, const std::string& method,
+  bool custom_rpc_id(const Node& object, int peer, const std::string& method,
                      nlohmann::json args = nlohmann::json::array());
   // Runs the call on the local object first, at once, then sends it like custom_rpc.
-  void custom_rpc_sync(Node& object, const std::string& method,
+  bool custom_rpc_sync(Node& object, const std::string& method,
                        nlohmann::json args = nlohmann::json::array());
 
   // A match carried by `relay` instead of a socket, matched and joined already: `players` holds
@@ -134,6 +141,8 @@ class OnlineMatch : public Node {
   Signal<const MatchPlayers&> matchmaker_matched;
   Signal<const Player&> player_joined;
   Signal<const Player&> player_left;
+  // A matched player who had not come into the match by the deadline, now no longer in it.
+  Signal<const Player&> player_dropped;
   Signal<const Player&, PlayerStatus> player_status_changed;
   Signal<const MatchPlayers&> match_ready;
   Signal<> match_not_ready;
@@ -150,8 +159,9 @@ class OnlineMatch : public Node {
   MatchmakerRequest matchmaker_request(const MatchmakingRequest& request) const;
   Task join_matched(MatchmakerMatched matched);
   void readiness_step();
+  void drop_absent_players();
   bool can_send_remote_calls() const;
-  void send_remote_call(RemoteCall call);
+  bool send_remote_call(RemoteCall call);
   void run_remote_call(const MatchData& data);
 
   void _on_nakama_socket_closed();
@@ -173,6 +183,7 @@ class OnlineMatch : public Node {
   std::string match_id_;
   std::string matchmaker_ticket_;
   MatchPlayers players_;
+  std::set<std::string> present_;  // session ids seen in the joined match
   int _next_peer_id = 1;
   MatchState match_state_ = MatchState::LOBBY;
   MatchMode match_mode_ = MatchMode::NONE;

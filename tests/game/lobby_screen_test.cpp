@@ -31,6 +31,7 @@
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
 #include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/test_certificate.hpp"
 
 using namespace vorlin;
 
@@ -48,6 +49,15 @@ void use_test_data_dir() {
   }
 }
 
+NakamaServerSettings settings_for(const FakeNakamaServer& server) {
+  NakamaServerSettings settings;
+  settings.server_key = server.server_key();
+  settings.host = "127.0.0.1";
+  settings.port = server.port();
+  settings.scheme = "http";
+  return settings;
+}
+
 // One player's program: the singletons the screen talks to, the screen itself, and stand-ins for
 // the main menu and the table.
 struct Peer {
@@ -55,12 +65,8 @@ struct Peer {
   Online* online = nullptr;
   OnlineMatch* match = nullptr;
 
-  explicit Peer(const FakeNakamaServer& server) {
-    NakamaServerSettings settings;
-    settings.server_key = server.server_key();
-    settings.host = "127.0.0.1";
-    settings.port = server.port();
-    settings.scheme = "http";
+  explicit Peer(const FakeNakamaServer& server) : Peer(settings_for(server)) {}
+  explicit Peer(const NakamaServerSettings& settings) {
     tree.add_singleton(std::make_unique<Changer>());
     online = &tree.add_singleton(std::make_unique<Online>(settings));
     match = &tree.add_singleton(std::make_unique<OnlineMatch>());
@@ -178,41 +184,99 @@ TEST_F(LobbyScreenTest, OpensOnTheLoginPanel) {
   EXPECT_EQ(screen.lobby_panel().get_path(), "/root/matchmaking/LobbyPanel");
 }
 
-TEST_F(LobbyScreenTest, AFailedSignInShowsTheServersMessageAndKeepsThePasswordOutOfTheLog) {
+TEST_F(LobbyScreenTest, AFailedSignInSaysWhyInPlainWordsAndKeepsThePasswordOutOfTheLog) {
   start_server(2);
   server->add_account("ann@example.com", PASSWORD, "ann");
-  Peer& peer = add_peer();
-  MatchmakingScreen& screen = *peer.screen();
-  LogCapture log;
+  FakeNakamaServer expiring({.token_life_seconds = -5});
+  FakeNakamaServer secure({.tls = make_test_certificate("IP:127.0.0.1")});
+  auto pointing_to = [](std::uint16_t port, const char* scheme) {
+    NakamaServerSettings settings;
+    settings.server_key = "testserver";
+    settings.host = "127.0.0.1";
+    settings.port = port;
+    settings.scheme = scheme;
+    return settings;
+  };
+  // A port that nothing listens on: taken from a server that is gone.
+  const std::uint16_t closed_port = [] {
+    FakeNakamaServer gone;
+    return gone.port();
+  }();
 
   struct Case {
+    const char* what;
+    NakamaServerSettings settings;
     const char* email;
     const char* password;
     bool create;
-    const char* message;
+    const char* words;    // the plain words, first
+    const char* details;  // what the server or the network said, after them; "" for none
   };
   const Case cases[] = {
-      {"ann@example.com", "wrong-secret", false, "Invalid credentials."},
-      {"bob@example.com", "wrong-secret", false, "User account not found."},
-      {"carl@example.com", "short", true, "Password must be at least 8 characters long."},
+      {"an empty e-mail", settings_for(*server), "", PASSWORD, false, "Enter your e-mail", ""},
+      {"no e-mail shape", settings_for(*server), "ann.example.com", PASSWORD, false,
+       "does not look like an e-mail address", ""},
+      {"a short password", settings_for(*server), "carl@example.com", "short", true,
+       "needs at least 8 characters", ""},
+      {"a wrong password", settings_for(*server), "ann@example.com", "wrong-secret", false,
+       "Wrong e-mail or password.", "(Invalid credentials.)"},
+      {"no such account", settings_for(*server), "bob@example.com", "wrong-secret", false,
+       "press Register", "(User account not found.)"},
+      {"a taken user name", settings_for(*server), "eve@example.com", PASSWORD, true,
+       "That user name is taken", "(Username is already in use.)"},
+      {"an unreachable server", pointing_to(closed_port, "http"), "ann@example.com", PASSWORD,
+       false, "nothing answers at its address", "Connection refused"},
+      {"https to a plain server", pointing_to(server->port(), "https"), "ann@example.com", PASSWORD,
+       false, "does not speak a secure connection", "wrong version number"},
+      {"a certificate nobody vouches for", pointing_to(secure.port(), "https"), "ann@example.com",
+       PASSWORD, false, "certificate was refused", "certificate verify failed"},
+      {"a token expired at the upgrade", settings_for(expiring), "ann@example.com", PASSWORD, true,
+       "sign-in has expired", "HTTP 401"},
   };
+  LogCapture log;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    peer.fill(c.email, "", c.password);
+    SCOPED_TRACE(c.what);
+    peers.clear();
+    peers.push_back(std::make_unique<Peer>(c.settings));
+    Peer& peer = *peers.back();
+    MatchmakingScreen& screen = *peer.screen();
+    const std::string asked_before = server->last_auth_target();
+    peer.fill(c.email, c.create ? "ann" : "", c.password);
     press(c.create ? screen.btn_register() : screen.btn_sign_in());
-    EXPECT_TRUE(screen.signing_in());
-    EXPECT_TRUE(screen.btn_sign_in().disabled());
-    pump([&] { return !screen.signing_in(); });
-    EXPECT_EQ(screen.lbl_error().text(), c.message);
+    ASSERT_TRUE(pump_until(
+        *server,
+        [&] {
+          expiring.poll();
+          secure.poll();
+          peer.step();
+        },
+        [&] { return !screen.signing_in(); }, 8.0));
+    const std::string shown = screen.lbl_error().text();
+    EXPECT_EQ(shown.find(c.words) < shown.find('('), true) << shown;
+    EXPECT_NE(shown.find(c.details), std::string::npos) << shown;
+    if (!*c.details) {
+      EXPECT_EQ(server->last_auth_target(), asked_before) << "nothing was sent";
+    }
     EXPECT_TRUE(screen.login_panel().visible());
     EXPECT_FALSE(screen.lbl_message().visible());
     EXPECT_FALSE(screen.btn_sign_in().disabled());
-    EXPECT_EQ(peer.online->nakama_socket(), nullptr);
+    EXPECT_FALSE(peer.online->is_nakama_socket_connected());
+    EXPECT_EQ(peer.match->match_state(), MatchState::LOBBY);
   }
   for (const auto& line : log.lines()) {
     EXPECT_EQ(line.text.find("wrong-secret"), std::string::npos) << line.text;
-    EXPECT_EQ(line.text.find("short"), std::string::npos) << line.text;
+    EXPECT_EQ(line.text.find(PASSWORD), std::string::npos) << line.text;
   }
+
+  // Without any server named, the form says so as it opens, and how to name one.
+  NakamaServerSettings nowhere;
+  nowhere.configured = false;
+  peers.clear();
+  peers.push_back(std::make_unique<Peer>(nowhere));
+  MatchmakingScreen& screen = *peers.back()->screen();
+  EXPECT_NE(screen.lbl_error().text().find("No game server is set up"), std::string::npos);
+  EXPECT_NE(screen.lbl_error().text().find("VORLIN_NAKAMA_HOST"), std::string::npos);
+  EXPECT_NE(screen.lbl_error().text().find("nakama_settings.json"), std::string::npos);
 }
 
 TEST_F(LobbyScreenTest, BlanksAreTrimmedAndSignInIgnoresTheUserName) {
@@ -371,7 +435,8 @@ TEST_F(LobbyScreenTest, APlayerWhoLeftIsNeitherCountedNorSeated) {
   pump([&] { return first.lobby().is_ready(leaver_id); });
   press(leaver.screen()->btn_back());
   pump([&] { return first.match->players().size() == 2 && leaver.on(scene_paths::MAIN_MENU); });
-  EXPECT_EQ(first.lobby().row(leaver_id)->status, "Ready");  // rows are never withdrawn
+  EXPECT_EQ(first.lobby().row(leaver_id)->status, "Left");
+  EXPECT_NE(first.lobby().lbl_notice().text().find(" left."), std::string::npos);
 
   // The host's press alone does not start the game: the remaining guest has not pressed.
   press(first.lobby().btn_ready());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/base64.hpp"
 #include "engine/io/log.hpp"
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
@@ -386,6 +387,128 @@ TEST_F(OnlineMatchLoopbackTest, ServerRefusalsEndMatchmakingWithAnError) {
   EXPECT_TRUE(log.contains("ERROR: boom", LogLevel::INFO));
   EXPECT_EQ(second.match->match_state(), MatchState::LOBBY);
   EXPECT_TRUE(second.match->matchmaker_ticket().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving takes effect at once: while the server answers the leave, and after it, nothing of
+// the old match runs here, and the others see the player go.
+TEST_F(OnlineMatchLoopbackTest, AfterLeavingNoCallOfThatMatchRunsHere) {
+  match_players(3);
+  Peer& host = peer_numbered(1);
+  Peer& second = peer_numbered(2);
+  Peer& third = peer_numbered(3);
+  const std::string old_match = second.match->match_id();
+
+  Task leaving = second.match->leave();
+  EXPECT_EQ(second.match->match_state(), MatchState::LOBBY) << "reset before the answer";
+  host.match->custom_rpc(*host.echo, "echo", {1});
+  // The server may relay this before it takes the leave; it must not run on the leaver.
+  pump([&] { return leaving.done() && third.echo->calls.size() == 1 && host.left.size() == 1; });
+
+  // A stale relay of the old match, from a player who was in it, is not run either.
+  LogCapture log;
+  const std::string body = call_payload(0, "/root/Echo", "echo", nlohmann::json::array({2}));
+  server->push_raw(nlohmann::json{{"match_data",
+                                   {{"match_id", old_match},
+                                    {"presence", {{"session_id", host.session()}}},
+                                    {"op_code", "9001"},
+                                    {"data", base64_encode(body)}}}}
+                       .dump());
+  pump([&] { return log.contains("no other player of this match"); });
+  EXPECT_TRUE(second.echo->calls.empty());
+}
+
+// Back pressed after the match was announced but before the join was answered: the join that
+// lands later is left at once, so no ghost stays in the others' match.
+TEST_F(OnlineMatchLoopbackTest, AJoinAnsweredAfterLeavingIsLeftAgain) {
+  start_server(2);
+  // The one who stays signs in first, so it is the host (session ids grow).
+  Peer& second = sign_in("stays@example.com");
+  Peer& first = sign_in("leaves@example.com");
+  Task leaving;
+  first.match->matchmaker_matched.connect([&](const MatchPlayers&) {
+    // After the join request went out: the deferred call runs at the end of this frame.
+    first.tree.call_deferred([&] { leaving = first.match->leave(); });
+  });
+  second.match->join_deadline_seconds = 0.3;
+  matchmake(first);
+  matchmake(second);
+  pump([&] { return second.match->match_state() == MatchState::READY && leaving.done(); });
+  // Seen leaving, or (when it left before the other came in) dropped as never present.
+  pump([&] { return second.match->players().size() == 1; });
+  EXPECT_EQ(first.match->match_state(), MatchState::LOBBY);
+  EXPECT_TRUE(first.match->match_id().empty());
+  const auto& requests = server->socket_requests();
+  EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                          [](const nlohmann::json& r) { return r.contains("match_leave"); }));
+}
+
+// A matched player who never comes into the match is dropped after the deadline, so the lobby
+// does not wait for ever; a host who never comes ends the match.
+TEST_F(OnlineMatchLoopbackTest, MatchedPlayersWhoNeverJoinAreDropped) {
+  for (const bool absent_host : {false, true}) {
+    SCOPED_TRACE(absent_host ? "the host never joins" : "a guest never joins");
+    peers.clear();
+    start_server(3);
+    // Session ids grow with each connection, so the first signed in is the host.
+    std::vector<Peer*> joining;
+    Peer* absent = nullptr;
+    for (int i = 0; i < 3; ++i) {
+      Peer& peer = sign_in("p" + std::to_string(i) + "@example.com");
+      peer.match->join_deadline_seconds = 0.3;
+      if (absent_host ? i == 0 : i == 2)
+        absent = &peer;
+      else
+        joining.push_back(&peer);
+    }
+    std::vector<Player> dropped;
+    for (Peer* peer : joining) {
+      peer->match->player_dropped.connect([&](const Player& p) { dropped.push_back(p); });
+      matchmake(*peer);
+    }
+    // The absent one asks the matchmaker itself and then ignores the match.
+    auto ticket = absent->online->nakama_socket()->add_matchmaker(
+        {"+properties.client_version:dev", 2, 4, {{"client_version", "dev"}}, {}});
+    pump([&] {
+      return std::all_of(joining.begin(), joining.end(),
+                         [](Peer* p) { return p->match->match_state() == MatchState::READY; });
+    });
+    for (Peer* peer : joining) EXPECT_EQ(peer->match->players().size(), 3u);
+    if (absent_host) {
+      pump([&] { return joining[0]->errors.size() == 1 && joining[1]->errors.size() == 1; });
+      EXPECT_EQ(joining[0]->errors[0], "The host did not join the match");
+      EXPECT_EQ(joining[0]->match->match_state(), MatchState::LOBBY);
+    } else {
+      pump([&] { return dropped.size() == 2; });
+      for (Peer* peer : joining) {
+        EXPECT_EQ(peer->match->players().size(), 2u);
+        EXPECT_EQ(peer->match->match_state(), MatchState::READY);
+        EXPECT_TRUE(peer->errors.empty());
+      }
+      for (Peer* peer : joining) EXPECT_NE(dropped[0].session_id, peer->session());
+    }
+  }
+}
+
+// Only the notification for this peer's own ticket counts, once: another one must not number
+// the players anew (which could leave the match without a host).
+TEST_F(OnlineMatchLoopbackTest, AMatchForAnotherTicketIsPassedOver) {
+  start_server(2);
+  Peer& lone = sign_in("lone@example.com");
+  matchmake(lone);
+  pump([&] { return !lone.match->matchmaker_ticket().empty(); });
+  LogCapture log;
+  const std::string user =
+      R"({"presence":{"user_id":"u0","session_id":"00000000-aaaa","username":"x"}})";
+  server->push_raw(R"({"matchmaker_matched":{"ticket":"not-mine","token":"k9","users":[)" + user +
+                   R"(],"self":)" + user + "}}");
+  pump([&] { return log.contains("for another request was passed over"); });
+  EXPECT_EQ(lone.match->match_state(), MatchState::MATCHING);
+  EXPECT_TRUE(lone.match->players().empty());
+  EXPECT_EQ(lone.matched, 0);
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include "tests/support/fake_nakama_server.hpp"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -24,6 +28,7 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 using nlohmann::json;
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 
 namespace {
 
@@ -61,6 +66,57 @@ json presence_json(const std::string& user_id, const std::string& session_id,
   return {{"user_id", user_id}, {"session_id", session_id}, {"username", username}};
 }
 
+// The matchmaker's query language as far as the game uses it: terms separated by blanks,
+// "+properties.K:V" required, "-properties.K:V" excluded, anything else optional; "*" matches all.
+bool query_accepts(std::string_view query, const json& properties) {
+  std::size_t at = 0;
+  while (at < query.size()) {
+    const auto end = std::min(query.find(' ', at), query.size());
+    std::string_view term = query.substr(at, end - at);
+    at = end + 1;
+    if (term.empty() || term == "*") continue;
+    const char mark = term[0];
+    if (mark != '+' && mark != '-') continue;
+    term.remove_prefix(1);
+    constexpr std::string_view prefix = "properties.";
+    const auto colon = term.find(':');
+    if (!term.starts_with(prefix) || colon == std::string_view::npos) continue;
+    const std::string key(term.substr(prefix.size(), colon - prefix.size()));
+    const std::string value(term.substr(colon + 1));
+    const bool holds = properties.contains(key) && properties[key].is_string() &&
+                       properties[key].get<std::string>() == value;
+    if (holds != (mark == '+')) return false;
+  }
+  return true;
+}
+
+bool is_base64(const std::string& text) {
+  return base64_decode(text).has_value();
+}
+
+constexpr std::array<std::string_view, 6> ENVELOPE_KINDS{
+    "ping", "matchmaker_add", "matchmaker_remove", "match_join", "match_leave", "match_data_send"};
+
+// What the real server refuses by closing the socket; empty when the envelope is well formed.
+std::string malformed(const json& envelope) {
+  if (!envelope.is_object()) return "not an object";
+  if (envelope.contains("cid") && !envelope["cid"].is_string()) return "a cid that is no text";
+  int messages = 0;
+  for (const auto& [key, value] : envelope.items()) {
+    if (key == "cid") continue;
+    if (std::find(ENVELOPE_KINDS.begin(), ENVELOPE_KINDS.end(), key) == ENVELOPE_KINDS.end())
+      return "an unknown field \"" + key + "\"";
+    if (!value.is_object()) return "a message that is no object";
+    ++messages;
+  }
+  if (messages != 1) return "no single message";
+  if (auto it = envelope.find("match_data_send"); it != envelope.end()) {
+    if (it->contains("data") && (!(*it)["data"].is_string() || !is_base64((*it)["data"])))
+      return "data that is not base64";
+  }
+  return {};
+}
+
 }  // namespace
 
 class SocketConnection;
@@ -75,6 +131,9 @@ struct FakeNakamaServer::Core {
     std::string ticket;
     std::string session_id;
     json properties;
+    std::string query;
+    int min_count = 2;
+    int max_count = 8;
   };
   struct RelayedMatch {
     std::string match_id;
@@ -82,6 +141,7 @@ struct FakeNakamaServer::Core {
   };
 
   Options options;
+  std::unique_ptr<asio::ssl::context> tls;
   std::unique_ptr<tcp::acceptor> acceptor;
   std::map<std::string, Account> accounts;                         // by e-mail
   std::map<std::string, json> tokens;                              // issued session token -> claims
@@ -121,6 +181,7 @@ struct FakeNakamaServer::Core {
 
   void send_to(const std::string& session_id, const json& envelope);
   void run_matchmaker();
+  void form_match(const std::vector<Ticket>& matched);
   void leave(const std::string& session_id);
   std::shared_ptr<SocketConnection> socket_of(const std::string& session_id) {
     auto it = sockets.find(session_id);
@@ -128,35 +189,21 @@ struct FakeNakamaServer::Core {
   }
 };
 
-// One upgraded real-time socket.
-class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
+// One upgraded real-time socket, whatever it runs over.
+class SocketConnection {
  public:
-  SocketConnection(std::shared_ptr<FakeNakamaServer::Core> core, tcp::socket socket, json claims)
-      : core_(std::move(core)), ws_(std::move(socket)), claims_(std::move(claims)) {
+  SocketConnection(std::shared_ptr<FakeNakamaServer::Core> core, json claims)
+      : core_(std::move(core)), claims_(std::move(claims)) {
     session_id_ = core_->next_id("0403");
   }
-
-  void accept(http::request<http::string_body> request) {
-    ws_.read_message_max(4096);
-    ws_.async_accept(request, [self = shared_from_this()](beast::error_code e) {
-      if (e) return;
-      self->ws_.text(true);
-      self->core_->sockets[self->session_id_] = self;
-      self->read();
-    });
-  }
+  virtual ~SocketConnection() = default;
 
   void send(std::string text) {
     if (closed_) return;
     outbox_.push_back(std::move(text));
     if (outbox_.size() == 1) write_next();
   }
-
-  void drop() {
-    beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws_).socket().close(ignored);
-  }
+  virtual void drop() = 0;
 
   bool open() const { return !closed_; }
   const std::string& session_id() const { return session_id_; }
@@ -164,16 +211,10 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
     return presence_json(claims_.value("uid", ""), session_id_, claims_.value("usn", ""));
   }
 
- private:
-  void read() {
-    ws_.async_read(inbox_, [self = shared_from_this()](beast::error_code e, std::size_t) {
-      if (e) return self->on_closed();
-      auto text = beast::buffers_to_string(self->inbox_.data());
-      self->inbox_.consume(self->inbox_.size());
-      self->handle(text);
-      self->read();
-    });
-  }
+ protected:
+  virtual void write_next() = 0;
+  // Like the real server, a malformed envelope ends the socket with an empty close frame.
+  virtual void reject() = 0;
 
   void on_closed() {
     if (closed_) return;
@@ -182,53 +223,42 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
     core_->leave(session_id_);
   }
 
-  void write_next() {
-    ws_.async_write(asio::buffer(outbox_.front()),
-                    [self = shared_from_this()](beast::error_code e, std::size_t) {
-                      if (e) return;
-                      self->outbox_.pop_front();
-                      if (!self->outbox_.empty()) self->write_next();
-                    });
-  }
-
-  // Like the real server, a malformed envelope ends the socket.
-  void reject() {
-    ws_.async_close(websocket::close_code::none, [self = shared_from_this()](auto) {});
-  }
-
   void reply(const json& cid, json body) {
     if (!core_->answering) return;
     body["cid"] = cid;
     send(body.dump());
   }
 
-  void handle(const std::string& text) {
+  void handle(const std::string& text, bool binary) {
     auto envelope = parse_json(text);
-    if (!envelope || !envelope->is_object()) return reject();
-    core_->socket_requests.push_back(*envelope);
+    if (envelope) core_->socket_requests.push_back(*envelope);
+    if (binary || !envelope || !malformed(*envelope).empty()) return reject();
     json cid = envelope->contains("cid") ? (*envelope)["cid"] : json();
-    if (!cid.is_null() && !cid.is_string()) return reject();
     if (envelope->contains("ping")) return reply(cid, {{"pong", json::object()}});
     if (auto it = envelope->find("matchmaker_add"); it != envelope->end())
       return matchmaker_add(cid, *it);
     if (auto it = envelope->find("matchmaker_remove"); it != envelope->end())
       return matchmaker_remove(cid, *it);
     if (auto it = envelope->find("match_join"); it != envelope->end()) return match_join(cid, *it);
-    if (auto it = envelope->find("match_leave"); it != envelope->end()) {
+    if (envelope->contains("match_leave")) {
       core_->leave(session_id_);
       return reply(cid, json::object());
     }
     if (auto it = envelope->find("match_data_send"); it != envelope->end())
       return match_data_send(*it);
-    reject();
   }
 
   void matchmaker_add(const json& cid, const json& add) {
     if (core_->refusing_matchmaker)
       return reply(cid, {{"error", {{"code", 3}, {"message", "Invalid matchmaker query"}}}});
+    const int min_count = add.value("min_count", 0);
+    const int max_count = add.value("max_count", 0);
+    if (min_count < 2 || max_count < min_count)
+      return reply(cid, {{"error", {{"code", 3}, {"message", "Invalid matchmaker counts"}}}});
     std::string ticket = core_->next_id("7777");
     json properties = add.value("string_properties", json::object());
-    core_->tickets.push_back({ticket, session_id_, properties});
+    core_->tickets.push_back(
+        {ticket, session_id_, properties, add.value("query", "*"), min_count, max_count});
     reply(cid, {{"matchmaker_ticket", {{"ticket", ticket}}}});
     core_->run_matchmaker();
   }
@@ -266,7 +296,7 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
 
   void match_data_send(const json& send) {
     auto* match = core_->match_of(session_id_);
-    if (!match) return;
+    if (!match || send.value("match_id", "") != match->match_id) return;
     json data = {{"match_id", match->match_id},
                  {"presence", presence()},
                  {"op_code", send.contains("op_code") && send["op_code"].is_number()
@@ -278,7 +308,6 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   }
 
   std::shared_ptr<FakeNakamaServer::Core> core_;
-  websocket::stream<beast::tcp_stream> ws_;
   json claims_;
   std::string session_id_;
   beast::flat_buffer inbox_;
@@ -286,14 +315,100 @@ class SocketConnection : public std::enable_shared_from_this<SocketConnection> {
   bool closed_ = false;
 };
 
+template <class Stream>
+class SocketOver : public SocketConnection,
+                   public std::enable_shared_from_this<SocketOver<Stream>> {
+ public:
+  SocketOver(std::shared_ptr<FakeNakamaServer::Core> core, Stream stream, json claims)
+      : SocketConnection(std::move(core), std::move(claims)), ws_(std::move(stream)) {}
+
+  void accept(http::request<http::string_body> request) {
+    ws_.read_message_max(4096);
+    beast::get_lowest_layer(ws_).expires_never();
+    websocket::stream_base::timeout limits{};
+    limits.handshake_timeout = std::chrono::seconds(5);
+    limits.idle_timeout = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(core_->options.idle_timeout_seconds));
+    limits.keep_alive_pings = true;
+    ws_.set_option(limits);
+    ws_.async_accept(request, [self = this->shared_from_this()](beast::error_code e) {
+      if (e) return;
+      self->ws_.text(true);
+      self->core_->sockets[self->session_id_] = self;
+      self->read();
+    });
+  }
+
+  void drop() override {
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).socket().close(ignored);
+  }
+
+ private:
+  void read() {
+    ws_.async_read(inbox_, [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+      if (e) return self->on_closed();
+      auto text = beast::buffers_to_string(self->inbox_.data());
+      self->inbox_.consume(self->inbox_.size());
+      self->handle(text, self->ws_.got_binary());
+      self->read();
+    });
+  }
+
+  void write_next() override {
+    ws_.async_write(asio::buffer(outbox_.front()),
+                    [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+                      if (e) return;
+                      self->outbox_.pop_front();
+                      if (!self->outbox_.empty()) self->write_next();
+                    });
+  }
+
+  void reject() override {
+    ws_.async_close(websocket::close_code::none, [self = this->shared_from_this()](auto) {});
+  }
+
+  websocket::stream<Stream> ws_;
+};
+
 void FakeNakamaServer::Core::send_to(const std::string& session_id, const json& envelope) {
   if (auto socket = socket_of(session_id)) socket->send(envelope.dump());
 }
 
+// Two tickets may share a match when each one's query holds for the other's properties.
+static bool accept_each_other(const FakeNakamaServer::Core::Ticket& a,
+                              const FakeNakamaServer::Core::Ticket& b) {
+  return a.session_id != b.session_id && query_accepts(a.query, b.properties) &&
+         query_accepts(b.query, a.properties);
+}
+
 void FakeNakamaServer::Core::run_matchmaker() {
-  if (static_cast<int>(tickets.size()) < options.match_size) return;
-  std::vector<Ticket> matched(tickets.begin(), tickets.begin() + options.match_size);
-  tickets.erase(tickets.begin(), tickets.begin() + options.match_size);
+  const int size = options.match_size;
+  for (const Ticket& anchor : tickets) {
+    std::vector<Ticket> group;
+    for (const Ticket& t : tickets) {
+      if (static_cast<int>(group.size()) == size) break;
+      if (size < t.min_count || size > t.max_count) continue;
+      if (std::all_of(group.begin(), group.end(),
+                      [&](const Ticket& g) { return accept_each_other(g, t); }) &&
+          (t.ticket == anchor.ticket || accept_each_other(anchor, t)))
+        group.push_back(t);
+    }
+    if (static_cast<int>(group.size()) < size ||
+        std::none_of(group.begin(), group.end(),
+                     [&](const Ticket& g) { return g.ticket == anchor.ticket; }))
+      continue;
+    form_match(group);
+    return run_matchmaker();  // the rest may make another match
+  }
+}
+
+void FakeNakamaServer::Core::form_match(const std::vector<Ticket>& matched) {
+  std::erase_if(tickets, [&](const Ticket& t) {
+    return std::any_of(matched.begin(), matched.end(),
+                       [&](const Ticket& m) { return m.ticket == t.ticket; });
+  });
   RelayedMatch match{next_id("aaaa") + ".", {}};
   const std::string token = "match-token-" + std::to_string(++counter);
   matches_by_token[token] = match;
@@ -327,19 +442,43 @@ void FakeNakamaServer::Core::leave(const std::string& session_id) {
 namespace {
 
 // One HTTP connection: an authentication request, or the upgrade to a real-time socket.
-class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
+template <class Stream>
+class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream>> {
  public:
-  HttpConnection(std::shared_ptr<FakeNakamaServer::Core> core, tcp::socket socket)
-      : core_(std::move(core)), stream_(std::move(socket)) {}
+  template <class... Args>
+  HttpConnection(std::shared_ptr<FakeNakamaServer::Core> core, Args&&... stream_args)
+      : core_(std::move(core)), stream_(std::forward<Args>(stream_args)...) {}
 
   void start() {
-    http::async_read(stream_, buffer_, request_,
-                     [self = shared_from_this()](beast::error_code e, std::size_t) {
-                       if (!e) self->route();
-                     });
+    if constexpr (std::is_same_v<Stream, TlsStream>) {
+      beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
+      stream_.async_handshake(asio::ssl::stream_base::server,
+                              [self = this->shared_from_this()](beast::error_code e) {
+                                if (!e) self->read_request();
+                              });
+    } else {
+      read_request();
+    }
   }
 
  private:
+  void read_request() {
+    http::async_read(stream_, buffer_, request_,
+                     [self = this->shared_from_this()](beast::error_code e, std::size_t) {
+                       if (!e) return self->route();
+                       // What any web server says to bytes that are no HTTP request (such as
+                       // a TLS hello sent to a plain port).
+                       if (e != http::error::end_of_stream) self->refuse_garbage();
+                     });
+  }
+
+  void refuse_garbage() {
+    static const std::string answer =
+        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    asio::async_write(stream_, asio::buffer(answer),
+                      [self = this->shared_from_this()](beast::error_code, std::size_t) {});
+  }
+
   void route() {
     const std::string target(request_.target());
     if (websocket::is_upgrade(request_) && target.starts_with("/ws")) return upgrade(target);
@@ -350,17 +489,20 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   void upgrade(const std::string& target) {
+    // The token is checked here only, as the real server does: an open socket outlives it.
     auto token = core_->tokens.find(query_value(target, "token"));
-    if (token == core_->tokens.end()) {
+    const bool expired =
+        token != core_->tokens.end() && token->second.value("exp", std::int64_t{0}) < unix_now();
+    if (token == core_->tokens.end() || expired) {
       auto response = std::make_shared<http::response<http::string_body>>(
           http::status::unauthorized, 11, "Missing or invalid token\n");
       response->prepare_payload();
-      http::async_write(stream_, *response,
-                        [self = shared_from_this(), response](beast::error_code, std::size_t) {});
+      http::async_write(
+          stream_, *response,
+          [self = this->shared_from_this(), response](beast::error_code, std::size_t) {});
       return;
     }
-    auto socket =
-        std::make_shared<SocketConnection>(core_, stream_.release_socket(), token->second);
+    auto socket = std::make_shared<SocketOver<Stream>>(core_, std::move(stream_), token->second);
     socket->accept(std::move(request_));
   }
 
@@ -421,9 +563,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
     response->set(http::field::content_type, "application/json");
     response->prepare_payload();
     http::async_write(stream_, *response,
-                      [self = shared_from_this(), response](beast::error_code, std::size_t) {
+                      [self = this->shared_from_this(), response](beast::error_code, std::size_t) {
                         beast::error_code ignored;
-                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        beast::get_lowest_layer(self->stream_)
+                            .socket()
+                            .shutdown(tcp::socket::shutdown_send, ignored);
                       });
   }
 
@@ -437,7 +581,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   }
 
   std::shared_ptr<FakeNakamaServer::Core> core_;
-  beast::tcp_stream stream_;
+  Stream stream_;
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
 };
@@ -447,7 +591,10 @@ void accept_next(std::shared_ptr<FakeNakamaServer::Core> core) {
     if (e) return;
     beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<HttpConnection>(core, std::move(socket))->start();
+    if (core->tls)
+      std::make_shared<HttpConnection<TlsStream>>(core, std::move(socket), *core->tls)->start();
+    else
+      std::make_shared<HttpConnection<beast::tcp_stream>>(core, std::move(socket))->start();
     accept_next(core);
   });
 }
@@ -458,6 +605,11 @@ FakeNakamaServer::FakeNakamaServer() : FakeNakamaServer(Options{}) {}
 
 FakeNakamaServer::FakeNakamaServer(Options options) : core_(std::make_shared<Core>()) {
   core_->options = std::move(options);
+  if (core_->options.tls) {
+    core_->tls = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
+    core_->tls->use_certificate_chain(asio::buffer(core_->options.tls->certificate_pem));
+    core_->tls->use_private_key(asio::buffer(core_->options.tls->key_pem), asio::ssl::context::pem);
+  }
   core_->acceptor = std::make_unique<tcp::acceptor>(
       net_.io(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   accept_next(core_);
@@ -504,6 +656,16 @@ void FakeNakamaServer::drop_all_connections() {
   auto sockets = core_->sockets;
   for (auto& [id, weak] : sockets)
     if (auto socket = weak.lock()) socket->drop();
+}
+
+void FakeNakamaServer::drop_session(const std::string& session_id) {
+  if (auto socket = core_->socket_of(session_id)) socket->drop();
+}
+
+void FakeNakamaServer::stop() {
+  beast::error_code ignored;
+  core_->acceptor->close(ignored);
+  drop_all_connections();
 }
 
 int FakeNakamaServer::open_socket_count() const {

@@ -1,17 +1,22 @@
-// A loopback game server on 127.0.0.1 for tests: e-mail accounts over HTTP and the real-time
-// socket's matchmaker, relayed matches, match data and presence events, as the game uses them.
-// It runs on its own network context, which the test polls along with the game's frames.
+// A loopback game server on 127.0.0.1 for tests: e-mail accounts over HTTP(S) and the real-time
+// socket's matchmaker, relayed matches, match data and presence events, as the game uses them,
+// and as strict as the real server where the game could get it wrong: tokens checked for expiry
+// at the upgrade, silent sockets pinged and dropped, the matchmaker's query and counts honoured,
+// malformed envelopes answered by closing the socket. It runs on its own network context, which
+// the test polls along with the game's frames.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/net/net_context.hpp"
+#include "tests/support/test_certificate.hpp"
 
 namespace vorlin {
 
@@ -20,10 +25,16 @@ class FakeNakamaServer {
   struct Options {
     std::string server_key = "testserver";
     double token_life_seconds = 60.0;
-    // The matchmaker forms a match as soon as this many tickets wait.
+    // The matchmaker forms a match once this many tickets wait that accept each other: each
+    // one's query holds for the others' properties, and this count lies within every ticket's
+    // minimum and maximum. (The real server settles on a count by its own timing.)
     int match_size = 2;
+    // A socket from which nothing has come for half this time gets a ping; one that stays silent
+    // for the whole of it is dropped, as the real server does (pings every 15 s, drops at 25 s).
+    double idle_timeout_seconds = 25.0;
+    // With a certificate and key, HTTPS and wss only.
+    std::optional<TestCredentials> tls = std::nullopt;
   };
-
   FakeNakamaServer();
   explicit FakeNakamaServer(Options options);
   ~FakeNakamaServer();
@@ -47,6 +58,10 @@ class FakeNakamaServer {
   void push_raw(const std::string& text);
   // Ends every connection without a closing handshake, as a crashed server would.
   void drop_all_connections();
+  // Ends that session's connection so, as a player's lost network would.
+  void drop_session(const std::string& session_id);
+  // Stops taking connections and drops those it has: the server has gone away.
+  void stop();
   int open_socket_count() const;
 
   // The bodies of the socket requests received, in order, envelope included.

@@ -1,0 +1,117 @@
+#include "game/lobby/sign_in_words.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace vorlin {
+
+namespace {
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool has_blank(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) || std::iscntrl(c); });
+}
+
+// name@domain.tld: one '@', something before it, and a domain with a dot inside it.
+bool looks_like_email(std::string_view email) {
+  const auto at = email.find('@');
+  if (at == std::string_view::npos || at == 0 || email.find('@', at + 1) != std::string_view::npos)
+    return false;
+  const std::string_view domain = email.substr(at + 1);
+  const auto dot = domain.find('.');
+  return !has_blank(email) && dot != std::string_view::npos && dot > 0 && domain.back() != '.';
+}
+
+std::string with_details(std::string words, std::string_view details) {
+  if (details.empty()) return words;
+  return words + "\n(" + std::string(details) + ")";
+}
+
+// Transport failures, recognised by the words the network library uses for them.
+struct TransportCause {
+  std::array<const char*, 3> marks;
+  const char* words;
+};
+
+const std::array<TransportCause, 6> TRANSPORT_CAUSES{{
+    {{"certificate", "verify failed", nullptr},
+     "The game server's certificate was refused, so the connection would not be safe. If you run "
+     "the server yourself, name its authority in VORLIN_NAKAMA_CA_FILE."},
+    {{"wrong version number", "packet length too long", "http request"},
+     "The game server does not speak a secure connection on that port: check whether the scheme "
+     "should be http or https."},
+    {{"connection refused", nullptr, nullptr},
+     "The game server cannot be reached: nothing answers at its address. Is it running?"},
+    {{"host not found", "name or service", "resolve"},
+     "The game server's name cannot be found. Check the host setting and your network."},
+    {{"timed out", "did not answer", nullptr},
+     "The game server did not answer in time. Check your network and try again."},
+    {{"unreachable", "no route", "network is down"},
+     "The game server cannot be reached from this computer. Check your network."},
+}};
+
+std::optional<std::string> transport_words(std::string_view detail) {
+  const std::string low = lowered(detail);
+  for (const TransportCause& cause : TRANSPORT_CAUSES)
+    for (const char* mark : cause.marks)
+      if (mark && low.find(mark) != std::string::npos) return std::string(cause.words);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> check_sign_in_fields(std::string_view email, std::string_view password) {
+  if (email.empty()) return "Enter your e-mail address.";
+  if (!looks_like_email(email))
+    return "That does not look like an e-mail address; it should read like name@example.com.";
+  if (password.empty()) return "Enter your password.";
+  if (password.size() < MIN_PASSWORD_LENGTH)
+    return "The password needs at least " + std::to_string(MIN_PASSWORD_LENGTH) + " characters.";
+  return std::nullopt;
+}
+
+std::string sign_in_failure_text(const NakamaError& error) {
+  const std::string& message = error.message;
+  const std::string low = lowered(message);
+  if (error.code == NakamaError::TRANSPORT && error.http_status == 0) {
+    if (auto words = transport_words(message)) return with_details(*words, message);
+    return with_details("The game server cannot be reached.", message);
+  }
+  if (low.find("server key") != std::string::npos)
+    return with_details(
+        "The game's server key does not match the server's. Check the server_key setting.",
+        message);
+  if (error.http_status == 401 || error.code == 16)
+    return with_details("Wrong e-mail or password.", message);
+  if (error.http_status == 404 || error.code == 5)
+    return with_details(
+        "There is no account for this e-mail address yet; press Register to make "
+        "one.",
+        message);
+  if (error.http_status == 409 || error.code == 6)
+    return with_details("That user name is taken; choose another.", message);
+  if (low.find("password") != std::string::npos)
+    return with_details("The server does not take this password.", message);
+  if (low.find("email") != std::string::npos)
+    return with_details("The server does not take this e-mail address.", message);
+  return with_details("Signing in failed.", message);
+}
+
+std::string connection_failure_text(std::string_view detail) {
+  const std::string low = lowered(detail);
+  if (low.find("http 401") != std::string::npos || low.find("token") != std::string::npos)
+    return with_details("Your sign-in has expired or was not accepted; sign in again.", detail);
+  if (auto words = transport_words(detail)) return with_details(*words, detail);
+  return with_details("The connection to the game server could not be opened.", detail);
+}
+
+}  // namespace vorlin

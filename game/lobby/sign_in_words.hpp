@@ -1,0 +1,27 @@
+// The sign-in form's own checks before it asks the server, and what it says when signing in or
+// opening the connection fails: plain words first, the technical details after them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/nakama/nakama_types.hpp"
+
+namespace vorlin {
+
+// The game server takes passwords of this length or longer.
+inline constexpr std::size_t MIN_PASSWORD_LENGTH = 8;
+
+// Why the fields cannot be sent as they are; nullopt when they can. The texts are trimmed
+// already; the user name matters only when registering, and may be left empty then.
+std::optional<std::string> check_sign_in_fields(std::string_view email, std::string_view password);
+
+// What a failed authentication means for the player.
+std::string sign_in_failure_text(const NakamaError& error);
+
+// What a real-time socket that would not open means for the player; `detail` is the reason the
+// connection gave.
+std::string connection_failure_text(std::string_view detail);
+
+}  // namespace vorlin
