@@ -112,6 +112,9 @@ class OnlineMatch : public Node {
   // that match runs here afterwards; the task finishes when the server has answered. With
   // `close_socket` the socket is closed and no longer used.
   Task leave(bool close_socket = false);
+  // Every way out of an online table: nothing more is sent, and the match is left so that the
+  // others' tables learn of it.
+  void leave_table();
 
   // Asks every other peer to call `method` with `args` on its object at `object`'s path. Sent
   // only while the match is READY or PLAYING on an open match; otherwise an error line.
@@ -160,6 +163,8 @@ class OnlineMatch : public Node {
   Task join_matched(MatchmakerMatched matched);
   void readiness_step();
   void drop_absent_players();
+  // A move or round's end for the seat of a player who has left the match.
+  bool acts_for_departed_seat(const Node& target, const RemoteCall& call) const;
   bool can_send_remote_calls() const;
   bool send_remote_call(RemoteCall call);
   void run_remote_call(const MatchData& data);
@@ -183,7 +188,8 @@ class OnlineMatch : public Node {
   std::string match_id_;
   std::string matchmaker_ticket_;
   MatchPlayers players_;
-  std::set<std::string> present_;  // session ids seen in the joined match
+  std::set<std::string> present_;   // session ids seen in the joined match
+  std::set<std::string> departed_;  // players who left it, whose seats the host plays on
   int _next_peer_id = 1;
   MatchState match_state_ = MatchState::LOBBY;
   MatchMode match_mode_ = MatchMode::NONE;

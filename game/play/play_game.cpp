@@ -24,6 +24,7 @@
 #include "game/flow/scene_paths.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
+#include "game/online/online_table_watch.hpp"
 #include "game/play/seating.hpp"
 #include "game/play/table_clips.hpp"
 #include "game/play/table_digest.hpp"
@@ -346,6 +347,7 @@ void PlayGame::set_up_online(OnlineMatch& match) {
   }
   match.set_online(true);
   table_id_ = table_id_of(*seats);
+  add<OnlineTableWatch>(*this, match);
   const bool host = match.is_network_server();
   size_t next_cpu = 0;
   for (size_t i = 0; i < seats->size(); ++i) {
@@ -522,8 +524,13 @@ void PlayGame::clear_overlay() {
 }
 
 void PlayGame::empty_match_data() {
-  if (auto* match = get_tree().find_singleton<OnlineMatch>())
+  SceneTree& tree = get_tree();
+  // Records still queued belong to this table; applied after it has gone they find no table.
+  if (auto* manager = tree.find_singleton<MoveManager>()) manager->clear();
+  if (auto* match = tree.find_singleton<OnlineMatch>()) {
+    match->leave_table();
     match->dict = nlohmann::json::object();
+  }
 }
 
 void PlayGame::_on_btn_pause_pressed() {

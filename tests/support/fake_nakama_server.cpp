@@ -574,9 +574,11 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
   void respond_raw(std::string bytes) {
     auto raw = std::make_shared<std::string>(std::move(bytes));
     asio::async_write(stream_, asio::buffer(*raw),
-                      [self = shared_from_this(), raw](beast::error_code, std::size_t) {
+                      [self = this->shared_from_this(), raw](beast::error_code, std::size_t) {
                         beast::error_code ignored;
-                        self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                        beast::get_lowest_layer(self->stream_)
+                            .socket()
+                            .shutdown(tcp::socket::shutdown_send, ignored);
                       });
   }
 

@@ -1,0 +1,105 @@
+#include "game/online/online_table_watch.hpp"
+
+#include "engine/io/log.hpp"
+#include "engine/ui/label.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/play_game.hpp"
+#include "game/seat/hand.hpp"
+#include "game/seat/hand_cpu_new.hpp"
+
+namespace vorlin {
+
+namespace {
+
+constexpr Vec2 BANNER_SIZE{760, 64};
+constexpr Vec2 BANNER_MARGIN{0, 60};
+
+// A reason from the coordinator, in the words a player reads at the table.
+std::string lost_words(const std::string& why) {
+  if (why == "Host has disconnected") return "The host has left the match.";
+  if (why.empty()) return "The connection to the game server was lost.";
+  return "The connection to the game server failed (" + why + ").";
+}
+
+}  // namespace
+
+OnlineTableWatch::OnlineTableWatch(PlayGame& table, OnlineMatch& match)
+    : Node("OnlineTableWatch"), table_(table), match_(match) {
+  // The words matter most while the table is paused (the tally, the pause menu).
+  set_process_mode(ProcessMode::ALWAYS);
+}
+
+void OnlineTableWatch::ready() {
+  if (Node* hud = table_.get_node("Hud"); auto* parent = dynamic_cast<ui::Control*>(hud)) {
+    banner_ = &parent->add<ui::Label>("LblMatchBanner");
+  } else {
+    banner_ = &add<ui::Label>("LblMatchBanner");
+  }
+  banner_->place(ui::AnchorPreset::CENTER_TOP, BANNER_SIZE, BANNER_MARGIN);
+  banner_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  banner_->set_autowrap(true);
+  banner_->set_shadow(true);
+  banner_->set_font_scale(1.1);
+  banner_->set_process_mode(ProcessMode::ALWAYS);
+  banner_->hide();
+
+  match_.player_left.connect(*this, [this](const Player& p) { _on_online_match_player_left(p); });
+  match_.player_dropped.connect(*this,
+                                [this](const Player& p) { _on_online_match_player_left(p); });
+  match_.error.connect(*this, [this](const std::string& why) { _on_online_match_lost(why); });
+  match_.disconnected.connect(*this, [this] { _on_online_match_lost(""); });
+}
+
+void OnlineTableWatch::say(const std::string& text) {
+  log_info("Table: ", text);
+  banner_->set_text(text);
+  banner_->set_background(Color{0.0, 0.0, 0.0, 0.7});
+  banner_->show();
+}
+
+Hand* OnlineTableWatch::seat_of(const std::string& client_id) const {
+  for (Hand* seat : table_.hand_nodes)
+    if (seat && seat->name() == client_id) return seat;
+  return nullptr;
+}
+
+void OnlineTableWatch::take_over_seat(Hand& seat) {
+  for (HandCPUNew* cpu : table_.hand_cpus) {
+    if (cpu->hand == &seat) return;  // already played by the computer
+  }
+  for (HandCPUNew* cpu : table_.hand_cpus) {
+    if (cpu->hand) continue;
+    cpu->hand = &seat;
+    cpu->add_cpu();
+    return;
+  }
+  log_error("Table: no computer player is free to take ", seat.name(), "'s seat");
+}
+
+void OnlineTableWatch::_on_online_match_player_left(const Player& player) {
+  if (lost_) return;
+  Hand* seat = seat_of(player.session_id);
+  const std::string name = player.username.empty() ? "A player" : player.username;
+  if (!seat) {
+    say(name + " left the match.");
+    return;
+  }
+  say(name + " left; the computer plays on for them.");
+  if (table_.round_end_started()) return;
+  if (match_.is_network_server()) take_over_seat(*seat);
+}
+
+// The coordinator has reset itself: nothing more comes from the others, so this table plays on
+// by itself rather than stand still with frozen seats.
+void OnlineTableWatch::_on_online_match_lost(const std::string& why) {
+  if (lost_) return;
+  lost_ = true;
+  match_.set_online(false);
+  say(lost_words(why) + PLAYS_ON_OFFLINE);
+  if (table_.round_end_started()) return;
+  const Hand* own = table_.local_index ? table_.hand_nodes[*table_.local_index] : nullptr;
+  for (Hand* seat : table_.hand_nodes)
+    if (seat && seat != own) take_over_seat(*seat);
+}
+
+}  // namespace vorlin

@@ -1,0 +1,49 @@
+// Keeps an online table honest about the match it belongs to. When a player leaves, every table
+// says so and the host's computer plays on for them; when this peer loses the match (the
+// connection closed, the host left), the table says what happened and plays on offline, the
+// computer taking every other seat. A banner across the top carries the words.
+#pragma once
+
+#include <string>
+
+#include "engine/core/node.hpp"
+#include "game/online/match_player.hpp"
+
+namespace vorlin {
+
+namespace ui {
+class Label;
+}  // namespace ui
+
+class Hand;
+class OnlineMatch;
+class PlayGame;
+
+class OnlineTableWatch : public Node {
+ public:
+  // The banner's words when the match ends for this peer, by what ended it.
+  static constexpr const char* PLAYS_ON_OFFLINE =
+      " The match has ended for this table: the computer plays on for the others. Main menu "
+      "leads back.";
+
+  OnlineTableWatch(PlayGame& table, OnlineMatch& match);
+
+  ui::Label& banner() const { return *banner_; }
+  // The seat that the departed player held, taken over by the computer on the host.
+  void take_over_seat(Hand& seat);
+
+  void ready() override;
+
+ private:
+  void _on_online_match_player_left(const Player& player);
+  void _on_online_match_lost(const std::string& why);
+  void say(const std::string& text);
+  Hand* seat_of(const std::string& client_id) const;
+
+  PlayGame& table_;
+  OnlineMatch& match_;
+  ui::Label* banner_ = nullptr;
+  bool lost_ = false;
+};
+
+}  // namespace vorlin

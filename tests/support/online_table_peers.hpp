@@ -1,0 +1,73 @@
+// Players of one online game in this process, each a whole program without a window: the
+// singletons, the sign-in screen with its lobby, and the table. They reach a game server (the
+// loopback one, or a real one), register, are matched, press Ready and play; a test then makes
+// one of them leave or drop and looks at what every table shows.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/scene_tree.hpp"
+#include "game/online/online.hpp"
+
+namespace vorlin {
+
+class MatchmakingScreen;
+class MoveManager;
+class OnlineMatch;
+class OnlineTableWatch;
+class PlayGame;
+
+struct TablePeer {
+  TablePeer(const NakamaServerSettings& settings, const std::string& client_version);
+
+  SceneTree tree;
+  Online* online = nullptr;
+  OnlineMatch* match = nullptr;
+  MoveManager* manager = nullptr;
+
+  void step() { tree.step(SceneTree::PHYSICS_DT); }
+  bool on(std::string_view scene) const { return tree.current_scene_path() == scene; }
+  MatchmakingScreen* screen() const;
+  PlayGame* table() const;
+  OnlineTableWatch* watch() const;
+  // What the table's banner says; empty while it is hidden.
+  std::string banner() const;
+  const std::string& session() const;
+  // Moves this table has applied for the seat named `client_id`.
+  std::size_t moves_of(const std::string& client_id) const;
+};
+
+class TablePeers {
+ public:
+  // `poll_server` runs once per frame (the loopback server's poll; nothing for a real one). The
+  // matchmaker pairs only peers with the same `client_version`, so tests that share a server
+  // keep apart by giving each its own.
+  TablePeers(NakamaServerSettings settings, std::function<void()> poll_server,
+             std::string client_version);
+  ~TablePeers();
+
+  std::vector<std::unique_ptr<TablePeer>> peers;
+
+  TablePeer& add();
+  // Steps every peer until `done` holds; false after `seconds` of wall-clock time.
+  bool pump(const std::function<bool()>& done, double seconds = 10.0);
+  // Steps every peer for `simulated` seconds of game time.
+  void play(double simulated);
+  // `count` players register and are matched; once every lobby shows, all press Ready and the
+  // table opens everywhere. False, with a failure, when a stage does not finish in time.
+  bool seat(int count, double seconds = 30.0);
+  TablePeer& host();
+  std::vector<TablePeer*> guests();
+
+ private:
+  NakamaServerSettings settings_;
+  std::function<void()> poll_server_;
+  std::string client_version_;
+  std::string run_;
+};
+
+}  // namespace vorlin
