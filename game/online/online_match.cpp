@@ -116,7 +116,6 @@ void OnlineMatch::reset_state() {
   matchmaker_ticket_.clear();
   players_.clear();
   present_.clear();
-  departed_.clear();
   my_peer_id = 0;
   _next_peer_id = 1;
   match_state_ = MatchState::LOBBY;
@@ -271,25 +270,12 @@ void OnlineMatch::drop_absent_players() {
     }
     log_warning("OnlineMatch: ", shown(gone.username), " did not join the match in time");
     std::erase_if(players_, [&](const Player& p) { return p.session_id == gone.session_id; });
-    departed_.insert(gone.session_id);
     player_dropped.emit(gone);
     if (generation != generation_) return;
   }
   const bool was_ready = match_state_ == MatchState::READY || match_state_ == MatchState::PLAYING;
   if (!absent.empty() && static_cast<int>(players_.size()) < min_players && was_ready)
     match_not_ready.emit();
-}
-
-bool OnlineMatch::acts_for_departed_seat(const Node& target, const RemoteCall& call) const {
-  std::string seat;
-  if (call.method == "announce_game_over") {
-    seat = target.name();
-  } else if (call.method == "add_online_process" && !call.args.empty() &&
-             call.args[0].is_object() && call.args[0].contains("c") &&
-             call.args[0]["c"].is_string()) {
-    seat = call.args[0]["c"].get<std::string>();
-  }
-  return !seat.empty() && departed_.contains(seat);
 }
 
 bool OnlineMatch::is_present(std::string_view session_id) const {
@@ -335,7 +321,6 @@ void OnlineMatch::_on_nakama_socket_received_match_presence(const MatchPresenceE
     }
     const Player gone = *it;
     players_.erase(it);
-    departed_.insert(gone.session_id);
     player_left.emit(gone);
     if (generation != generation_) return;
     const bool was_ready = match_state_ == MatchState::READY || match_state_ == MatchState::PLAYING;
@@ -481,10 +466,7 @@ void OnlineMatch::run_remote_call(const MatchData& data) {
               "._get_custom_rpc_methods()");
     return;
   }
-  std::optional<std::string> refusal = refuse_remote_call(*node, *call, *sender);
-  if (refusal && sender->peer_id == host_peer_id && acts_for_departed_seat(*node, *call))
-    refusal.reset();  // the host's computer plays on for a player who left
-  if (refusal) {
+  if (std::optional<std::string> refusal = refuse_remote_call(*node, *call, *sender)) {
     log_error("Custom RPC: ", method, " on ", path, " was refused: ", *refusal);
     return;
   }

@@ -163,8 +163,6 @@ class OnlineMatch : public Node {
   Task join_matched(MatchmakerMatched matched);
   void readiness_step();
   void drop_absent_players();
-  // A move or round's end for the seat of a player who has left the match.
-  bool acts_for_departed_seat(const Node& target, const RemoteCall& call) const;
   bool can_send_remote_calls() const;
   bool send_remote_call(RemoteCall call);
   void run_remote_call(const MatchData& data);
@@ -188,8 +186,7 @@ class OnlineMatch : public Node {
   std::string match_id_;
   std::string matchmaker_ticket_;
   MatchPlayers players_;
-  std::set<std::string> present_;   // session ids seen in the joined match
-  std::set<std::string> departed_;  // players who left it, whose seats the host plays on
+  std::set<std::string> present_;  // session ids seen in the joined match
   int _next_peer_id = 1;
   MatchState match_state_ = MatchState::LOBBY;
   MatchMode match_mode_ = MatchMode::NONE;

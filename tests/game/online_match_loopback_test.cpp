@@ -470,8 +470,9 @@ TEST_F(OnlineMatchLoopbackTest, MatchedPlayersWhoNeverJoinAreDropped) {
       matchmake(*peer);
     }
     // The absent one asks the matchmaker itself and then ignores the match.
+    const std::string version = absent->match->client_version;
     auto ticket = absent->online->nakama_socket()->add_matchmaker(
-        {"+properties.client_version:dev", 2, 4, {{"client_version", "dev"}}, {}});
+        {"+properties.client_version:" + version, 2, 4, {{"client_version", version}}, {}});
     pump([&] {
       return std::all_of(joining.begin(), joining.end(),
                          [](Peer* p) { return p->match->match_state() == MatchState::READY; });
@@ -488,6 +489,7 @@ TEST_F(OnlineMatchLoopbackTest, MatchedPlayersWhoNeverJoinAreDropped) {
         EXPECT_EQ(peer->match->match_state(), MatchState::READY);
         EXPECT_TRUE(peer->errors.empty());
       }
+      ASSERT_EQ(dropped.size(), 2u);
       for (Peer* peer : joining) EXPECT_NE(dropped[0].session_id, peer->session());
     }
   }

@@ -30,7 +30,7 @@ struct OnlineTableLifecycleTest : ::testing::Test {
                        s.scheme = "http";
                        return s;
                      }(),
-                     [this] { server.poll(); }, "dev"};
+                     [this] { server.poll(); }, ""};
 
   void SetUp() override {
     ASSERT_TRUE(players.seat(3));

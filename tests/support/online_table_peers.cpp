@@ -54,7 +54,7 @@ TablePeer::TablePeer(const NakamaServerSettings& settings, const std::string& cl
   manager = &tree.add_singleton(std::make_unique<MoveManager>());
   online = &tree.add_singleton(std::make_unique<Online>(settings));
   match = &tree.add_singleton(std::make_unique<OnlineMatch>());
-  match->client_version = client_version;
+  if (!client_version.empty()) match->client_version = client_version;
   manager->set_clock([this] { return static_cast<std::int64_t>(tree.time()); });
   register_play_scenes(tree);
   tree.register_scene(std::string(scene_paths::MATCHMAKING),

@@ -45,7 +45,7 @@ class TablePeers {
  public:
   // `poll_server` runs once per frame (the loopback server's poll; nothing for a real one). The
   // matchmaker pairs only peers with the same `client_version`, so tests that share a server
-  // keep apart by giving each its own.
+  // keep apart by giving each its own; empty keeps the build's own.
   TablePeers(NakamaServerSettings settings, std::function<void()> poll_server,
              std::string client_version);
   ~TablePeers();
