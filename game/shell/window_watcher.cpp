@@ -74,7 +74,7 @@ std::optional<double> read_side(const nlohmann::json& size, const char* member) 
   const auto it = size.find(member);
   if (it == size.end() || !it->is_number()) return std::nullopt;
   const double side = std::round(it->get<double>());
-  if (!std::isfinite(side) || side < 1.0 || side > WindowSettings::MAX_SIDE) return std::nullopt;
+  if (!std::isfinite(side) || side < WindowSettings::MIN_SIDE || side > WindowSettings::MAX_SIDE) return std::nullopt;
   return side;
 }
 
@@ -87,8 +87,8 @@ Vec2 read_size(const PlayerPrefs& prefs) {
     const auto y = read_side(value, "y");
     if (x && y) return {*x, *y};
   }
-  log_error("Preference \"window_size\" needs whole numbers \"x\" and \"y\" from 1 to ",
-            WindowSettings::MAX_SIDE, ": ", shown(value), "; opening at ", fallback.x, "x",
+  log_error("Preference \"window_size\" needs whole numbers \"x\" and \"y\" from ",
+            WindowSettings::MIN_SIDE, " to ", WindowSettings::MAX_SIDE, ": ", shown(value), "; opening at ", fallback.x, "x",
             fallback.y);
   return fallback;
 }

@@ -39,7 +39,9 @@ std::unique_ptr<WatchedWindow> watch_tree_window(SceneTree& tree);
 struct WindowSettings {
   static constexpr double DEFAULT_WIDTH = 1152.0;
   static constexpr double DEFAULT_HEIGHT = 648.0;
-  // Sizes outside this range cannot be a window the player meant.
+  // Sizes outside this range cannot be a window the player meant: a side under MIN_SIDE
+  // leaves a window too small to see or use.
+  static constexpr double MIN_SIDE = 200.0;
   static constexpr double MAX_SIDE = 16384.0;
 
   WindowMode mode = WindowMode::WINDOWED;

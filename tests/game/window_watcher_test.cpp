@@ -163,6 +163,7 @@ TEST_F(WindowWatcherTest, UnusableWindowPrefsFallBackToDefaultsWithALine) {
       {R"({"window_fullscreen": 0, "window_size": {"x": "800", "y": 600}})", "window_size"},
       {R"({"window_fullscreen": 0, "window_size": {"x": 800}})", "window_size"},
       {R"({"window_fullscreen": 0, "window_size": {"x": 0, "y": 600}})", "window_size"},
+      {R"({"window_fullscreen": 0, "window_size": {"x": 40, "y": 30}})", "window_size"},
       {R"({"window_fullscreen": 0, "window_size": {"x": 1e12, "y": 600}})", "window_size"},
   };
   for (const Case& c : cases) {
