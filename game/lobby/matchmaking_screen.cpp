@@ -23,7 +23,7 @@ namespace vorlin {
 namespace {
 
 constexpr Vec2 LOGIN_SIZE{480, 480};
-constexpr Vec2 LOBBY_SIZE{500, 420};
+constexpr Vec2 LOBBY_SIZE{500, 480};  // four rows, the Ready button and a line of news
 constexpr Vec2 FIELD_SIZE{0, 36};
 constexpr Vec2 CAPTION_SIZE{0, 20};
 constexpr Vec2 BUTTON_SIZE{0, 44};

@@ -11,8 +11,9 @@ namespace vorlin {
 
 namespace {
 
-constexpr Vec2 BANNER_SIZE{760, 64};
-constexpr Vec2 BANNER_MARGIN{0, 60};
+// Clear of the clocks at the top left and the buttons at the top right, in a tall window too.
+constexpr Vec2 BANNER_SIZE{620, 84};
+constexpr Vec2 BANNER_MARGIN{0, 100};
 
 // A reason from the coordinator, in the words a player reads at the table.
 std::string lost_words(const std::string& why) {

@@ -315,3 +315,36 @@ TEST_F(ServerSettingsTest, TheKeyIsNeverWrittenToTheLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A socket that was still opening when the player signed in anew carries the old token: it is
+// closed, not kept for the new session, which gets a socket of its own.
+TEST_F(OnlineSessionTest, ASocketOpenedForTheOldSessionIsNotKeptForTheNewOne) {
+  auto old_reply =
+      online->get_nakama_client().authenticate_email("ann@example.com", "password1", "", true);
+  pump([&] { return old_reply.done(); });
+  online->set_nakama_session(old_reply.result());
+  Task opening = online->connect_nakama_socket();
+  // Signed in anew in the same frame, before the first socket could open.
+  const double in_an_hour = NakamaSession::now_unix_seconds() + 3600.0;
+  auto other = NakamaSession::from_tokens(token_expiring_at(in_an_hour), "", false);
+  online->set_nakama_session(std::make_shared<const NakamaSession>(*other));
+  pump([&] { return opening.done(); });
+  EXPECT_EQ(online->nakama_socket(), nullptr);
+  pump([&] { return server.open_socket_count() == 0; });
+
+  auto new_reply =
+      online->get_nakama_client().authenticate_email("bob@example.com", "password1", "", true);
+  pump([&] { return new_reply.done(); });
+  online->set_nakama_session(new_reply.result());
+
+  Task again = online->connect_nakama_socket();
+  pump([&] { return again.done(); });
+  ASSERT_TRUE(online->is_nakama_socket_connected());
+  // Closing: no longer open from the moment it is asked, though the handshake takes a while.
+  online->nakama_socket()->close();
+  EXPECT_FALSE(online->is_nakama_socket_connected());
+}
+
+}  // namespace

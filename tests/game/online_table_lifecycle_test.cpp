@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/moves/move_manager.hpp"
@@ -64,7 +65,10 @@ TEST_F(OnlineTableLifecycleTest, APlayerWhoLeavesIsPlayedOnByTheHostsComputer) {
   EXPECT_TRUE(computer_plays(host, seat));
   EXPECT_FALSE(computer_plays(*stayer, seat)) << "the host drives it, as for the CPU seats";
   EXPECT_TRUE(goes_on(*stayer, seat)) << "the host's moves for the seat are taken by the others";
+  LogCapture log;
   EXPECT_TRUE(players.pump([&] { return leaver->on(scene_paths::SPLASH_STARTER); }));
+  players.play(2.0);
+  EXPECT_FALSE(log.contains("no table in group")) << "nothing of the old table runs on";
   EXPECT_EQ(leaver->match->match_state(), MatchState::LOBBY);
   EXPECT_TRUE(leaver->match->dict.empty());
 }

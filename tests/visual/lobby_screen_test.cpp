@@ -71,7 +71,11 @@ class LobbyScreenVisualTest : public ::testing::Test {
 TEST_F(LobbyScreenVisualTest, LoginPanelShowsItsFieldsAndTheErrorInRed) {
   screen_->txt_email().set_text("ann@example.com");
   screen_->txt_password().set_text("password1");
-  screen_->lbl_error().set_text("Invalid credentials.");
+  // The longest kind of failure: plain words on two lines, and the details after them.
+  screen_->lbl_error().set_text(
+      "The game server does not speak a secure connection on that port: check whether the "
+      "scheme should be http or https.\n(Cannot reach the game server: wrong version number (SSL "
+      "routines))");
   const Image img = frame("vorlin_lobby_login.png");
 
   const ui::Rect2 panel = screen_->login_panel().global_rect();
@@ -94,6 +98,8 @@ TEST_F(LobbyScreenVisualTest, LobbyRowsShowTheAvatarAtFiftyPixels) {
   screen_->lobby_panel().show();
   screen_->lobby_panel().add_players({{"s-1", 1, "ann"}, {"s-2", 2, "bob"}});
   screen_->lobby_panel().player_is_ready("s-2", "Ready");
+  screen_->lobby_panel().add_players({{"s-3", 3, "cyd"}});
+  screen_->lobby_panel().get_tree().single<OnlineMatch>().player_dropped.emit({"s-3", 3, "cyd"});
   const Image img = frame("vorlin_lobby_rows.png");
 
   const auto magenta = [](const Color& c) { return c.r > 0.85 && c.g < 0.2 && c.b > 0.85; };
