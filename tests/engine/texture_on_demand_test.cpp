@@ -36,10 +36,10 @@ TEST(TextureOnDemand, UpdatedPixelsReplaceAPictureNotYetRead) {
   SceneTree tree;
   const auto texture = TextureCache::of(tree).load(FACE);
   ASSERT_TRUE(texture);
-  texture->update(Image(4, 2, Color(1.0, 0.0, 0.0, 1.0)));
+  texture->update(Image(4, 2, Color{1.0, 0.0, 0.0, 1.0}));
   EXPECT_EQ(texture->image().width(), 4);
   EXPECT_EQ(texture->width(), 4);
-  EXPECT_EQ(texture->image().get_pixel(3, 1), Color(1.0, 0.0, 0.0, 1.0));
+  EXPECT_EQ(texture->image().get_pixel(3, 1), (Color{1.0, 0.0, 0.0, 1.0}));
 }
 
 TEST(TextureOnDemand, MissingOrUnreadablePicturesAreNullWithOneLineEach) {
