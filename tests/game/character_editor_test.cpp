@@ -143,8 +143,8 @@ TEST_F(CharacterEditorTest, SnapshotSavesTheFramedViewWholeAndStoresTheLook) {
   // Its corners are the view's pixels at the frame's position + 7 and + 7 + 339.
   const Vec2 corner = frame() + Vec2(7);
   const auto at = [](double v) { return static_cast<int>(std::lround(v)) % 256 / 255.0; };
-  EXPECT_EQ(saved->get_pixel(0, 0), Color(at(corner.x), at(corner.y), BLUE, 1.0));
-  EXPECT_EQ(saved->get_pixel(339, 339), Color(at(corner.x + 339), at(corner.y + 339), BLUE, 1.0));
+  EXPECT_EQ(saved->get_pixel(0, 0), (Color{at(corner.x), at(corner.y), BLUE, 1.0}));
+  EXPECT_EQ(saved->get_pixel(339, 339), (Color{at(corner.x + 339), at(corner.y + 339), BLUE, 1.0}));
   // No temporary file is left beside it, the preview shows it, the frame is back.
   for (const auto& entry : fs::directory_iterator(dir_))
     EXPECT_TRUE(entry.path().filename() == "screenshot.png" ||

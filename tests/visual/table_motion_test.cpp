@@ -53,15 +53,15 @@ double grid_at(int i) {
 }
 
 Color mean_of_picture(const Image& picture) {
-  Color sum(0, 0, 0, 0);
+  Color sum{0, 0, 0, 0};
   for (int i = 0; i < kGrid; ++i)
     for (int j = 0; j < kGrid; ++j) {
       const Color c = picture.get_pixel(static_cast<int>((0.5 + grid_at(i)) * picture.width()),
                                         static_cast<int>((0.5 + grid_at(j)) * picture.height()));
-      sum = Color(sum.r + c.r, sum.g + c.g, sum.b + c.b, 1);
+      sum = Color{sum.r + c.r, sum.g + c.g, sum.b + c.b, 1};
     }
   const double n = kGrid * kGrid;
-  return Color(sum.r / n, sum.g / n, sum.b / n, 1);
+  return Color{sum.r / n, sum.g / n, sum.b / n, 1};
 }
 
 class TableMotionTest : public ::testing::Test {
@@ -136,17 +136,17 @@ class TableMotionTest : public ::testing::Test {
   // The mean colour of the card's middle as the camera sees it.
   Color mean_on_screen(const Image& shot, const CardBody& card) const {
     const Transform& t = card.global_transform();
-    Color sum(0, 0, 0, 0);
+    Color sum{0, 0, 0, 0};
     for (int i = 0; i < kGrid; ++i)
       for (int j = 0; j < kGrid; ++j) {
         const Vec3 local(grid_at(i) * CardLook::width, CardLook::thickness,
                          grid_at(j) * CardLook::length);
         const Vec2 at = camera_->unproject_position(t.basis * local + t.origin);
         const Color c = shot.get_pixel(static_cast<int>(at.x), static_cast<int>(at.y));
-        sum = Color(sum.r + c.r, sum.g + c.g, sum.b + c.b, 1);
+        sum = Color{sum.r + c.r, sum.g + c.g, sum.b + c.b, 1};
       }
     const double n = kGrid * kGrid;
-    return Color(sum.r / n, sum.g / n, sum.b / n, 1);
+    return Color{sum.r / n, sum.g / n, sum.b / n, 1};
   }
 
   // Whether the camera sees the card's face (or its back) at this place on the table.
