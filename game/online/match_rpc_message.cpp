@@ -33,10 +33,14 @@ const nlohmann::json* string_member(const nlohmann::json& body, const char* key)
 
 }  // namespace
 
+// Text that is not valid UTF-8 is sent with U+FFFD in its place: dump() would otherwise throw.
 std::string RemoteCall::to_payload() const {
-  const nlohmann::json body = {
-      {"peer_id", peer_id}, {"node_path", node_path}, {"method", method}, {"args", args.dump()}};
-  return body.dump();
+  constexpr auto replace = nlohmann::json::error_handler_t::replace;
+  const nlohmann::json body = {{"peer_id", peer_id},
+                               {"node_path", node_path},
+                               {"method", method},
+                               {"args", args.dump(-1, ' ', false, replace)}};
+  return body.dump(-1, ' ', false, replace);
 }
 
 std::optional<RemoteCall> RemoteCall::from_payload(std::string_view payload, std::string& problem) {

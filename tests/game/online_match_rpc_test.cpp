@@ -10,6 +10,20 @@
 
 using namespace vorlin;
 
+TEST(OnlineMatchRpcMessage, TextThatIsNotUtf8TravelsWithReplacementCharacters) {
+  const RemoteCall sent{0,
+                        "/root/\xf5x",
+                        "m",
+                        {"a\xff"
+                         "b"}};
+  std::string problem;
+  const auto received = RemoteCall::from_payload(sent.to_payload(), problem);
+  ASSERT_TRUE(received) << problem;
+  EXPECT_EQ(received->node_path, "/root/\xEF\xBF\xBDx");
+  EXPECT_EQ(received->args, nlohmann::json::array({"a\xEF\xBF\xBD"
+                                                   "b"}));
+}
+
 TEST(OnlineMatchRpcMessage, ACallSurvivesTheTripAndBadBodiesSayWhy) {
   const RemoteCall sent{3, "/root/main/Hands/abc", "announce_game_over", {{{"c", "abc"}}, 2}};
   std::string problem;
