@@ -167,11 +167,14 @@ void MoveManager::add_to_process(MoveStampRef move_stamp, bool local_only) {
 void MoveManager::undo_last_move(const std::string& client_id) {
   const MoveStamp* last = last_move_of(client_id);
   if (!last) return;
-  // One undo at a time: while one is on its way, the seat's last move is still the same.
-  auto undo_of_seat = [&](const MoveStampRef& r) { return r->client == client_id && r->is_reverse; };
-  if (std::any_of(move_queue.begin(), move_queue.end(), undo_of_seat) ||
-      std::any_of(pending_.begin(), pending_.end(), undo_of_seat))
+  // While a record of the seat is on its way, its last applied move is not the last one it made
+  // (and an undo already on its way has not taken it back yet): the undo waits for the answer.
+  auto of_seat = [&](const MoveStampRef& r) { return r->client == client_id; };
+  if (std::any_of(move_queue.begin(), move_queue.end(), of_seat) ||
+      std::any_of(pending_.begin(), pending_.end(), of_seat)) {
+    log_info("MoveManager: seat \"", client_id, "\" has a move on its way; nothing undone");
     return;
+  }
   auto counterpart = std::make_shared<MoveStamp>(*last);
   counterpart->is_reverse = true;
   add_to_process(std::move(counterpart));

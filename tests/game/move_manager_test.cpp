@@ -392,6 +392,11 @@ TEST_F(MoveManagerTest, AGuestsRecordsWaitForTheHostsCopyAndARefusalDropsThem) {
   frame();
   EXPECT_EQ(seat.active->cards.size(), 3u);
   EXPECT_EQ(history().size(), 1u);
+
+  manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], three[0]));
+  const size_t before = sent.size();
+  manager->undo_last_move("Hand1");
+  EXPECT_EQ(sent.size(), before) << "no undo while one of the seat's records is on its way";
 }
 
 TEST_F(MoveManagerTest, RecordsOfADealNotOpenedYetWaitAndThoseOfAnEndedDealAreDropped) {
