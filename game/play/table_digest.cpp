@@ -6,6 +6,7 @@
 
 #include "engine/core/random.hpp"
 #include "game/play/play_game.hpp"
+#include "game/play/table_invariants.hpp"
 #include "game/seat/hand.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
@@ -16,14 +17,7 @@ namespace vorlin {
 namespace {
 
 std::vector<const Pile*> piles_by_path(const PlayGame& table) {
-  std::vector<const Pile*> piles;
-  for (const Hand* seat : table.hand_nodes) {
-    piles.push_back(seat->deal_pile);
-    piles.push_back(seat->deal_pile_active);
-    for (const Pile* wood : seat->wood_piles) piles.push_back(wood);
-    piles.push_back(seat->score_pile);
-  }
-  for (const Pile* zero : table.center_mat().piles) piles.push_back(zero);
+  std::vector<const Pile*> piles = table_piles(table);
   std::sort(piles.begin(), piles.end(),
             [](const Pile* a, const Pile* b) { return a->get_path() < b->get_path(); });
   return piles;

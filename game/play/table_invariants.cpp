@@ -10,8 +10,6 @@
 
 namespace vorlin {
 
-namespace {
-
 std::vector<const Pile*> table_piles(const PlayGame& table) {
   std::vector<const Pile*> piles;
   for (const Hand* seat : table.hand_nodes) {
@@ -23,8 +21,6 @@ std::vector<const Pile*> table_piles(const PlayGame& table) {
   for (const Pile* zero : table.center_mat().piles) piles.push_back(zero);
   return piles;
 }
-
-}  // namespace
 
 std::vector<std::string> check_table_invariants(const PlayGame& table) {
   std::vector<std::string> problems;

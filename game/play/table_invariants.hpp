@@ -8,6 +8,10 @@
 namespace vorlin {
 
 class PlayGame;
+class Pile;
+
+// Every pile of the table: each seat's six, seat by seat, then the centre mat's.
+std::vector<const Pile*> table_piles(const PlayGame& table);
 
 // One line per broken rule, naming the card or pile; empty when the table is sound.
 std::vector<std::string> check_table_invariants(const PlayGame& table);
