@@ -31,6 +31,10 @@ constexpr const char* MATCH_ID = "arena-match";
 constexpr int EXIT_TABLES_APART = 3;
 // Error lines past these many per round are counted, not printed.
 constexpr int SHOWN_ERRORS = 8;
+// Simulated seconds without a single move applied on the host: the peers have stalled.
+constexpr double SILENCE = 120.0;
+// Frames in a row with nothing on its way before the tables of a stopped round are compared.
+constexpr int SETTLED_FRAMES = 30;
 
 std::string session_of(int peer) {
   return "arena-peer-" + std::to_string(peer);
@@ -251,6 +255,33 @@ void OnlineArena::step_next_peer() {
   peer.next_frame_at = now_ + frame_time(peer);
 }
 
+void OnlineArena::step() {
+  if (real_server())
+    step_every_peer();
+  else
+    step_next_peer();
+}
+
+bool OnlineArena::settled() const {
+  const bool idle = std::all_of(peers_.begin(), peers_.end(),
+                                [](const auto& peer) { return peer->manager->idle(); });
+  return idle && (real_server() || server_->in_flight() == 0);
+}
+
+// No seat could finish, though moves went on: the seats stop where they are on every peer, and
+// once every record on its way has been applied the tables are compared as they stand.
+void OnlineArena::stop_unfinished_round() {
+  for (auto& peer : peers_)
+    if (PlayGame* table = peer->table())
+      for (Hand* seat : table->hand_nodes) seat->end_play();
+  const double stopped = now_;
+  int quiet_frames = 0;
+  while (quiet_frames < SETTLED_FRAMES && now_ - stopped < settings_.round_cap) {
+    step();
+    quiet_frames = settled() ? quiet_frames + 1 : 0;
+  }
+}
+
 ArenaRound OnlineArena::play_round(int number) {
   ArenaRound round;
   round.number = number;
@@ -259,17 +290,28 @@ ArenaRound OnlineArena::play_round(int number) {
   const auto wall_opened = std::chrono::steady_clock::now();
   LogCapture chatter;
   int errors = 0;
+  int last_count = 0;
+  double last_move_at = now_;
   while (!round_finished()) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_opened).count();
-    if (now_ - opened >= settings_.round_cap || (real_server() && wall >= settings_.wall_cap)) {
+    const int count = peers_.front()->moves + peers_.front()->undos;
+    if (count != last_count) {
+      last_count = count;
+      last_move_at = now_;
+    }
+    // Seats always have a move (a turn of the deal pile at least): silence means the moves
+    // stopped flowing between the peers.
+    if (now_ - last_move_at >= SILENCE || (real_server() && wall >= settings_.wall_cap)) {
       round.stalled = true;
       break;
     }
-    if (real_server())
-      step_every_peer();
-    else
-      step_next_peer();
+    if (now_ - opened >= settings_.round_cap) {
+      round.unfinished = true;
+      stop_unfinished_round();
+      break;
+    }
+    step();
     for (const LogCapture::Line& line : chatter.lines())
       if (line.level == LogLevel::ERROR && ++errors <= SHOWN_ERRORS)
         std::fprintf(stderr, "arena: round %d: %s\n", number, line.text.c_str());
@@ -313,6 +355,9 @@ std::string arena_report(const ArenaRound& round) {
   line << "round " << round.number << ": ";
   if (round.stalled)
     line << "stalled";
+  else if (round.unfinished)
+    line << (round.agreed() ? "nobody could finish; tables agree"
+                            : "nobody could finish; TABLES DIFFER");
   else
     line << (round.agreed() ? "tables agree" : "TABLES DIFFER");
   line << " (" << (round.digests.empty() ? std::string("-") : round.digests.front()) << ");";
@@ -352,19 +397,21 @@ int run_arena(const CommandLine& command_line) {
     std::fprintf(stderr, "arena: %s\n", problem.c_str());
     return EXIT_TABLES_APART;
   }
-  int apart = 0, stalled = 0;
+  int apart = 0, stalled = 0, unfinished = 0;
   for (int number = 1; number <= rounds; ++number) {
     const ArenaRound round = arena.play_round(number);
     std::printf("%s\n", arena_report(round).c_str());
     std::fflush(stdout);
     if (round.stalled) ++stalled;
+    if (round.unfinished) ++unfinished;
     if (!round.problems.empty()) ++apart;
     for (size_t i = 0; i < round.problems.size() && i < SHOWN_ERRORS; ++i)
       std::fprintf(stderr, "arena: round %d: %s\n", number, round.problems[i].c_str());
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("arena: %d round(s), %d with tables apart, %d stalled\n", rounds, apart, stalled);
+  std::printf("arena: %d round(s), %d with tables apart, %d stalled, %d that nobody could finish\n",
+              rounds, apart, stalled, unfinished);
   std::printf("arena: %.1f simulated s in %.2f wall s, %.2f rounds per wall second\n",
               arena.simulated_seconds(), wall, wall > 0.0 ? rounds / wall : 0.0);
   return apart || stalled ? EXIT_TABLES_APART : 0;

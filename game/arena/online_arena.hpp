@@ -29,7 +29,8 @@ struct ArenaSettings {
   double lowest_fps = 60.0;  // each peer's frame time varies between these rates
   double highest_fps = 60.0;
   double undo_rate = 0.0;    // the share of a seat's moves that the seat takes back
-  double round_cap = 900.0;  // simulated seconds before a round counts as stalled
+  // Simulated seconds after which a round that no seat could finish is stopped and compared.
+  double round_cap = 900.0;
   // A real game server instead of the simulated one: the peers register, matchmake among
   // themselves and play in real network time (the game clocks run as fast as they can).
   std::optional<NakamaServerSettings> server = std::nullopt;
@@ -44,7 +45,8 @@ struct ArenaRound {
   double seconds = 0.0;
   int moves = 0;  // records the host applied
   int undos = 0;  // of which reversals
-  bool stalled = false;
+  bool stalled = false;     // moves stopped flowing between the peers
+  bool unfinished = false;  // moves went on, but no seat could empty its score pile
   std::vector<std::string> problems;  // divergences and broken bookkeeping, one line each
 
   bool agreed() const;
@@ -69,6 +71,9 @@ class OnlineArena {
   bool round_finished();
   void step_next_peer();
   void step_every_peer();
+  void step();
+  bool settled() const;
+  void stop_unfinished_round();
   bool pump_until(const std::function<bool()>& done);
   bool real_server() const { return settings_.server.has_value(); }
   void finish(ArenaRound& round);

@@ -82,6 +82,8 @@ class MoveManager : public Node, public CustomRpcReceiver {
   // The seat's history records from this one's place in the seat's order on, latest first,
   // followed by the record itself.
   std::vector<MoveStampRef> get_processed_after(const MoveStampRef& move_stamp) const;
+  // Nothing waits here: no queued record, none sent and unanswered, none of the host's early.
+  bool idle() const { return move_queue.empty() && pending_.empty() && commits_.empty(); }
   // A record of this card is on its way and not yet applied or refused.
   bool is_pending(const CardBody& card) const;
 

@@ -49,6 +49,19 @@ TEST(OnlineArena, TheSameSeedAndSwitchesPlayTheSameRounds) {
   EXPECT_NE(first[0], first[1]) << "each round deals anew";
 }
 
+TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsStoppedAndComparedAsItStands) {
+  ArenaSettings settings = hard_settings(4);
+  settings.round_cap = 25.0;
+  OnlineArena arena(settings);
+  const ArenaRound round = arena.play_round(1);
+  EXPECT_TRUE(round.unfinished);
+  EXPECT_FALSE(round.stalled);
+  EXPECT_TRUE(round.agreed()) << arena_report(round);
+  EXPECT_GT(round.moves, 5);
+  // The next round starts from a fresh deal all the same.
+  EXPECT_FALSE(arena.play_round(2).stalled);
+}
+
 // The deal counts physics steps, which run at a fixed rate: play opens at every seat at the same
 // game time whatever the frame rate, and only with every seat's piles dealt.
 TEST(TableOpening, PlayOpensAtTheSameGameTimeAtAnyFrameRate) {
