@@ -42,6 +42,19 @@ TEST(CommandLineTest, UsableFormsSayWhatToRun) {
   EXPECT_FALSE(bare.rounds);
   // "--server" is a word of its own, not a prefix.
   EXPECT_FALSE(parse({"--server=1"}).ok());
+
+  const CommandLine arena = parse({"--headless", "--autoplay", "--peers", "4", "--delay", "30",
+                                   "--jitter", "250", "--fps", "15-144", "--undo-rate", "0.1"});
+  ASSERT_TRUE(arena.ok()) << arena.error;
+  EXPECT_EQ(arena.peers, 4);
+  EXPECT_DOUBLE_EQ(arena.delay_ms, 30.0);
+  EXPECT_DOUBLE_EQ(arena.jitter_ms, 250.0);
+  EXPECT_DOUBLE_EQ(arena.lowest_fps, 15.0);
+  EXPECT_DOUBLE_EQ(arena.highest_fps, 144.0);
+  EXPECT_DOUBLE_EQ(arena.undo_rate, 0.1);
+  const CommandLine steady = parse({"--headless", "--autoplay", "--peers", "2", "--fps", "30"});
+  EXPECT_DOUBLE_EQ(steady.lowest_fps, 30.0);
+  EXPECT_DOUBLE_EQ(steady.highest_fps, 30.0);
 }
 
 TEST(CommandLineTest, RefusedFormsSayWhy) {
@@ -63,6 +76,17 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
       {{"--headless", "--autoplay", "--seed"}, "--seed needs a text"},
       {{"--headless", "--autoplay", "--screenshot", "a.png"}, "needs a window"},
       {{"--headless", "--autoplay", "--server"}, "needs a window"},
+      {{"--headless", "--autoplay", "--peers", "5"}, "not a number from 2 to 4: 5"},
+      {{"--headless", "--autoplay", "--peers", "1"}, "not a number from 2 to 4: 1"},
+      {{"--peers", "3"}, "--peers needs --headless --autoplay"},
+      {{"--headless", "--autoplay", "--jitter", "250"}, "need --peers"},
+      {{"--headless", "--autoplay", "--peers", "2", "--delay", "-5"}, "not milliseconds"},
+      {{"--headless", "--autoplay", "--peers", "2", "--fps", "144-15"}, "--fps: not a frame rate"},
+      {{"--headless", "--autoplay", "--peers", "2", "--fps", "0-60"}, "--fps: not a frame rate"},
+      {{"--headless", "--autoplay", "--peers", "2", "--undo-rate", "1.5"},
+       "not a share from 0 to 1"},
+      {{"--headless", "--autoplay", "--peers", "2", "--undo-rate", "nan"},
+       "not a share from 0 to 1"},
   };
   for (const auto& c : cases) {
     const CommandLine cl = parse(c.words);
