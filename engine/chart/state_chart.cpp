@@ -1,5 +1,7 @@
 #include "engine/chart/state_chart.hpp"
 
+#include <algorithm>
+
 #include "engine/io/log.hpp"
 
 namespace vorlin {
@@ -42,7 +44,7 @@ void StateChart::add_group(std::string group, std::string initial_state) {
     report("group " + group + " is added twice");
     return;
   }
-  groups_.push_back(Group{std::move(group), std::move(initial_state), {}, {}, -1});
+  groups_.push_back(Group{std::move(group), std::move(initial_state), {}, {}, {}, -1});
 }
 
 void StateChart::add_state(std::string_view group, std::string state, StateHandlers handlers) {
@@ -56,6 +58,7 @@ void StateChart::add_state(std::string_view group, std::string state, StateHandl
     return;
   }
   g->states.push_back(State{std::move(state), std::move(handlers)});
+  if (started_) index_by_source(*g);
   refresh_ticking();
 }
 
@@ -70,6 +73,15 @@ void StateChart::add_transition(std::string_view group, std::string_view from, s
     return;
   }
   g->transitions.push_back(Transition{std::move(event), from_index, to_index, std::move(guard)});
+  if (started_) index_by_source(*g);
+}
+
+void StateChart::index_by_source(Group& group) {
+  std::stable_sort(group.transitions.begin(), group.transitions.end(),
+                   [](const Transition& a, const Transition& b) { return a.from < b.from; });
+  group.by_source.assign(group.states.size() + 2, 0);
+  for (const Transition& t : group.transitions) ++group.by_source[static_cast<size_t>(t.from) + 2];
+  for (size_t i = 1; i < group.by_source.size(); ++i) group.by_source[i] += group.by_source[i - 1];
 }
 
 void StateChart::start() {
@@ -79,6 +91,7 @@ void StateChart::start() {
   for (Group& g : groups_) {
     g.states.shrink_to_fit();
     g.transitions.shrink_to_fit();
+    index_by_source(g);
   }
   changing_ = true;
   for (size_t i = 0; i < groups_.size(); ++i) {
@@ -123,11 +136,13 @@ void StateChart::drain_queue() {
 
 const StateChart::Transition* StateChart::pick_transition(const Group& group,
                                                           std::string_view event) {
-  for (const bool by_name : {true, false}) {
-    for (const auto& t : group.transitions) {
-      // The source first: comparing a number spares most of the event names' comparisons.
-      if ((by_name ? t.from != group.active : t.from != FROM_ANY) || t.event != event) continue;
-      if (!t.guard || t.guard()) return &t;
+  // The edges from the active state first, then those from any state.
+  for (const int from : {group.active, FROM_ANY}) {
+    const size_t first = group.by_source[static_cast<size_t>(from) + 1];
+    const size_t end = group.by_source[static_cast<size_t>(from) + 2];
+    for (size_t i = first; i < end; ++i) {
+      const Transition& t = group.transitions[i];
+      if (t.event == event && (!t.guard || t.guard())) return &t;
     }
   }
   return nullptr;

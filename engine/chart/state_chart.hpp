@@ -2,6 +2,7 @@
 // with handlers on entering, on leaving, every frame and every physics step of a state.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -81,6 +82,10 @@ class StateChart : public Node {
     std::string initial;
     std::vector<State> states;
     std::vector<Transition> transitions;
+    // Once the chart has started, the transitions are kept grouped by source (in the order
+    // they were added within each source), and the edges from source s are
+    // transitions[by_source[s + 1], by_source[s + 2]) (s = FROM_ANY included).
+    std::vector<uint32_t> by_source;
     int active = -1;
   };
   static constexpr int FROM_ANY = -1;
@@ -89,6 +94,7 @@ class StateChart : public Node {
   const Group* find_group(std::string_view name) const;
   static int find_state(const Group& group, std::string_view name);
   static const Transition* pick_transition(const Group& group, std::string_view event);
+  static void index_by_source(Group& group);
   // Each returns false when a handler destroyed the chart, which must then not be touched.
   bool dispatch(std::string_view event);
   bool change_state(Group& group, int to);

@@ -107,6 +107,13 @@ TEST_F(ChartTest, NamedSourceBeatsAnyAndGuardsFallThrough) {
   allow_lift = true;
   chart.send_event("grab");
   EXPECT_EQ(chart.active_state("M"), "Lift");
+
+  // A state and edges added while the chart runs take part too, the first added first.
+  state("M", "Dropped");
+  chart.add_transition("M", "Lift", "drop", "Dropped");
+  chart.add_transition("M", "Lift", "drop", "Idle");
+  chart.send_event("drop");
+  EXPECT_EQ(chart.active_state("M"), "Dropped");
 }
 
 TEST_F(ChartTest, TransitionToTheActiveStateReentersIt) {
