@@ -3,7 +3,8 @@
 namespace vorlin {
 
 const char* game_version() {
-  return "0.1.0";
+  // The project's version, set where the build declares the project.
+  return VORLIN_VERSION;
 }
 
 }  // namespace vorlin

@@ -10,7 +10,7 @@ packages=(
   libimgui-dev libbullet-dev libboost-dev libssl-dev
   nlohmann-json3-dev libstb-dev libpng-dev libfreetype-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core xvfb xauth
+  fonts-dejavu-core xvfb xauth help2man
   "$@"
 )
 

@@ -71,12 +71,20 @@ std::optional<std::filesystem::path> user_data_path(std::string_view relative) {
 
 std::filesystem::path resources_dir() {
   if (auto dir = env_text("VORLIN_RESOURCES")) return *dir;
-  const std::filesystem::path beside_exe = executable_dir() / "resources";
-  if (is_existing_directory(beside_exe)) return beside_exe;
+  return resources_dir_for_program_in(executable_dir());
+}
+
+std::filesystem::path resources_dir_for_program_in(const std::filesystem::path& program_dir) {
+  const std::filesystem::path beside = program_dir / "resources";
+  if (is_existing_directory(beside)) return beside;
+  // The build states where an install puts the resources relative to the program.
+  const std::filesystem::path installed =
+      (program_dir / VORLIN_INSTALLED_RESOURCES).lexically_normal();
+  if (is_existing_directory(installed)) return installed;
 #ifdef VORLIN_BUILD_RESOURCES_DIR
   if (is_existing_directory(VORLIN_BUILD_RESOURCES_DIR)) return VORLIN_BUILD_RESOURCES_DIR;
 #endif
-  return beside_exe;
+  return beside;
 }
 
 std::optional<std::filesystem::path> resource_path(std::string_view relative) {

@@ -139,6 +139,7 @@ std::string usage_text(std::string_view program) {
   return "Usage: " + p + " [options]\n" +
          "A race patience card game for four seats.\n"
          "\n"
+         "Options:\n"
          "  --help                 show this text and exit\n"
          "  --version              show the version and exit\n"
          "  --server               open online play instead of the splash screen\n"

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/io/paths.hpp"
 
@@ -90,6 +91,36 @@ TEST_F(PathsTest, ResourcePathJoinsSafeNamesOnly) {
 TEST_F(PathsTest, ResourcesDirFallsBackToAFolderNamedResources) {
   env.set("VORLIN_RESOURCES", std::nullopt);
   EXPECT_EQ(resources_dir().filename(), "resources");
+}
+
+// The build folder keeps its resources beside the program; an install keeps them in
+// share/games/vorlin beside the games folder, found from the program wherever the install was
+// moved, and a resources folder beside the program wins over it.
+TEST_F(PathsTest, ResourcesAreFoundFromTheProgramsFolderInBuildAndInstallLayouts) {
+  struct Layout {
+    const char* name;
+    std::vector<const char*> folders;
+    const char* program;
+    const char* expected;
+  };
+  const std::vector<Layout> layouts = {
+      {"build folder", {"build/resources"}, "build", "build/resources"},
+      {"install",
+       {"opt/vorlin/games", "opt/vorlin/share/games/vorlin"},
+       "opt/vorlin/games",
+       "opt/vorlin/share/games/vorlin"},
+      {"both",
+       {"usr/games/resources", "usr/share/games/vorlin"},
+       "usr/games",
+       "usr/games/resources"},
+      {"neither", {"bare/games"}, "bare/games", "bare/games/resources"},
+  };
+  for (const Layout& layout : layouts) {
+    const fs::path root = base / layout.name;
+    for (const char* folder : layout.folders) fs::create_directories(root / folder);
+    EXPECT_EQ(resources_dir_for_program_in(root / layout.program), root / layout.expected)
+        << layout.name;
+  }
 }
 
 }  // namespace
