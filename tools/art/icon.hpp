@@ -3,7 +3,6 @@
 #pragma once
 
 #include <filesystem>
-#include <span>
 
 #include "tools/art/canvas.hpp"
 #include "tools/art/font.hpp"
