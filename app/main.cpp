@@ -13,6 +13,7 @@
 #include "game/flow/scene_registry.hpp"
 #include "game/game_info.hpp"
 #include "game/play/autoplay.hpp"
+#include "game/play/match_tally.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/window_watcher.hpp"
 
@@ -40,7 +41,9 @@ int run_game(const CommandLine& command_line) {
     return 1;
   }
   window->attach(tree);
-  install_app_singletons(tree, std::move(prefs));
+  install_app_singletons(tree, std::move(prefs), command_line.seed);
+  std::printf("%s: dealing from seed \"%s\" (--seed deals the same tables again)\n", GAME_NAME,
+              tree.single<MatchTally>().seed_text().c_str());
   register_scenes(tree, command_line.launch);
   tree.change_scene(std::string(scene_paths::LOADING));
   if (command_line.screenshot) window->take_screenshot(*command_line.screenshot);

@@ -7,6 +7,7 @@
 #include "game/moves/move_manager.hpp"
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
+#include "game/play/match_tally.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/notices.hpp"
@@ -18,7 +19,8 @@ void install_app_singletons(SceneTree& tree) {
   install_app_singletons(tree, std::make_unique<PlayerPrefs>());
 }
 
-void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs) {
+void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs,
+                            std::optional<std::string> seed_text) {
   tree.add_singleton(std::move(prefs));
   tree.add_singleton(std::make_unique<Changer>());
   tree.add_singleton(std::make_unique<WindowWatcher>());
@@ -28,6 +30,7 @@ void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs)
   tree.add_singleton(std::make_unique<SoundBoard>());
   Notices& notices = tree.add_singleton(std::make_unique<Notices>());
   if (const auto& damaged = tree.single<PlayerPrefs>().damaged_notice()) notices.post(*damaged);
+  tree.add_singleton(std::make_unique<MatchTally>(std::move(seed_text)));
 }
 
 }  // namespace vorlin

@@ -39,14 +39,14 @@ bool read_fps_range(std::string_view text, CommandLine& cl) {
 }
 
 // The switches that belong to the simulator and to the window must not be mixed: a screenshot
-// of a headless run, or a seed for the windowed game, would silently do nothing.
+// of a headless run, or a number of rounds for the windowed game, would silently do nothing.
 std::string check_combination(const CommandLine& cl) {
-  const bool simulator_switches = cl.seed || cl.rounds || cl.autoplay;
+  const bool simulator_switches = cl.rounds || cl.autoplay;
   if (cl.headless && !cl.autoplay) return "--headless needs --autoplay";
   if (cl.network_switches && !cl.peers)
     return "--delay, --jitter, --fps and --undo-rate need --peers";
   if (cl.peers && !cl.headless) return "--peers needs --headless --autoplay";
-  if (simulator_switches && !cl.headless) return "--autoplay, --seed and --rounds need --headless";
+  if (simulator_switches && !cl.headless) return "--autoplay and --rounds need --headless";
   if (cl.headless && cl.screenshot) return "--screenshot needs a window; leave out --headless";
   if (cl.headless && cl.launch.server) return "--server needs a window; leave out --headless";
   if (cl.screenshot && cl.screenshot->file.empty()) return "--screenshot needs a file name";
@@ -145,6 +145,7 @@ std::string usage_text(std::string_view program) {
          "  --server               open online play instead of the splash screen\n"
          "  --screenshot FILE      save a picture of the window after a few frames and exit\n"
          "  --screenshot-frames N  frames to draw before that picture (default 3)\n"
+         "  --seed TEXT            deal from this seed text (the tally shows each table's)\n"
          "  --headless --autoplay [--seed TEXT] [--rounds N]\n"
          "                         play whole rounds with four computer seats, without a window,\n"
          "                         and print each round's tally and a summary\n"

@@ -19,6 +19,7 @@ struct CommandLine {
   // The simulator: no window, every seat played by the computer.
   bool headless = false;
   bool autoplay = false;
+  // Fixes the deals: the simulator's rounds, or the windowed game's tables.
   std::optional<std::string> seed;
   std::optional<int> rounds;
   // The online arena: that many peers (2 to 4), and what makes their network hard.

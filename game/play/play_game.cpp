@@ -25,6 +25,8 @@
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/online/online_table_watch.hpp"
+#include "game/play/match_tally.hpp"
+#include "game/play/round_result.hpp"
 #include "game/play/seating.hpp"
 #include "game/play/table_clips.hpp"
 #include "game/play/table_digest.hpp"
@@ -79,13 +81,12 @@ Label3D& add_heading(Node3D& parent, const char* name, const char* text) {
   return label;
 }
 
-ui::Label& add_badge(ui::Control& parent, const char* name, Vec2 margin) {
+ui::Label& add_badge(HudLayout& layout, ui::Control& parent, const char* name, Vec2 margin) {
   auto& label = parent.add<ui::Label>(name);
-  label.place(ui::AnchorPreset::TOP_LEFT, {220, 34}, margin);
+  layout.place(label, ui::AnchorPreset::TOP_LEFT, {220, 34}, margin, 1.1);
   label.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   label.set_background(Color{0.0, 0.0, 0.0, 0.55});
   label.set_shadow(true);
-  label.set_font_scale(1.1);
   return label;
 }
 
@@ -222,27 +223,27 @@ void PlayGame::build_round_end(Camera3D& camera) {
 void PlayGame::build_hud() {
   auto& hud = add<ui::Control>("Hud");
   hud.place(ui::AnchorPreset::FULL_RECT);
-  current_time_label_ = &add_badge(hud, "CurrentTimeLabel", {16, 16});
-  elapsed_time_label_ = &add_badge(hud, "ElapsedTimeLabel", {16, 56});
+  current_time_label_ = &add_badge(layout_, hud, "CurrentTimeLabel", {16, 16});
+  elapsed_time_label_ = &add_badge(layout_, hud, "ElapsedTimeLabel", {16, 56});
   current_time_label_->set_text(time_of_day_text());
   elapsed_time_label_->set_text(elapsed_text(0.0));
 
   lbl_server_ = &hud.add<ui::Label>("LblServer");
-  lbl_server_->place(ui::AnchorPreset::CENTER_TOP, {200, 34}, {0, 16});
+  layout_.place(*lbl_server_, ui::AnchorPreset::CENTER_TOP, {200, 34}, {0, 16});
   lbl_server_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_server_->set_bold(true);
   lbl_server_->set_shadow(true);
   lbl_server_->set_color(ui::palette::ACCENT);
 
   main_button_ = &hud.add<ui::Button>("MainButton", "Main menu");
-  main_button_->place(ui::AnchorPreset::TOP_RIGHT, {150, 44}, {16, 16});
+  layout_.place(*main_button_, ui::AnchorPreset::TOP_RIGHT, {150, 44}, {16, 16});
   main_button_->pressed.connect(*this, [this] { _on_main_button_pressed(); });
   // Leaving must work from the paused table too (the pause menu, the tally), or the button
   // would sit there dead.
   main_button_->set_process_mode(ProcessMode::ALWAYS);
 
   btn_pause_ = &hud.add<ui::Button>("BtnPause", "Pause");
-  btn_pause_->place(ui::AnchorPreset::TOP_RIGHT, {110, 44}, {178, 16});
+  layout_.place(*btn_pause_, ui::AnchorPreset::TOP_RIGHT, {110, 44}, {178, 16});
   btn_pause_->set_process_mode(ProcessMode::ALWAYS);
   btn_pause_->pressed.connect(*this, [this] { _on_btn_pause_pressed(); });
 
@@ -255,27 +256,35 @@ void PlayGame::build_hud() {
   differ_label_->set_visible(false);
 
   ready_label_ = &hud.add<ui::Label>("ReadyLabel");
-  ready_label_->place(ui::AnchorPreset::CENTER, {600, 120});
+  layout_.place(*ready_label_, ui::AnchorPreset::CENTER, {600, 120}, {0, 0}, 4.0);
   ready_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
-  ready_label_->set_font_scale(4.0);
   ready_label_->set_bold(true);
   ready_label_->set_shadow(true);
   ready_label_->set_color(Color::hex("f5c54200"));
 
+  result_panel_ = &hud.add<RoundResultPanel>(layout_);
+  result_panel_->set_process_mode(ProcessMode::ALWAYS);
+  result_panel_->next_round.connect(*this, [this] { _on_btn_next_round_pressed(); });
+  result_panel_->new_match.connect(*this, [this] { _on_btn_new_match_pressed(); });
+
   pause_menu_ = &hud.add<ui::Panel>("PauseMenu");
-  pause_menu_->place(ui::AnchorPreset::CENTER, {380, 368});
+  layout_.place(*pause_menu_, ui::AnchorPreset::CENTER, {380, 368});
   pause_menu_->set_title("Paused");
   pause_menu_->set_title_visible(true);
   pause_menu_->set_process_mode(ProcessMode::ALWAYS);
   pause_menu_->hide();
   auto& list = pause_menu_->add<ui::VBoxContainer>("Buttons");
   list.place(ui::AnchorPreset::FULL_RECT);
-  list.set_offsets(28, 24, -28, -24);
-  list.set_separation(14);
-  auto add_menu_button = [&list](const char* name, const char* text) -> ui::Button& {
+  layout_.on_scale([&list](double s) {
+    list.set_offsets(28 * s, 24 * s, -28 * s, -24 * s);
+    list.set_separation(14 * s);
+  });
+  auto add_menu_button = [this, &list](const char* name, const char* text) -> ui::Button& {
     auto& button = list.add<ui::Button>(name, text);
-    button.set_size({0, 52});
-    button.set_font_scale(1.1);
+    layout_.on_scale([&button](double s) {
+      button.set_size({0, 52 * s});
+      button.set_font_scale(1.1 * s);
+    });
     return button;
   };
   btn_back_to_game_ = &add_menu_button("BtnBackToGame", "Back to game");
@@ -301,11 +310,17 @@ void PlayGame::build_clips() {
 
 void PlayGame::ready() {
   SceneTree& tree = get_tree();
+  // The simulator seeds its own rounds and plays no match.
+  tally_ = options_.all_cpu ? nullptr : tree.find_singleton<MatchTally>();
+  if (tally_) tally_->open_table();
   auto* match = tree.find_singleton<OnlineMatch>();
   if (match && !options_.all_cpu && !match->dict.empty()) {
     set_up_online(*match);
   } else {
     if (match) match->set_online(false);
+    // Every offline table deals from the match's seed text, so each start deals afresh and a
+    // start with the same --seed deals the same tables again.
+    if (tally_) tree.rng().seed_from_text(tally_->deal_text());
     set_up_offline();
   }
   // Records still queued from an earlier table name the same paths as this one's cards and
@@ -446,6 +461,7 @@ void PlayGame::change_camera(bool is_landscape) {
 }
 
 void PlayGame::process(double dt) {
+  layout_.fit(get_tree().viewport_size());
   elapsed += dt;
   // The clocks are texts for the eye: a tree that draws nothing (the simulator) skips them.
   if (!get_tree().frame_hooks()) return;
@@ -455,24 +471,22 @@ void PlayGame::process(double dt) {
 
 // ---------------------------------------------------------------- round's end
 
+int PlayGame::round_number() const {
+  return tally_ ? tally_->round() : 1;
+}
+
 void PlayGame::round_over(Node* seat) {
   if (round_end_started_) {
     log_info("PlayGame: the round has already ended; another call to end it is ignored");
     return;
   }
-  size_t caller = 0;
-  bool found = false;
-  for (size_t i = 0; i < hand_nodes.size(); ++i) {
-    if (hand_nodes[i] == seat) {
-      caller = i;
-      found = true;
-    }
-  }
-  if (!found)
+  std::optional<size_t> caller;
+  for (size_t i = 0; i < hand_nodes.size(); ++i)
+    if (seat && hand_nodes[i] == seat) caller = i;
+  if (seat && !caller)
     log_error(
         "PlayGame: the round was ended for a seat that is not at this table; the display "
-        "names ",
-        hand_nodes[0]->player_name);
+        "names nobody as its caller");
   round_end_started_ = true;
   round_caller_ = caller;
   play_cue(get_tree(), SoundCue::VORLIN_CALL);
@@ -485,7 +499,11 @@ void PlayGame::round_over(Node* seat) {
   play_round_end_for(caller);
 }
 
-Task PlayGame::play_round_end_for(size_t caller) {
+void PlayGame::end_round_by_force() {
+  round_over(nullptr);
+}
+
+Task PlayGame::play_round_end_for(std::optional<size_t> caller) {
   std::vector<RoundEndSeat> seats;
   for (Hand* hand : hand_nodes)
     seats.push_back({hand->back_index, hand->player_name, hand->portrait, hand->score_pile,
@@ -493,11 +511,34 @@ Task PlayGame::play_round_end_for(size_t caller) {
   RoundEndDisplay display = display_;
   display.portrait_spot = portrait_camera_->is_current() ? portrait_spot_ : landscape_spot_;
   display.clips = clip_player_;
-  TaskOf<RoundScores> shown = play_round_end(*this, display, std::move(seats), caller);
+  TaskOf<RoundScores> shown =
+      play_round_end(*this, display, std::move(seats), caller, round_number());
   const RoundScores scores = co_await shown;
   round_scores_ = scores;
   play_cue(get_tree(), SoundCue::ROUND_END);
+  if (tally_) tally_->record_round(scores);
+  show_round_result(scores);
   round_end_finished.emit();
+}
+
+void PlayGame::show_round_result(const RoundScores& scores) {
+  RoundResult result;
+  result.scores = scores;
+  result.round = round_number();
+  result.target = MatchTally::TARGET_SCORE;
+  for (size_t i = 0; i < hand_nodes.size(); ++i) {
+    result.names[i] = local_index && *local_index == static_cast<int>(i)
+                          ? std::string("You")
+                          : hand_nodes[i]->player_name;
+    result.seeds[i] = hand_nodes[i]->hand_code;
+    result.totals[i] = scores[i].total();
+  }
+  if (tally_) {
+    result.totals = tally_->totals();
+    result.match_winner = tally_->match_winner();
+    result.deal = is_online(get_tree()) ? std::string("online") : tally_->deal_text();
+  }
+  result_panel_->show_result(result);
 }
 
 // ---------------------------------------------------------------- controls
@@ -533,9 +574,40 @@ void PlayGame::empty_match_data() {
   }
 }
 
+PlayerPointer* PlayGame::pointer() const {
+  return dynamic_cast<PlayerPointer*>(cursor_marker_);
+}
+
+bool PlayGame::leave_for(std::string_view scene_path, double wipe) {
+  if (leaving_) {
+    log_info("PlayGame: the table is already being left; the second way out is ignored");
+    return false;
+  }
+  leaving_ = true;
+  clear_overlay();
+  const std::string path(scene_path);
+  auto* changer = get_tree().find_singleton<Changer>();
+  if (changer && wipe > 0.0) {
+    changer->Out(wipe, path, 1.0);
+    return true;
+  }
+  pause_menu_->hide();
+  get_tree().set_paused(false);
+  if (!get_tree().change_scene(path)) {
+    log_error("PlayGame: no scene \"", path, "\" to go to");
+    leaving_ = false;
+    return false;
+  }
+  return true;
+}
+
 void PlayGame::_on_btn_pause_pressed() {
+  if (leaving_) return;
   pause_menu_->set_visible(!pause_menu_->visible());
   if (pause_menu_->visible()) {
+    // A card held when the game stops would stay glued to the pointer, whose release the
+    // paused table never sees.
+    if (PlayerPointer* p = pointer()) p->let_go();
     pause_menu_wipe_out();
   } else {
     pause_menu_wipe_in();
@@ -543,28 +615,25 @@ void PlayGame::_on_btn_pause_pressed() {
 }
 
 void PlayGame::_on_btn_back_to_game_pressed() {
+  if (leaving_) return;
   pause_menu_->hide();
   pause_menu_wipe_in();
 }
 
 void PlayGame::_on_btn_back_to_start_pressed() {
+  if (leaving_) return;
   empty_match_data();
-  pause_menu_->hide();
-  get_tree().set_paused(false);
-  clear_overlay();
-  if (!get_tree().change_scene(std::string(scene_paths::SPLASH_STARTER)))
-    log_error("PlayGame: no scene \"", scene_paths::SPLASH_STARTER, "\" to go back to");
+  leave_for(scene_paths::SPLASH_STARTER, 0.0);
 }
 
 void PlayGame::_on_btn_restart_game_pressed() {
-  clear_overlay();
+  if (leaving_) return;
   empty_match_data();
-  pause_menu_->hide();
-  get_tree().set_paused(false);
-  get_tree().change_scene(std::string(scene_paths::TABLE));
+  leave_for(scene_paths::TABLE, 0.0);
 }
 
 Task PlayGame::_on_btn_force_vorlin_pressed() {
+  if (leaving_) co_return;
   pause_menu_->hide();
   if (auto* changer = get_tree().find_singleton<Changer>()) {
     Task wipe = changer->In(MENU_WIPE, 0.0);
@@ -572,18 +641,26 @@ Task PlayGame::_on_btn_force_vorlin_pressed() {
   } else {
     get_tree().set_paused(false);
   }
-  round_over(hand_nodes[0]);
+  end_round_by_force();
 }
 
 void PlayGame::_on_main_button_pressed() {
+  if (leaving_) return;
   empty_match_data();
-  clear_overlay();
-  const std::string splash(scene_paths::SPLASH_STARTER);
-  if (auto* changer = get_tree().find_singleton<Changer>()) {
-    changer->Out(LEAVING_WIPE, splash, 1.0);
-  } else if (!get_tree().change_scene(splash)) {
-    log_error("PlayGame: no scene \"", splash, "\" to go back to");
-  }
+  // The main menu when the program has one, else the start.
+  const bool has_menu = get_tree().has_scene(std::string(scene_paths::MAIN_MENU));
+  leave_for(has_menu ? scene_paths::MAIN_MENU : scene_paths::SPLASH_STARTER, LEAVING_WIPE);
+}
+
+void PlayGame::_on_btn_next_round_pressed() {
+  if (leaving_ || !tally_ || !tally_->ask_next_round()) return;
+  leave_for(scene_paths::TABLE, MENU_WIPE * 5.0);
+}
+
+void PlayGame::_on_btn_new_match_pressed() {
+  if (leaving_) return;
+  empty_match_data();
+  leave_for(scene_paths::TABLE, MENU_WIPE * 5.0);
 }
 
 }  // namespace vorlin

@@ -15,6 +15,7 @@
 #include "engine/time/task.hpp"
 #include "game/moves/round_over_listener.hpp"
 #include "game/online/online_match.hpp"
+#include "game/play/hud_layout.hpp"
 #include "game/play/round_end.hpp"
 
 namespace vorlin {
@@ -25,8 +26,11 @@ class ClipPlayer;
 class Hand;
 class HandCPUNew;
 class Label3D;
+class MatchTally;
 class MeshInstance3D;
 class OnlineMatch;
+class PlayerPointer;
+class RoundResultPanel;
 
 namespace ui {
 class Button;
@@ -70,13 +74,20 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   std::optional<int> local_index;
 
   // --- Interfaces ---
+  // Ends the round in the name of `seat`; with none (or a seat not at this table) the round
+  // ends with nobody named as its caller.
   void round_over(Node* seat) override;
+  // The pause menu's force end: the round ends and nobody called it.
+  void end_round_by_force();
   void change_camera(bool is_landscape);
 
   // --- Round's end ---
   bool round_end_started() const { return round_end_started_; }
-  // The seat-list index of the seat the round was ended for, once it has ended.
+  // The seat-list index of the seat that called the round's end; none before the end and for
+  // a round ended by force.
   const std::optional<size_t>& round_caller() const { return round_caller_; }
+  // The round of the match this table plays (1 without a match tally).
+  int round_number() const;
   // The tally's scores, once the display has finished.
   const std::optional<RoundScores>& round_scores() const { return round_scores_; }
   // Raised when the totals are shown.
@@ -99,6 +110,8 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   void _on_btn_restart_game_pressed();
   Task _on_btn_force_vorlin_pressed();
   void _on_main_button_pressed();
+  void _on_btn_next_round_pressed();
+  void _on_btn_new_match_pressed();
 
   // --- Parts ---
   Node3D& cursor_marker() const { return *cursor_marker_; }
@@ -117,6 +130,9 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   ui::Button& btn_restart_game() const { return *btn_restart_game_; }
   ui::Button& btn_force_vorlin() const { return *btn_force_vorlin_; }
   const RoundEndDisplay& round_end_display() const { return display_; }
+  RoundResultPanel& result_panel() const { return *result_panel_; }
+  // Whether one of the table's exits has begun to leave it; the others then do nothing.
+  bool leaving() const { return leaving_; }
 
   void ready() override;
   void process(double dt) override;
@@ -136,10 +152,15 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   void watch_window();
   void clear_overlay();
   void empty_match_data();
+  // Starts leaving for `scene_path` (behind a wipe of `wipe` seconds when there is a wipe);
+  // false when the table is already on its way out.
+  bool leave_for(std::string_view scene_path, double wipe);
+  void show_round_result(const RoundScores& scores);
+  PlayerPointer* pointer() const;
   // The invisible wipe of the pause menu; without a wipe the pause switches at once.
   void pause_menu_wipe_out();
   void pause_menu_wipe_in();
-  Task play_round_end_for(size_t caller);
+  Task play_round_end_for(std::optional<size_t> caller);
   void _on_seat_dealt();
   void send_digest();
   void compare_digest(std::int64_t table, const std::string& digest);
@@ -164,7 +185,11 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   ui::Button* btn_restart_game_ = nullptr;
   ui::Button* btn_force_vorlin_ = nullptr;
   Node3D* round_end_root_ = nullptr;
+  RoundResultPanel* result_panel_ = nullptr;
+  MatchTally* tally_ = nullptr;
+  HudLayout layout_;
   RoundEndDisplay display_;
+  bool leaving_ = false;
   bool round_end_started_ = false;
   std::optional<RoundScores> round_scores_;
   std::optional<size_t> round_caller_;

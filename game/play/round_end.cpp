@@ -171,14 +171,18 @@ std::shared_ptr<Tween> paused_tween(Node& owner) {
 
 // Stage 1: the banner grows out of the calling seat's score pile, settles beside its spot and
 // rises to stand above the portrait column.
+// A round ended by force has no caller: the banner grows where it settles.
 std::shared_ptr<Tween> run_banner(Node& owner, const RoundEndDisplay& display,
-                                  const RoundEndSeat& caller, Vec3 p) {
+                                  const RoundEndSeat* caller, int round, Vec3 p) {
   Label3D& banner = *display.banner;
-  banner.set_visible(true);
-  if (caller.score_pile) banner.set_global_position(caller.score_pile->global_position());
-  banner.set_scale(Vec3(0.0));
-  banner.set_text(round_over_banner_text(caller.player_name));
   const Vec3 spot = display.banner_spot ? display.banner_spot->position() : banner.position();
+  banner.set_visible(true);
+  banner.set_position(spot);
+  if (caller && caller->score_pile)
+    banner.set_global_position(caller->score_pile->global_position());
+  banner.set_scale(Vec3(0.0));
+  banner.set_text(round_over_banner_text(
+      round, caller ? std::optional<std::string>(caller->player_name) : std::nullopt));
   auto set = [&banner](Vec3 v) { banner.set_position(v); };
   auto get = [&banner] { return banner.position(); };
   auto tween = paused_tween(owner);
@@ -214,8 +218,9 @@ std::shared_ptr<Tween> run_line_up(Node& owner, const RoundEndDisplay& display,
 
 }  // namespace
 
-std::string round_over_banner_text(const std::string& player_name) {
-  return "Round 1 Over\n" + player_name + " called Vorlin!";
+std::string round_over_banner_text(int round, const std::optional<std::string>& caller) {
+  const std::string heading = "Round " + std::to_string(round) + " Over\n";
+  return heading + (caller ? *caller + " called Vorlin!" : std::string("Ended early"));
 }
 
 RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,
@@ -231,12 +236,14 @@ RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,
 }
 
 TaskOf<RoundScores> play_round_end(Node& owner, RoundEndDisplay display,
-                                   std::vector<RoundEndSeat> seats, size_t caller) {
+                                   std::vector<RoundEndSeat> seats, std::optional<size_t> caller,
+                                   int round) {
   SceneTree& tree = owner.get_tree();
   tree.set_paused(true);
   const Vec3 p = display.portrait_spot ? display.portrait_spot->global_position() : Vec3(0.0);
 
-  std::shared_ptr<Tween> banner = run_banner(owner, display, seats.at(caller), p);
+  std::shared_ptr<Tween> banner =
+      run_banner(owner, display, caller ? &seats.at(*caller) : nullptr, round, p);
   co_await *banner;
 
   if (display.clips && display.clips->has_clip(MOVE_TO_END_CLIP)) {

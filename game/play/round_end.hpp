@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +75,9 @@ inline constexpr const char* MOVE_TO_END_CLIP = "move_to_end";  // played before
 
 }  // namespace round_end
 
-// "Round 1 Over", a line break, then "<player_name> called Vorlin!".
-std::string round_over_banner_text(const std::string& player_name);
+// "Round <n> Over", a line break, then "<caller> called Vorlin!", or, for a round ended by
+// force, that it was ended early.
+std::string round_over_banner_text(int round, const std::optional<std::string>& caller);
 
 // Adds the tally's steps to `tween`, all targets computed now from where the portraits stand;
 // `p` is the world position of the current camera's PortraitSpot. Hides the Vorlin labels at
@@ -83,9 +85,11 @@ std::string round_over_banner_text(const std::string& player_name);
 RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,
                         const std::vector<RoundEndSeat>& seats, Vec3 p);
 
-// The whole display for the round called by seats[caller]. Pauses the game at once; the
-// interpolations and timers run while paused. Ends with the totals shown and gives the scores.
+// The whole display for round `round`, called by seats[*caller] or ended by force (no caller).
+// Pauses the game at once; the interpolations and timers run while paused. Ends with the
+// totals shown and gives the scores.
 TaskOf<RoundScores> play_round_end(Node& owner, RoundEndDisplay display,
-                                   std::vector<RoundEndSeat> seats, size_t caller);
+                                   std::vector<RoundEndSeat> seats, std::optional<size_t> caller,
+                                   int round);
 
 }  // namespace vorlin

@@ -1,10 +1,16 @@
 #include "game/seat/player_pointer.hpp"
 
+#include <algorithm>
+
 #include "engine/core/scene_tree.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera3d.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/seat/drop_target_outline.hpp"
 #include "game/shell/math_util.hpp"
 #include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
 
 namespace vorlin {
 
@@ -15,9 +21,19 @@ bool is_left_button(const InputEvent& event) {
   return button && button->button == MouseButton::LEFT;
 }
 
+void collect_piles(Node& node, std::vector<Pile*>& into) {
+  for (const auto& child : node.children()) {
+    if (auto* pile = dynamic_cast<Pile*>(child.get())) into.push_back(pile);
+    // Cards hold no piles; skipping them keeps the walk short.
+    if (!dynamic_cast<CardBody*>(child.get())) collect_piles(*child, into);
+  }
+}
+
 }  // namespace
 
-PlayerPointer::PlayerPointer(std::string name) : Node3D(std::move(name)) {}
+PlayerPointer::PlayerPointer(std::string name) : Node3D(std::move(name)) {
+  outline_ = &add<DropTargetOutline>();
+}
 
 void PlayerPointer::ready() {
   set_process_input(true);
@@ -29,19 +45,25 @@ CardBody* PlayerPointer::dragged_card() const {
 }
 
 void PlayerPointer::input(InputEvent& event) {
-  if (is_left_button(event) || event.as<MouseMotionEvent>()) last_event = event;
+  if (!is_left_button(event) && !event.as<MouseMotionEvent>()) return;
+  if (event.is_pointer_release()) release_pending = true;
+  last_event = event;
 }
 
 void PlayerPointer::physics_process(double) {
-  if (!last_event) return;
-  if (const auto* button = last_event->as<MouseButtonEvent>()) {
-    if (button->pressed)
-      on_press(button->position);
-    else
-      on_release();
-  } else if (const auto* motion = last_event->as<MouseMotionEvent>()) {
-    on_motion(motion->position);
+  // The release first: what came after it happened after the drag had ended.
+  if (release_pending) {
+    release_pending = false;
+    end_drag();
   }
+  if (last_event) {
+    if (const auto* button = last_event->as<MouseButtonEvent>()) {
+      if (button->pressed) on_press(button->position);
+    } else if (const auto* motion = last_event->as<MouseMotionEvent>()) {
+      on_motion(motion->position);
+    }
+  }
+  update_outline();
 }
 
 // A press that finds nothing stays recorded and is tried again at every step, so holding the
@@ -59,22 +81,65 @@ void PlayerPointer::on_press(const Vec2& pos) {
   set_global_position(lift_point);
   card.lift();
   dragging = true;
+  lay_on_release = read_lay_on_release();
+  card.laid_on_release = lay_on_release;
+  gather_piles();
   last_event.reset();
 }
 
 // A release with no card lifted stays recorded and does nothing at later steps.
-void PlayerPointer::on_release() {
-  if (dragging) let_go();
+void PlayerPointer::end_drag() {
+  if (!dragging) return;
+  dragging = false;
+  outline_->clear();
+  CardBody* card = dragged_card();
+  if (!card) return;
+  if (card->laid_on_release) {
+    card->laid_on_release = false;
+    if (Pile* pile = pile_under_card(*card, piles_, mat_)) {
+      const bool centre = mat_ && pile->pile_type == PILE_TYPE::ZERO && !mat_->is_open(*pile);
+      pile->try_add_card(card, centre ? MoveType::CENTER_ZERO : MoveType::PILE_MOVE);
+    }
+  }
+  // The card ignores the request when a pile has taken it meanwhile and goes on there.
+  Task home = card->return_home();
 }
 
 void PlayerPointer::let_go() {
   last_event.reset();
-  if (!dragging) return;
-  dragging = false;
-  // The card ignores the request when a pile has taken it meanwhile and goes on there.
-  if (CardBody* card = dragged_card()) {
-    Task home = card->return_home();
+  release_pending = false;
+  end_drag();
+}
+
+bool PlayerPointer::read_lay_on_release() const {
+  const auto* prefs = get_tree().find_singleton<PlayerPrefs>();
+  if (!prefs) return lay_on_release;
+  const nlohmann::json value = prefs->get_pref(lay_on_release_pref, false);
+  return value.is_boolean() && value.get<bool>();
+}
+
+void PlayerPointer::gather_piles() {
+  piles_.clear();
+  pile_lives_.clear();
+  mat_ = nullptr;
+  // The table is the current scene; a table built by hand hangs under the root.
+  Node* scene = get_tree().current_scene();
+  collect_piles(scene ? *scene : get_tree().root(), piles_);
+  for (Pile* pile : piles_) pile_lives_.push_back(pile->watch());
+  for (Node* node : get_tree().get_nodes_in_group(std::string(CenterPlayMat::group))) {
+    if ((mat_ = dynamic_cast<CenterPlayMat*>(node))) break;
   }
+}
+
+void PlayerPointer::update_outline() {
+  CardBody* card = dragging ? dragged_card() : nullptr;
+  const bool piles_alive = std::all_of(pile_lives_.begin(), pile_lives_.end(),
+                                       [](const auto& life) { return !life.expired(); });
+  if (!card || !piles_alive) {
+    outline_->clear();
+    return;
+  }
+  outline_->show_for(*card, piles_, mat_, lay_on_release);
 }
 
 void PlayerPointer::on_motion(const Vec2& pos) {

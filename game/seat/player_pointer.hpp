@@ -1,12 +1,15 @@
 // The local player's pointer marker: a bare 3D point that follows the mouse over the table. A
 // left press over a pickable card lifts it, the card follows the marker while the mouse moves,
-// and the release sends it home unless a pile has taken it meanwhile.
+// and the release sends it home unless a pile has taken it meanwhile. While a card is held the
+// piles that would take it are outlined; with "lay cards where I let go" the card is laid on
+// the pile under it at the release instead of on the first pile it passes over.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/input_event.hpp"
 #include "engine/core/node3d.hpp"
@@ -14,12 +17,18 @@
 namespace vorlin {
 
 class CardBody;
+class CenterPlayMat;
+class DropTargetOutline;
+class Pile;
 
 class PlayerPointer : public Node3D {
  public:
   static constexpr std::string_view scene_path = "scenes/player";
   // Rays look this far into the table for a card.
   static constexpr double ray_length = 100.0;
+  // The preference that lays a held card where it is let go (off: on the first pile that
+  // takes it on the way).
+  static constexpr std::string_view lay_on_release_pref = "lay_on_release";
 
   explicit PlayerPointer(std::string name = "cursor_marker");
 
@@ -34,6 +43,11 @@ class PlayerPointer : public Node3D {
   CardBody* dragged_card() const;
   // The one recorded event still to be acted on.
   std::optional<InputEvent> last_event;
+  // A release recorded since the last step: it is acted on at the next step even when a motion
+  // or a press has been recorded after it, so no drag outlives its release.
+  bool release_pending = false;
+  // Read from the preferences at every lift, when there is a preferences store.
+  bool lay_on_release = false;
 
   struct Pick {
     CardBody* card;
@@ -44,8 +58,8 @@ class PlayerPointer : public Node3D {
   std::optional<Pick> pick_card_under_mouse(const Vec2& pos) const;
 
   // Records left-button presses and releases and pointer motions; acts on them at the next
-  // physics step, where the physics world can be queried. Never marks an event handled, so the
-  // volumes of the piles and the seat labels see the same events.
+  // physics step, where the physics world can be queried (a pending release first). Never marks
+  // an event handled, so the volumes of the piles and the seat labels see the same events.
   void input(InputEvent& event) override;
   void physics_process(double dt) override;
   void ready() override;
@@ -54,13 +68,23 @@ class PlayerPointer : public Node3D {
   // Pending events are dropped.
   void let_go();
 
+  DropTargetOutline& outline() const { return *outline_; }
+
  private:
   void on_press(const Vec2& pos);
-  void on_release();
+  void end_drag();
   void on_motion(const Vec2& pos);
+  // The piles a held card may be laid on, gathered at the lift.
+  void gather_piles();
+  void update_outline();
+  bool read_lay_on_release() const;
 
   CardBody* dragged_card_ = nullptr;
   std::weak_ptr<const void> dragged_life_;
+  DropTargetOutline* outline_ = nullptr;
+  std::vector<Pile*> piles_;
+  std::vector<std::weak_ptr<const void>> pile_lives_;
+  CenterPlayMat* mat_ = nullptr;
 };
 
 }  // namespace vorlin

@@ -25,6 +25,8 @@ class Changer : public Node {
 
   explicit Changer(std::string name = "Changer");
 
+  // Every wipe supersedes the one still running: that one stops where it is and neither resumes
+  // the game nor switches scene, so an opening wipe cannot resume a game paused meanwhile.
   // Uncovers the screen over `duration` seconds at opacity `alpha`, then raises `scene_start`
   // and resumes the game (whether or not it was paused).
   Task In(double duration, double alpha = 1.0);
@@ -46,13 +48,15 @@ class Changer : public Node {
   Signal<> scene_changed;
 
  private:
-  // A linear run of the wipe from `from` to `to` that keeps going while the game is paused.
+  // A linear run of the wipe from `from` to `to` that keeps going while the game is paused; it
+  // stops the run before it.
   std::shared_ptr<Tween> sweep(double from, double to, double duration);
   void set_in_out(int value);
   void set_opacity(double alpha);
   void update_visibility();
 
   ScreenOverlay* picture_;
+  std::shared_ptr<Tween> running_;
 };
 
 }  // namespace vorlin

@@ -58,6 +58,9 @@ class CardBody : public KinematicBody3D {
   bool pickable = false;
   // Set while a deal or pile flight is under way.
   bool tweening = false;
+  // Held by a pointer that lays the card where it is let go: the piles it passes over on the
+  // way leave it alone.
+  bool laid_on_release = false;
   // The pile that lists the card, set only by the piles' verbs; piles read it as the source of
   // the card's next move.
   Pile* last_pile = nullptr;

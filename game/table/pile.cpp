@@ -414,11 +414,15 @@ Task Pile::slide_over(CardBody& moved, size_t below) {
 
 // ---------------------------------------------------------------- the pointer
 
+bool Pile::takes_from_pointer(const CardBody* card) const {
+  if (!can_enter || !i_can_process || !card || !card->pickable) return false;
+  return try_add_check(card);
+}
+
 void Pile::_on_body_entered(Node* body) {
-  if (!can_enter || !i_can_process) return;
   auto* card = dynamic_cast<CardBody*>(body);
-  if (!card || !card->pickable) return;
-  if (!contains(cards, card)) try_add_card(card, MoveType::PILE_MOVE);
+  if (!takes_from_pointer(card) || card->laid_on_release) return;
+  try_add_card(card, MoveType::PILE_MOVE);
 }
 
 void Pile::_on_input_event(Camera3D* /*camera*/, InputEvent& event, Vec3 /*position*/,

@@ -93,6 +93,8 @@ class Pile : public Area3D {
   // --- Operations ---
   // May this card be added now (by anyone: the pointer, the opening deal, the CPU, the manager)?
   bool try_add_check(const CardBody* card) const;
+  // Would the pile take this card, held by the local pointer, were it dragged in now?
+  bool takes_from_pointer(const CardBody* card) const;
   // Checks, and when the card may be added hands a move record to the move manager. The third
   // argument is accepted and not used. True when a record was queued.
   bool try_add_card(CardBody* card, MoveType move_type, int _taken_amt = 0,

@@ -177,20 +177,26 @@ TEST_F(ChangerTest, PauseMenuSequenceHoldsAndReleasesTheTable) {
   EXPECT_FALSE(changer_->picture().visible);
 }
 
-TEST_F(ChangerTest, OverlappingCallsBothRunToTheirEnds) {
+// The later of two overlapping wipes wins: the earlier one stops where it is and neither
+// resumes the game nor switches scene, so an opening wipe cannot undo a pause made during it.
+TEST_F(ChangerTest, ALaterWipeSupersedesTheRunningOne) {
   Task out = changer_->Out(2.0, "");
   tree_.advance(0.5);
   Task in = changer_->In(0.5);
+  EXPECT_TRUE(out.done());
   tree_.advance(0.55);
-  // In's own run ended: it started the scene and resumed the game, though Out still runs.
   EXPECT_TRUE(in.done());
   EXPECT_EQ(starts_, 1);
   EXPECT_FALSE(tree_.is_paused());
-  EXPECT_FALSE(out.done());
-  tree_.advance(1.0);
-  EXPECT_TRUE(out.done());
-  EXPECT_DOUBLE_EQ(position(), Changer::COVERED);
-  EXPECT_FALSE(tree_.is_paused());  // Out pauses only at its start
+  EXPECT_DOUBLE_EQ(position(), Changer::UNCOVERED);
+
+  Task opening = changer_->In(2.0);
+  tree_.advance(0.5);
+  Task pause = changer_->Out(0.1, "", 0.0);
+  tree_.advance(3.0);
+  EXPECT_TRUE(opening.done());
+  EXPECT_EQ(starts_, 1) << "the superseded opening raised nothing";
+  EXPECT_TRUE(tree_.is_paused());
 }
 
 TEST_F(ChangerTest, SetShaderPositionActsAtOnce) {

@@ -40,6 +40,8 @@ TEST(CommandLineTest, UsableFormsSayWhatToRun) {
   EXPECT_TRUE(bare.ok());
   EXPECT_FALSE(bare.seed);
   EXPECT_FALSE(bare.rounds);
+  // The windowed game takes a seed too: it fixes the tables' deals.
+  EXPECT_EQ(parse({"--seed", "abc"}).seed, "abc");
   // "--server" is a word of its own, not a prefix.
   EXPECT_FALSE(parse({"--server=1"}).ok());
 
@@ -69,7 +71,7 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
       {{"--screenshot", "a.png", "--screenshot-frames", "0"}, "not a positive number: 0"},
       {{"--headless"}, "--headless needs --autoplay"},
       {{"--autoplay"}, "need --headless"},
-      {{"--seed", "x"}, "need --headless"},
+      {{"--rounds", "2"}, "need --headless"},
       {{"--headless", "--autoplay", "--rounds", "many"}, "not a positive number: many"},
       {{"--headless", "--autoplay", "--rounds", "-3"}, "not a positive number: -3"},
       {{"--headless", "--autoplay", "--rounds"}, "--rounds needs a number"},

@@ -162,7 +162,7 @@ TEST_F(PlayRoundEnd, DisplayRunsWhilePausedAndLeavesTheTableDarkenedAndLinedUp) 
   }
 }
 
-TEST_F(PlayRoundEnd, ForceEndFromThePauseMenuEndsTheRoundForTheFirstSeat) {
+TEST_F(PlayRoundEnd, ForceEndFromThePauseMenuEndsTheRoundWithNobodyNamedAsCaller) {
   t_.tree.set_paused(false);
   ASSERT_FALSE(seat(0).score_pile->cards.empty());
   ASSERT_TRUE(table_->btn_pause().press());
@@ -171,8 +171,8 @@ TEST_F(PlayRoundEnd, ForceEndFromThePauseMenuEndsTheRoundForTheFirstSeat) {
   EXPECT_FALSE(table_->round_end_started());  // after the 0.1 s wipe
   t_.tree.advance(0.2);
   ASSERT_TRUE(table_->round_end_started());
-  EXPECT_EQ(table_->round_caller(), 0u);
-  EXPECT_EQ(table_->round_end_display().banner->text(), "Round 1 Over\nPlayer 1 called Vorlin!");
+  EXPECT_FALSE(table_->round_caller());
+  EXPECT_EQ(table_->round_end_display().banner->text(), "Round 1 Over\nEnded early");
   t_.tree.advance(20.0);
   EXPECT_TRUE(table_->round_scores());
   EXPECT_TRUE(t_.tree.is_paused());
@@ -246,8 +246,9 @@ TEST(RoundEndResumed, NobodyPlaysOnAfterTheTally) {
   EXPECT_FALSE(table.cursor_marker().can_process());
 }
 
-TEST(RoundEndText, BannerNamesTheCallingSeat) {
-  EXPECT_EQ(round_over_banner_text("Player 4"), "Round 1 Over\nPlayer 4 called Vorlin!");
+TEST(RoundEndText, BannerCountsTheRoundAndNamesTheCallerIfAny) {
+  EXPECT_EQ(round_over_banner_text(3, "Player 4"), "Round 3 Over\nPlayer 4 called Vorlin!");
+  EXPECT_EQ(round_over_banner_text(1, std::nullopt), "Round 1 Over\nEnded early");
 }
 
 }  // namespace

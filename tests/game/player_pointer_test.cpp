@@ -4,6 +4,7 @@
 
 #include "engine/chart/state_chart.hpp"
 #include "engine/render/camera3d.hpp"
+#include "game/seat/drop_target_outline.hpp"
 #include "game/seat/player_pointer.hpp"
 #include "game/seat/seat_label.hpp"
 #include "tests/game/seat_test_table.hpp"
@@ -180,20 +181,72 @@ TEST_F(PlayerPointerTest, ReleaseOverNoPileSendsTheCardHome) {
   t.frame(20);
   EXPECT_NEAR(red5.global_position().z, away.z, 1e-6) << "the held card follows the marker";
 
-  // A release replaced by a motion leaves the drag going.
+  // A release followed by a motion before the next step still ends the drag: the card does
+  // not stay glued to the pointer.
   release(screen_of(away));
   move(screen_of(away + Vec3(-0.5, 0.0, 0.0)));
-  t.frame(20);
-  EXPECT_TRUE(marker->dragging);
-  EXPECT_NEAR(red5.global_position().x, away.x - 0.5, 1e-6);
-
-  release(screen_of(away));
   t.run(2.0);
   EXPECT_FALSE(marker->dragging);
   EXPECT_EQ(wood1->cards, std::vector<CardBody*>{&red5});
   EXPECT_NEAR(red5.global_position().x, home.x, 1e-6);
   EXPECT_NEAR(red5.global_position().z, home.z, 1e-6);
   EXPECT_TRUE(red5.pickable);
+}
+
+// The frames round the piles follow the laying rules: the pile a drag would lay the held card
+// on is outlined, the card's own pile and a pile that refuses it are not.
+TEST_F(PlayerPointerTest, TheOutlineMarksThePilesThatWouldTakeTheHeldCard) {
+  CardBody& red5 = add_card(RED, 5);
+  CardBody& green6 = add_card(GREEN, 6);
+  CardBody& red9 = add_card(RED, 9);
+  stack(*wood1, {&red5});
+  stack(*wood2, {&green6});
+  stack(*hand->wood_piles[2], {&red9});
+  t.frame();
+  press(screen_of(red5.global_position()));
+  t.frame();
+  ASSERT_TRUE(marker->dragging);
+  const std::vector<Pile*>& outlined = marker->outline().outlined();
+  ASSERT_EQ(outlined, std::vector<Pile*>{wood2});
+  EXPECT_EQ(marker->outline().target(), nullptr) << "a drag lays the card on the way";
+  for (Pile* pile : outlined) EXPECT_TRUE(pile->try_add_check(&red5));
+
+  release(screen_of(red5.global_position()));
+  t.frame();
+  EXPECT_TRUE(marker->outline().outlined().empty());
+}
+
+// With "lay cards where I let go" the card passes over a pile that would take it, and is laid
+// only on the pile under it at the release; let go elsewhere, it flies home.
+TEST_F(PlayerPointerTest, LayOnReleaseLaysTheCardOnThePileUnderItWhenLetGo) {
+  marker->lay_on_release = true;
+  CardBody& red5 = add_card(RED, 5);
+  CardBody& green6 = add_card(GREEN, 6);
+  stack(*wood1, {&red5});
+  stack(*wood2, {&green6});
+  t.frame();
+  const Vec3 home = red5.global_position();
+
+  press(screen_of(home));
+  t.frame();
+  const Vec3 over_wood2 = wood2->global_position() + Vec3(0.0, drag_height, 0.0);
+  move(screen_of(over_wood2));
+  t.frame(20);
+  EXPECT_EQ(wood1->cards, std::vector<CardBody*>{&red5}) << "nothing is laid on the way";
+  EXPECT_EQ(marker->outline().target(), wood2);
+
+  // Over the bare table nothing would take it; let go there, it goes home.
+  const Vec3 bare = home + Vec3(0.0, drag_height - home.y, -2.0);
+  move(screen_of(bare));
+  t.frame(20);
+  EXPECT_EQ(marker->outline().target(), nullptr);
+  move(screen_of(over_wood2));
+  t.frame(20);
+  release(screen_of(over_wood2));
+  t.run(2.0);
+  EXPECT_TRUE(wood1->cards.empty());
+  EXPECT_EQ(wood2->top_card(), &red5);
+  EXPECT_FALSE(red5.laid_on_release);
 }
 
 TEST_F(PlayerPointerTest, TheSeatSwitchesThePointerOffWhileItIsNotPlaying) {

@@ -1,0 +1,45 @@
+// The table's screen controls are drawn for a 1152×648 window and grow or shrink with the
+// window: every placement is kept and laid out again, scaled, whenever the window's size changes.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "engine/core/math.hpp"
+#include "engine/ui/control.hpp"
+
+namespace vorlin {
+
+namespace hud_scale {
+// The window the layout is drawn for; its height sets the scale.
+inline constexpr double DESIGN_HEIGHT = 648.0;
+// The widest row of controls (the clocks and the top-right buttons) at scale 1.
+inline constexpr double DESIGN_WIDTH = 560.0;
+inline constexpr double SMALLEST = 0.55;
+inline constexpr double LARGEST = 3.5;
+}  // namespace hud_scale
+
+// The scale for a window: its shorter side against the design height, held down so the widest
+// row still fits across the window.
+double hud_scale_for(Vec2 viewport);
+
+class HudLayout {
+ public:
+  // Places `control` now at scale 1 and again at every later scale: size, margin and font grow
+  // together.
+  void place(ui::Control& control, ui::AnchorPreset preset, Vec2 size, Vec2 margin = Vec2{0.0},
+             double font_scale = 1.0);
+  // Any other measure that follows the scale (a container's spacing, inner offsets).
+  void on_scale(std::function<void(double)> apply);
+  // Lays everything out again for `viewport`; does nothing while its scale is unchanged.
+  void fit(Vec2 viewport);
+  double scale() const { return scale_; }
+
+ private:
+  void apply(double scale);
+
+  std::vector<std::function<void(double)>> steps_;
+  double scale_ = 1.0;
+};
+
+}  // namespace vorlin

@@ -1,0 +1,68 @@
+#include "game/play/match_tally.hpp"
+
+#include <algorithm>
+#include <random>
+#include <string_view>
+
+#include "engine/io/log.hpp"
+
+namespace vorlin {
+
+std::string fresh_seed_text() {
+  static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device entropy;
+  std::uniform_int_distribution<size_t> pick(0, letters.size() - 1);
+  std::string seed;
+  for (int i = 0; i < 8; ++i) seed += letters[pick(entropy)];
+  return seed;
+}
+
+std::vector<size_t> leaders(const std::array<int, 4>& scores) {
+  const int best = *std::max_element(scores.begin(), scores.end());
+  std::vector<size_t> top;
+  for (size_t i = 0; i < scores.size(); ++i)
+    if (scores[i] == best) top.push_back(i);
+  return top;
+}
+
+MatchTally::MatchTally(std::optional<std::string> seed_text)
+    : Node("MatchTally"), seed_text_(seed_text ? std::move(*seed_text) : fresh_seed_text()) {}
+
+std::string MatchTally::deal_text() const {
+  return seed_text_ + "/" + std::to_string(deal_number_);
+}
+
+std::optional<size_t> MatchTally::match_winner() const {
+  const std::vector<size_t> top = leaders(totals_);
+  if (top.size() != 1 || totals_[top.front()] < TARGET_SCORE) return std::nullopt;
+  return top.front();
+}
+
+void MatchTally::open_table() {
+  ++deal_number_;
+  if (next_round_asked_) {
+    ++round_;
+  } else {
+    round_ = 1;
+    totals_ = {};
+  }
+  next_round_asked_ = false;
+  recorded_ = false;
+}
+
+void MatchTally::record_round(const RoundScores& scores) {
+  if (recorded_) return;
+  for (size_t i = 0; i < totals_.size(); ++i) totals_[i] += scores[i].total();
+  recorded_ = true;
+}
+
+bool MatchTally::ask_next_round() {
+  if (!recorded_ || match_winner()) {
+    log_info("MatchTally: no next round before this one is tallied, or after the match is won");
+    return false;
+  }
+  next_round_asked_ = true;
+  return true;
+}
+
+}  // namespace vorlin

@@ -1,0 +1,67 @@
+// What a round and a match came to, in words for the tally's panel: who won the round, the
+// running totals, who won the match, and the deal that a start with --seed plays again.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "engine/core/signal.hpp"
+#include "engine/ui/panel.hpp"
+#include "game/play/round_end.hpp"
+
+namespace vorlin {
+
+class HudLayout;
+
+namespace ui {
+class Button;
+class Label;
+}  // namespace ui
+
+// What the panel shows, in seat-list order.
+struct RoundResult {
+  std::array<std::string, 4> names;  // "You" for the local player's seat
+  RoundScores scores{};
+  std::array<int, 4> totals{};  // the match's running totals, this round included
+  int round = 1;
+  int target = 50;
+  std::optional<size_t> match_winner;
+  std::string deal;                  // the table's seed text
+  std::array<std::string, 4> seeds;  // each seat's deck seed
+  bool can_deal_next = true;         // false on a peer that waits for the host to deal
+};
+
+// "You win!", "Player 3 wins", or, with a shared best total, "You and Player 3 tie".
+std::string round_winner_text(const std::array<std::string, 4>& names, const RoundScores& scores);
+// "You win the match!", "Player 3 wins the match!", or what the match is played to.
+std::string match_text(const RoundResult& result);
+
+// The panel at the tally's end: headline, one row per seat (round score and match total), the
+// match line, the deal's seeds, and the button that leads on.
+class RoundResultPanel : public ui::Panel {
+ public:
+  explicit RoundResultPanel(HudLayout& layout);
+
+  void show_result(const RoundResult& result);
+
+  ui::Label& headline() const { return *headline_; }
+  ui::Label& match_line() const { return *match_line_; }
+  ui::Label& deal_line() const { return *deal_line_; }
+  ui::Label& row(size_t seat) const { return *rows_.at(seat); }
+  // "Next round", or "New match" once the match is won.
+  ui::Button& next_button() const { return *next_button_; }
+
+  Signal<> next_round;  // the button, while the match goes on
+  Signal<> new_match;   // the button, once it is won
+
+ private:
+  ui::Label* headline_ = nullptr;
+  std::array<ui::Label*, 4> rows_{};
+  ui::Label* match_line_ = nullptr;
+  ui::Label* deal_line_ = nullptr;
+  ui::Button* next_button_ = nullptr;
+  bool match_over_ = false;
+};
+
+}  // namespace vorlin
