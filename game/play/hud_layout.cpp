@@ -26,8 +26,9 @@ void HudLayout::on_scale(std::function<void(double)> apply) {
 }
 
 void HudLayout::fit(Vec2 viewport) {
-  const double s = hud_scale_for(viewport);
-  if (s != scale_) apply(s);
+  if (viewport == viewport_) return;
+  viewport_ = viewport;
+  apply(hud_scale_for(viewport));
 }
 
 void HudLayout::apply(double s) {

@@ -31,15 +31,18 @@ class HudLayout {
              double font_scale = 1.0);
   // Any other measure that follows the scale (a container's spacing, inner offsets).
   void on_scale(std::function<void(double)> apply);
-  // Lays everything out again for `viewport`; does nothing while its scale is unchanged.
+  // Lays everything out again for `viewport`; does nothing while its size is unchanged.
   void fit(Vec2 viewport);
   double scale() const { return scale_; }
+  // Whether the window is at least as wide as it is tall, as of the latest fit.
+  bool landscape() const { return viewport_.x >= viewport_.y; }
 
  private:
   void apply(double scale);
 
   std::vector<std::function<void(double)>> steps_;
   double scale_ = 1.0;
+  Vec2 viewport_{1152.0, 648.0};
 };
 
 }  // namespace vorlin

@@ -10,8 +10,12 @@ namespace vorlin {
 
 namespace {
 
-constexpr Vec2 PANEL_SIZE{520.0, 330.0};
+constexpr Vec2 PANEL_SIZE{380.0, 330.0};
+constexpr double SIDE = 22.0;
 constexpr double ROW_HEIGHT = 30.0;
+constexpr double COLUMN_WIDTH = 80.0;
+constexpr double ROUND_COLUMN = 178.0;
+constexpr double MATCH_COLUMN = 270.0;
 
 std::string signed_number(int n) {
   return n > 0 ? "+" + std::to_string(n) : std::to_string(n);
@@ -23,6 +27,7 @@ std::string round_winner_text(const std::array<std::string, 4>& names, const Rou
   std::array<int, 4> totals{};
   for (size_t i = 0; i < scores.size(); ++i) totals[i] = scores[i].total();
   const std::vector<size_t> top = leaders(totals);
+  if (top.size() == totals.size()) return "A tie all round";
   if (top.size() == 1) {
     const std::string& name = names[top.front()];
     return name == "You" ? "You win!" : name + " wins";
@@ -43,37 +48,48 @@ std::string match_text(const RoundResult& result) {
   return "First to " + std::to_string(result.target) + " points wins the match";
 }
 
+ui::Label& add_text(ui::Control& parent, HudLayout& layout, const std::string& name, Vec2 at,
+                    Vec2 size, double font, ui::HAlign align) {
+  auto& label = parent.add<ui::Label>(name);
+  layout.place(label, ui::AnchorPreset::TOP_LEFT, size, at, font);
+  label.set_align(align, ui::VAlign::CENTER);
+  return label;
+}
+
 RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPanel") {
+  using ui::HAlign;
   set_title_visible(false);
   set_mouse_filter(ui::MouseFilter::STOP);
   hide();
+  const double inner = PANEL_SIZE.x - 2 * SIDE;
 
-  headline_ = &add<ui::Label>("Headline");
-  layout.place(*headline_, ui::AnchorPreset::TOP_WIDE, {0, 44}, {20, 14}, 1.7);
-  headline_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  headline_ = &add_text(*this, layout, "Headline", {SIDE, 12}, {inner, 40}, 1.35, HAlign::CENTER);
   headline_->set_bold(true);
   headline_->set_color(Color::hex("f5c542"));
-
+  add_text(*this, layout, "RoundHeading", {ROUND_COLUMN, 56}, {COLUMN_WIDTH, 22}, 0.85,
+           HAlign::RIGHT)
+      .set_text("Round");
+  add_text(*this, layout, "MatchHeading", {MATCH_COLUMN, 56}, {COLUMN_WIDTH, 22}, 0.85,
+           HAlign::RIGHT)
+      .set_text("Match");
   for (size_t i = 0; i < rows_.size(); ++i) {
-    auto& row = add<ui::Label>("Row" + std::to_string(i + 1));
-    layout.place(row, ui::AnchorPreset::TOP_WIDE, {0, ROW_HEIGHT},
-                 {36, 70 + ROW_HEIGHT * static_cast<double>(i)}, 1.15);
-    row.set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
-    rows_[i] = &row;
+    const double y = 80 + ROW_HEIGHT * static_cast<double>(i);
+    const std::string n = std::to_string(i + 1);
+    rows_[i].name = &add_text(*this, layout, "Name" + n, {SIDE, y}, {ROUND_COLUMN - SIDE, ROW_HEIGHT},
+                              1.15, HAlign::LEFT);
+    rows_[i].round = &add_text(*this, layout, "Round" + n, {ROUND_COLUMN, y},
+                               {COLUMN_WIDTH, ROW_HEIGHT}, 1.15, HAlign::RIGHT);
+    rows_[i].match = &add_text(*this, layout, "Match" + n, {MATCH_COLUMN, y},
+                               {COLUMN_WIDTH, ROW_HEIGHT}, 1.15, HAlign::RIGHT);
   }
-
-  match_line_ = &add<ui::Label>("MatchLine");
-  layout.place(*match_line_, ui::AnchorPreset::TOP_WIDE, {0, 30}, {20, 196}, 1.1);
-  match_line_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  match_line_ = &add_text(*this, layout, "MatchLine", {SIDE, 206}, {inner, 26}, 1.0, HAlign::CENTER);
   match_line_->set_color(ui::palette::ACCENT);
-
-  deal_line_ = &add<ui::Label>("DealLine");
-  layout.place(*deal_line_, ui::AnchorPreset::TOP_WIDE, {0, 24}, {20, 228}, 0.8);
-  deal_line_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  deal_line_ = &add_text(*this, layout, "DealLine", {SIDE, 232}, {inner, 36}, 0.75, HAlign::CENTER);
+  deal_line_->set_autowrap(true);
   deal_line_->set_color(ui::palette::TEXT_MUTED);
 
   next_button_ = &add<ui::Button>("BtnNextRound", "Next round");
-  layout.place(*next_button_, ui::AnchorPreset::CENTER_BOTTOM, {220, 46}, {0, 18}, 1.15);
+  layout.place(*next_button_, ui::AnchorPreset::CENTER_BOTTOM, {200, 44}, {0, 14}, 1.15);
   next_button_->pressed.connect(*this, [this] {
     if (match_over_) {
       new_match.emit();
@@ -81,23 +97,31 @@ RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPa
       next_round.emit();
     }
   });
-  layout.place(*this, ui::AnchorPreset::CENTER_BOTTOM, PANEL_SIZE, {0, 24});
+  // Beside the tally's columns in a wide window, below them in a tall one.
+  layout.on_scale([this, &layout](double s) {
+    if (layout.landscape()) {
+      place(ui::AnchorPreset::CENTER_RIGHT, PANEL_SIZE * s, Vec2{16.0 * s, 0.0});
+    } else {
+      place(ui::AnchorPreset::CENTER_BOTTOM, PANEL_SIZE * s, Vec2{0.0, 16.0 * s});
+    }
+  });
 }
 
 void RoundResultPanel::show_result(const RoundResult& result) {
-  headline_->set_text("Round " + std::to_string(result.round) + ": " +
-                      round_winner_text(result.names, result.scores));
+  headline_->set_text(round_winner_text(result.names, result.scores));
   for (size_t i = 0; i < rows_.size(); ++i) {
-    const RoundScore& s = result.scores[i];
-    rows_[i]->set_text(result.names[i] + ":  " + signed_number(s.total()) + " this round (+" +
-                       std::to_string(s.played) + " played, -" + std::to_string(s.left) +
-                       " left),  match " + std::to_string(result.totals[i]));
-    rows_[i]->set_bold(result.names[i] == "You");
+    const bool you = result.names[i] == "You";
+    rows_[i].name->set_text(result.names[i]);
+    rows_[i].round->set_text(signed_number(result.scores[i].total()));
+    rows_[i].match->set_text(std::to_string(result.totals[i]));
+    for (ui::Label* label : {rows_[i].name, rows_[i].round, rows_[i].match}) label->set_bold(you);
   }
   match_line_->set_text(match_text(result));
   std::string seeds;
   for (size_t i = 0; i < result.seeds.size(); ++i) seeds += (i ? " " : "") + result.seeds[i];
-  deal_line_->set_text("Deal " + result.deal + "   seats " + seeds);
+  deal_line_->set_text("Round " + std::to_string(result.round) +
+                       (result.deal.empty() ? std::string() : ", deal " + result.deal) +
+                       "\nSeats " + seeds);
   match_over_ = result.match_winner.has_value();
   next_button_->set_text(match_over_ ? "New match" : "Next round");
   next_button_->set_visible(result.can_deal_next || match_over_);

@@ -48,7 +48,13 @@ class RoundResultPanel : public ui::Panel {
   ui::Label& headline() const { return *headline_; }
   ui::Label& match_line() const { return *match_line_; }
   ui::Label& deal_line() const { return *deal_line_; }
-  ui::Label& row(size_t seat) const { return *rows_.at(seat); }
+  // A seat's row: its name, its score this round, its match total.
+  struct Row {
+    ui::Label* name = nullptr;
+    ui::Label* round = nullptr;
+    ui::Label* match = nullptr;
+  };
+  const Row& row(size_t seat) const { return rows_.at(seat); }
   // "Next round", or "New match" once the match is won.
   ui::Button& next_button() const { return *next_button_; }
 
@@ -57,7 +63,7 @@ class RoundResultPanel : public ui::Panel {
 
  private:
   ui::Label* headline_ = nullptr;
-  std::array<ui::Label*, 4> rows_{};
+  std::array<Row, 4> rows_{};
   ui::Label* match_line_ = nullptr;
   ui::Label* deal_line_ = nullptr;
   ui::Button* next_button_ = nullptr;

@@ -122,7 +122,7 @@ std::shared_ptr<Tween> Changer::sweep(double from, double to, double duration) {
   tween->tween_method([this](double value) { set_shader_position(value); }, from, to,
                       std::max(duration, 0.0));
   tween->set_trans(Trans::LINEAR);
-  std::shared_ptr<Tween> before = std::exchange(running_, tween);
+  const std::shared_ptr<Tween> before = std::exchange(running_, tween).lock();
   if (before) before->kill();
   return tween;
 }
@@ -133,7 +133,7 @@ Task Changer::In(double duration, double alpha) {
   set_in_out(0);
   std::shared_ptr<Tween> tween = sweep(COVERED, UNCOVERED, duration);
   co_await *tween;
-  if (tween != running_) co_return;
+  if (tween != running_.lock()) co_return;
   scene_start.emit();
   get_tree().set_paused(false);
 }
@@ -145,7 +145,7 @@ Task Changer::Out(double duration, std::string scene_path, double alpha) {
   set_in_out(1);
   std::shared_ptr<Tween> tween = sweep(UNCOVERED, COVERED, duration);
   co_await *tween;
-  if (tween != running_ || scene_path.empty()) co_return;
+  if (tween != running_.lock() || scene_path.empty()) co_return;
   SceneTree& tree = get_tree();
   if (!tree.change_scene(scene_path)) {
     // Leaving the player on a covered, paused screen would look like a hang, so the current

@@ -56,7 +56,8 @@ class Changer : public Node {
   void update_visibility();
 
   ScreenOverlay* picture_;
-  std::shared_ptr<Tween> running_;
+  // The latest run; the tree owns it.
+  std::weak_ptr<Tween> running_;
 };
 
 }  // namespace vorlin

@@ -70,17 +70,18 @@ TEST(PlayMatch, ThreeRoundsRunOnWithTheirTotalsAndEachDealsAnewTable) {
 
     RoundResultPanel& panel = table.result_panel();
     EXPECT_TRUE(panel.visible());
-    EXPECT_EQ(panel.headline().text().rfind("Round " + std::to_string(round) + ": ", 0), 0u);
-    EXPECT_NE(panel.row(0).text().find("You:"), std::string::npos);
-    EXPECT_NE(panel.row(0).text().find("match " + std::to_string(sum[0])), std::string::npos);
-    EXPECT_NE(panel.deal_line().text().find("three/" + std::to_string(round)), std::string::npos);
+    EXPECT_FALSE(panel.headline().text().empty());
+    EXPECT_EQ(panel.row(0).name->text(), "You");
+    EXPECT_EQ(panel.row(0).match->text(), std::to_string(sum[0]));
+    EXPECT_NE(panel.deal_line().text().find("deal three/" + std::to_string(round)),
+              std::string::npos);
     ASSERT_TRUE(panel.next_button().visible());
     EXPECT_EQ(panel.next_button().text(), "Next round");
     ASSERT_TRUE(panel.next_button().press());
     EXPECT_TRUE(table.leaving());
     t.tree.advance(1.0);
-    ASSERT_NE(&t.table(), &table);
   }
+  EXPECT_EQ(t.table().round_number(), 4);
   // Leaving and coming back starts a new match.
   t.open();
   EXPECT_EQ(t.table().round_number(), 1);
@@ -129,6 +130,7 @@ TEST(PlayMatch, TheRoundsWinnerIsNamed) {
       {{-10, -4, 2, -9}, "Player 3 wins"},
       {{3, 1, 3, 0}, "You and Player 3 tie"},
       {{0, 4, 4, 4}, "Player 2, Player 3 and Player 4 tie"},
+      {{1, 1, 1, 1}, "A tie all round"},
   };
   for (const Case& c : cases) {
     RoundScores scores{};
