@@ -48,8 +48,14 @@ struct ActionEvent {
   bool pressed = true;
 };
 
+// A short straight stroke on a touch screen, made by a swipe detector: `direction` is one of
+// (-1, 0), (1, 0), (0, -1), (0, 1), or (0, 0) when not set.
+struct InputEventSwipe {
+  Vec2 direction{0.0};
+};
+
 using InputData = std::variant<MouseButtonEvent, MouseMotionEvent, KeyEvent, ScreenTouchEvent,
-                               ScreenDragEvent, ActionEvent>;
+                               ScreenDragEvent, ActionEvent, InputEventSwipe>;
 
 class InputEvent {
  public:

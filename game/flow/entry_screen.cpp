@@ -12,6 +12,7 @@
 #include "game/flow/card_table_scenery.hpp"
 #include "game/flow/clock_text.hpp"
 #include "game/flow/scene_paths.hpp"
+#include "game/presentation/entry_creatures.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
@@ -53,6 +54,7 @@ void EntryScreen::build_scenery() {
   sun.energy = 0.85;
 
   add_card_table(*this, {.top_centre = {0.0, TABLE_TOP, 0.0}, .size = {19.0, 15.0}});
+  add_entry_creatures(*this, {0.0, TABLE_TOP, 0.0}, {19.0, 15.0});
 
   landscape_camera_ = &add<Camera3D>("LandscapeCamera");
   landscape_camera_->set_position({0.0, -9.0, 17.0});

@@ -8,7 +8,7 @@ double hud_scale_for(Vec2 viewport) {
   using namespace hud_scale;
   if (viewport.x <= 0.0 || viewport.y <= 0.0) return 1.0;
   const double by_height = std::min(viewport.x, viewport.y) / DESIGN_HEIGHT;
-  const double by_width = viewport.x / DESIGN_WIDTH;
+  const double by_width = viewport.x / (viewport.x >= viewport.y ? WIDE_ROW : TALL_ROW);
   return std::clamp(std::min(by_height, by_width), SMALLEST, LARGEST);
 }
 

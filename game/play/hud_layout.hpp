@@ -13,13 +13,15 @@ namespace vorlin {
 namespace hud_scale {
 // The window the layout is drawn for; its height sets the scale.
 inline constexpr double DESIGN_HEIGHT = 648.0;
-// The widest row of controls (the clocks and the top-right buttons) at scale 1.
-inline constexpr double DESIGN_WIDTH = 560.0;
+// The widest row at scale 1: in a wide window the clocks, the seat badges and the buttons side
+// by side; in a tall one the badges alone, with their margins.
+inline constexpr double WIDE_ROW = 1152.0;
+inline constexpr double TALL_ROW = 600.0;
 inline constexpr double SMALLEST = 0.55;
 inline constexpr double LARGEST = 3.5;
 }  // namespace hud_scale
 
-// The scale for a window: its shorter side against the design height, held down so the widest
+// The scale for a window: its shorter side against the design height, held down so its widest
 // row still fits across the window.
 double hud_scale_for(Vec2 viewport);
 
@@ -36,6 +38,7 @@ class HudLayout {
   double scale() const { return scale_; }
   // Whether the window is at least as wide as it is tall, as of the latest fit.
   bool landscape() const { return viewport_.x >= viewport_.y; }
+  Vec2 viewport() const { return viewport_; }
 
  private:
   void apply(double scale);

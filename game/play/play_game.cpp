@@ -13,6 +13,7 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/world_environment.hpp"
+#include "engine/time/waits.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
@@ -27,10 +28,13 @@
 #include "game/online/online_table_watch.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/play/round_result.hpp"
+#include "game/play/seat_badges.hpp"
 #include "game/play/seating.hpp"
 #include "game/play/table_clips.hpp"
 #include "game/play/table_digest.hpp"
+#include "game/play/table_framing.hpp"
 #include "game/play/table_layout.hpp"
+#include "game/presentation/swipe_detector.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/seat/hand.hpp"
@@ -67,6 +71,26 @@ class PauseKey : public Node {
 
  private:
   std::function<void()> on_escape_;
+};
+
+// On a touch screen a sideways swipe at the tally moves between the results panel and the
+// tally's own columns under it.
+class TallySwipe : public Node {
+ public:
+  explicit TallySwipe(std::function<void()> on_sideways)
+      : Node("TallySwipe"), on_sideways_(std::move(on_sideways)) {
+    set_process_mode(ProcessMode::ALWAYS);
+    set_process_input(true);
+  }
+  void input(InputEvent& event) override {
+    const auto* swipe = event.as<InputEventSwipe>();
+    if (!swipe || swipe->direction.x == 0.0) return;
+    event.set_handled();
+    on_sideways_();
+  }
+
+ private:
+  std::function<void()> on_sideways_;
 };
 
 Label3D& add_heading(Node3D& parent, const char* name, const char* text) {
@@ -262,6 +286,15 @@ void PlayGame::build_hud() {
   ready_label_->set_shadow(true);
   ready_label_->set_color(Color::hex("f5c54200"));
 
+  seat_badges_ = &hud.add<SeatBadges>(layout_);
+
+  notice_label_ = &hud.add<ui::Label>("NoticeLabel");
+  layout_.place(*notice_label_, ui::AnchorPreset::CENTER_BOTTOM, {560, 56}, {0, 16}, 0.95);
+  notice_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  notice_label_->set_autowrap(true);
+  notice_label_->set_background(Color{0.35, 0.05, 0.05, 0.85});
+  notice_label_->hide();
+
   result_panel_ = &hud.add<RoundResultPanel>(layout_);
   result_panel_->set_process_mode(ProcessMode::ALWAYS);
   result_panel_->next_round.connect(*this, [this] { _on_btn_next_round_pressed(); });
@@ -298,6 +331,10 @@ void PlayGame::build_hud() {
 
   add<PauseKey>([this] { _on_btn_pause_pressed(); });
   add_pause_menu_settings(*this, *pause_menu_, list);
+  add<SwipeDetector>().set_process_mode(ProcessMode::ALWAYS);
+  add<TallySwipe>([this] {
+    if (round_scores_) result_panel_->set_visible(!result_panel_->visible());
+  });
 }
 
 void PlayGame::build_clips() {
@@ -333,6 +370,8 @@ void PlayGame::ready() {
     seat->dealt.connect(*this, [this] { _on_seat_dealt(); });
     seat->after_ready();
   }
+  replace_unusable_avatar();
+  seat_badges_->bind(hand_nodes, local_index.value_or(-1));
   watch_window();
   if (auto* changer = tree.find_singleton<Changer>()) changer->In(OPENING_WIPE, 1.0);
   clip_player_->queue(std::string(table_clips::READY));
@@ -445,6 +484,25 @@ void PlayGame::rotate_seats(int local) {
     hand_nodes[k]->set_global_transform(poses[rotated_pose(static_cast<int>(k), local)]);
 }
 
+void PlayGame::replace_unusable_avatar() {
+  if (!local_index) return;
+  Portrait& portrait = *hand_nodes[static_cast<size_t>(*local_index)]->portrait;
+  const std::string problem = portrait.picture_problem();
+  if (problem.empty()) return;
+  portrait.set_image_text(PlayerPrefs::default_avatar_resource);
+  notice_label_->set_text("Your avatar picture cannot be shown: " + problem +
+                          ". The default picture stands in for it.");
+  notice_label_->show();
+  hide_notice_later();
+}
+
+// Long enough to read, then out of the way; the wait runs on while paused.
+Task PlayGame::hide_notice_later() {
+  TimerAwait shown = wait_seconds(*this, NOTICE_SECONDS, true);
+  co_await shown;
+  notice_label_->hide();
+}
+
 void PlayGame::watch_window() {
   SceneTree& tree = get_tree();
   if (auto* watcher = tree.find_singleton<WindowWatcher>()) {
@@ -456,12 +514,76 @@ void PlayGame::watch_window() {
   change_camera(size.x >= size.y);
 }
 
+namespace {
+
+// The piles and portrait of the seat in the near place and the centre's piles, with room for a
+// card's size round each; the other seats' piles and portraits.
+FramePoints table_points(const std::array<Hand*, 4>& seats, const CenterPlayMat& mat) {
+  // Half a card across and towards the centre; nearer the player the count labels stand too.
+  constexpr double ROOM = 0.5;
+  constexpr double LABEL_ROOM = 0.9;
+  FramePoints points;
+  auto add_around = [&points](Vec3 at) {
+    for (double dx : {-ROOM, ROOM})
+      for (double dz : {-ROOM, LABEL_ROOM}) points.clear.push_back(at + Vec3(dx, 0.0, dz));
+  };
+  const Vec3 near_place = SEATS[0].position;
+  for (const Hand* seat : seats) {
+    const bool near = glm::distance(seat->global_position(), near_place) < 1e-3;
+    std::vector<Vec3> places;
+    for (const Pile* pile : seat->all_piles()) places.push_back(pile->global_position());
+    places.push_back(seat->score_pile->global_position());
+    places.push_back(seat->portrait->global_position());
+    for (const Vec3& at : places) {
+      if (near) {
+        add_around(at);
+      } else {
+        points.seen.push_back(at);
+      }
+    }
+  }
+  for (const Pile* pile : mat.piles) add_around(pile->global_position());
+  return points;
+}
+
+}  // namespace
+
+void PlayGame::frame_cameras() {
+  const Vec2 size = get_tree().viewport_size();
+  framed_for_ = size;
+  if (size.x <= 0.0 || size.y <= 0.0) return;
+  const FramePoints points = table_points(hand_nodes, *center_mat_);
+  FrameBox box;
+  box.top = 1.0 - 2.0 * SeatBadges::band_height(size, layout_.scale()) / size.y;
+  const double aspect = size.x / size.y;
+  const struct {
+    Camera3D* camera;
+    CameraAim aim;
+  } cameras[] = {
+      {landscape_camera_, {LANDSCAPE_CAMERA_AT, LANDSCAPE_CAMERA_LOOK, LANDSCAPE_FOV}},
+      {portrait_camera_, {PORTRAIT_CAMERA_AT, PORTRAIT_CAMERA_LOOK, PORTRAIT_FOV}},
+  };
+  for (const auto& c : cameras) {
+    c.camera->set_position(framed_eye(c.aim, aspect, points, box));
+    c.camera->look_at(c.aim.look);
+  }
+}
+
+void PlayGame::unframe_cameras() {
+  landscape_camera_->set_position(LANDSCAPE_CAMERA_AT);
+  landscape_camera_->look_at(LANDSCAPE_CAMERA_LOOK);
+  portrait_camera_->set_position(PORTRAIT_CAMERA_AT);
+  portrait_camera_->look_at(PORTRAIT_CAMERA_LOOK);
+}
+
 void PlayGame::change_camera(bool is_landscape) {
   (is_landscape ? landscape_camera_ : portrait_camera_)->make_current();
 }
 
 void PlayGame::process(double dt) {
   layout_.fit(get_tree().viewport_size());
+  if (!round_end_started_ && framed_for_ != get_tree().viewport_size()) frame_cameras();
+  seat_badges_->refresh();
   elapsed += dt;
   // The clocks are texts for the eye: a tree that draws nothing (the simulator) skips them.
   if (!get_tree().frame_hooks()) return;
@@ -490,6 +612,7 @@ void PlayGame::round_over(Node* seat) {
   round_end_started_ = true;
   round_caller_ = caller;
   play_cue(get_tree(), SoundCue::VORLIN_CALL);
+  unframe_cameras();
   // The round's result is what the tally shows: when the game resumes afterwards (the pause
   // menu's "Back to game"), nobody plays on and every card stays where the display puts it
   // (the display's own interpolations belong to the table and run regardless).
@@ -536,8 +659,11 @@ void PlayGame::show_round_result(const RoundScores& scores) {
   if (tally_) {
     result.totals = tally_->totals();
     result.match_winner = tally_->match_winner();
-    result.deal = is_online(get_tree()) ? std::string("online") : tally_->deal_text();
+    result.deal = is_online(get_tree()) ? std::string() : tally_->deal_text();
   }
+  // Online the next table needs every peer's seat list from the host: until the host can deal
+  // one, a match online ends with its first round and the Main menu leads on.
+  result.can_deal_next = !is_online(get_tree());
   result_panel_->show_result(result);
 }
 
@@ -654,13 +780,13 @@ void PlayGame::_on_main_button_pressed() {
 
 void PlayGame::_on_btn_next_round_pressed() {
   if (leaving_ || !tally_ || !tally_->ask_next_round()) return;
-  leave_for(scene_paths::TABLE, MENU_WIPE * 5.0);
+  leave_for(scene_paths::TABLE, NEXT_ROUND_WIPE);
 }
 
 void PlayGame::_on_btn_new_match_pressed() {
   if (leaving_) return;
   empty_match_data();
-  leave_for(scene_paths::TABLE, MENU_WIPE * 5.0);
+  leave_for(scene_paths::TABLE, NEXT_ROUND_WIPE);
 }
 
 }  // namespace vorlin

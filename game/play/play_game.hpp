@@ -31,6 +31,7 @@ class MeshInstance3D;
 class OnlineMatch;
 class PlayerPointer;
 class RoundResultPanel;
+class SeatBadges;
 
 namespace ui {
 class Button;
@@ -45,6 +46,8 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   static constexpr double OPENING_WIPE = 2.0;
   static constexpr double MENU_WIPE = 0.1;
   static constexpr double LEAVING_WIPE = 2.0;
+  static constexpr double NEXT_ROUND_WIPE = 0.6;
+  static constexpr double NOTICE_SECONDS = 10.0;
 
   struct Options {
     // Every seat, the near one too, is played by a CPU controller and nobody holds the
@@ -131,6 +134,10 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   ui::Button& btn_force_vorlin() const { return *btn_force_vorlin_; }
   const RoundEndDisplay& round_end_display() const { return display_; }
   RoundResultPanel& result_panel() const { return *result_panel_; }
+  SeatBadges& seat_badges() const { return *seat_badges_; }
+  // A line for the player about something that went wrong at set-up (an avatar that could not
+  // be shown); hidden when there is nothing to say.
+  ui::Label& notice_label() const { return *notice_label_; }
   // Whether one of the table's exits has begun to leave it; the others then do nothing.
   bool leaving() const { return leaving_; }
 
@@ -157,6 +164,13 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   bool leave_for(std::string_view scene_path, double wipe);
   void show_round_result(const RoundScores& scores);
   PlayerPointer* pointer() const;
+  // Brings each camera as near as the window's shape allows while every seat stays in view;
+  // the round's end puts them back where the layout has them, where its display is laid out.
+  void frame_cameras();
+  void unframe_cameras();
+  // The local player's avatar, when it cannot be shown: the default picture instead, and why.
+  void replace_unusable_avatar();
+  Task hide_notice_later();
   // The invisible wipe of the pause menu; without a wipe the pause switches at once.
   void pause_menu_wipe_out();
   void pause_menu_wipe_in();
@@ -186,6 +200,9 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   ui::Button* btn_force_vorlin_ = nullptr;
   Node3D* round_end_root_ = nullptr;
   RoundResultPanel* result_panel_ = nullptr;
+  SeatBadges* seat_badges_ = nullptr;
+  ui::Label* notice_label_ = nullptr;
+  Vec2 framed_for_{0.0};
   MatchTally* tally_ = nullptr;
   HudLayout layout_;
   RoundEndDisplay display_;

@@ -75,14 +75,15 @@ RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPa
   for (size_t i = 0; i < rows_.size(); ++i) {
     const double y = 80 + ROW_HEIGHT * static_cast<double>(i);
     const std::string n = std::to_string(i + 1);
-    rows_[i].name = &add_text(*this, layout, "Name" + n, {SIDE, y}, {ROUND_COLUMN - SIDE, ROW_HEIGHT},
-                              1.15, HAlign::LEFT);
+    rows_[i].name = &add_text(*this, layout, "Name" + n, {SIDE, y},
+                              {ROUND_COLUMN - SIDE, ROW_HEIGHT}, 1.15, HAlign::LEFT);
     rows_[i].round = &add_text(*this, layout, "Round" + n, {ROUND_COLUMN, y},
                                {COLUMN_WIDTH, ROW_HEIGHT}, 1.15, HAlign::RIGHT);
     rows_[i].match = &add_text(*this, layout, "Match" + n, {MATCH_COLUMN, y},
                                {COLUMN_WIDTH, ROW_HEIGHT}, 1.15, HAlign::RIGHT);
   }
-  match_line_ = &add_text(*this, layout, "MatchLine", {SIDE, 206}, {inner, 26}, 1.0, HAlign::CENTER);
+  match_line_ =
+      &add_text(*this, layout, "MatchLine", {SIDE, 206}, {inner, 26}, 1.0, HAlign::CENTER);
   match_line_->set_color(ui::palette::ACCENT);
   deal_line_ = &add_text(*this, layout, "DealLine", {SIDE, 232}, {inner, 36}, 0.75, HAlign::CENTER);
   deal_line_->set_autowrap(true);
@@ -124,7 +125,7 @@ void RoundResultPanel::show_result(const RoundResult& result) {
                        "\nSeats " + seeds);
   match_over_ = result.match_winner.has_value();
   next_button_->set_text(match_over_ ? "New match" : "Next round");
-  next_button_->set_visible(result.can_deal_next || match_over_);
+  next_button_->set_visible(result.can_deal_next);
   show();
 }
 

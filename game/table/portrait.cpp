@@ -17,7 +17,6 @@
 #include "engine/render/mesh.hpp"
 #include "engine/render/sprite_3d.hpp"
 #include "engine/render/texture.hpp"
-#include "game/shell/notices.hpp"
 
 namespace vorlin {
 
@@ -123,24 +122,25 @@ bool Portrait::set_room_color(std::string_view hand_color, std::string_view dark
   return true;
 }
 
+bool Portrait::refuse(std::string problem, bool report) {
+  if (report) log_error("Portrait ", get_path(), ": ", problem);
+  picture_problem_ = std::move(problem);
+  return false;
+}
+
 bool Portrait::set_image_text(std::string_view image_text) {
   // The header tells whether the picture can be shown. The file is read now, so the portrait
-  // shows the picture as it was when it was given even if the file changes later; its pixels
-  // are decoded, painted and scaled only when something draws the portrait.
+  // shows the picture as it was when it was given even if the file changes later.
   std::filesystem::path file = picture_file(image_text);
-  if (!Image::probe_file(file)) {
-    // The loader has written why; the player sees an empty portrait and should know.
-    if (is_inside_tree())
-      if (Notices* notices = get_tree().find_singleton<Notices>())
-        notices->post("The picture " + file.filename().string() +
-                      " could not be read; the seat shows none.");
-    return false;
-  }
+  const std::string what = file.filename().string();
+  const std::optional<ImageSize> size = Image::probe_file(file);
+  if (!size) return refuse(what + " cannot be read as a PNG picture", false);
+  if (size->width > largest_side || size->height > largest_side)
+    return refuse(what + " is " + std::to_string(size->width) + " x " +
+                  std::to_string(size->height) + " pixels, larger than " +
+                  std::to_string(largest_side) + " x " + std::to_string(largest_side));
   std::optional<std::string> bytes = read_file(file);
-  if (!bytes) {
-    log_error("Portrait ", get_path(), ": cannot read ", file.string());
-    return false;
-  }
+  if (!bytes) return refuse(what + " cannot be read");
   if (!new_color_)
     log_error("Portrait ", get_path(), ": the picture colour is not set; ", image_text,
               " is shown as it stands");
@@ -153,8 +153,19 @@ bool Portrait::set_image_text(std::string_view image_text) {
     picture->resize(picture_size, picture_size);
     return picture;
   };
-  picture_->set_texture(
-      Texture::deferred({picture_size, picture_size}, std::string(image_text), std::move(paint)));
+  // picture_file gives a packaged resource's full path; anything else is a file of the player's.
+  const bool packaged = file != std::filesystem::path(image_text);
+  if (!packaged) {
+    std::optional<Image> painted = paint();
+    if (!painted) return refuse(what + " is damaged and cannot be decoded");
+    auto ready = [picture = std::move(*painted)]() -> std::optional<Image> { return picture; };
+    picture_->set_texture(
+        Texture::deferred({picture_size, picture_size}, std::string(image_text), std::move(ready)));
+  } else {
+    picture_->set_texture(
+        Texture::deferred({picture_size, picture_size}, std::string(image_text), std::move(paint)));
+  }
+  picture_problem_.clear();
   return true;
 }
 

@@ -29,6 +29,8 @@ class Portrait : public MeshInstance3D {
   // The tile's size on the table (x across, z from top to bottom of the picture).
   static constexpr double width = 1.04;
   static constexpr double depth = 1.14;
+  // Larger pictures are refused: decoding and scaling one would stall the screen for seconds.
+  static constexpr int largest_side = 4096;
 
   explicit Portrait(std::string name = "Portrait");
 
@@ -40,8 +42,12 @@ class Portrait : public MeshInstance3D {
   bool set_room_color(std::string_view hand_color, std::string_view dark_color);
   // Loads the picture (a packaged resource, otherwise a PNG file at that path), paints its
   // background with `new_color`, scales it to 256 x 256 and shows it. A picture that cannot be
-  // loaded leaves the shown one as it was and gives false.
+  // loaded, or is larger than largest_side on a side, leaves the shown one as it was and gives
+  // false, with the reason in picture_problem(). A packaged picture is decoded when first
+  // drawn; a file (the player's avatar) is decoded at once, so that a damaged one is found now.
   bool set_image_text(std::string_view image_text);
+  // Why the latest picture given is not shown, in words for the player; empty when it is.
+  const std::string& picture_problem() const { return picture_problem_; }
 
   // The picture colour; none until set_room_color has run.
   const std::optional<Color>& new_color() const { return new_color_; }
@@ -57,7 +63,12 @@ class Portrait : public MeshInstance3D {
  private:
   Label3D& add_label(std::string name, const Vec3& position, double font_size);
 
+  // Keeps the reason; `report` writes it as an error line too (the picture reader reports
+  // files it cannot read itself).
+  bool refuse(std::string problem, bool report = true);
+
   std::optional<Color> new_color_;
+  std::string picture_problem_;
   std::shared_ptr<Material> room_material_;
   Label3D* player_name_label_ = nullptr;
   MeshInstance3D* room_ = nullptr;

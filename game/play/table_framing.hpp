@@ -1,0 +1,40 @@
+// Framing the table for the window: each camera keeps its direction and field of view and
+// comes as near as it can while the player's seat and the centre mat stay whole in the picture,
+// clear of the screen's top band where the clocks, buttons and seat badges stand, and every
+// other seat's piles stay on the screen below that band. So a wide, a square and a tall window each
+// show the cards as large as they can.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/math.hpp"
+
+namespace vorlin {
+
+struct CameraAim {
+  Vec3 eye;
+  Vec3 look;
+  double fov = 42.0;  // vertical, degrees
+};
+
+// How much of the screen, in normalised device coordinates (-1 to 1), the points may fill.
+struct FrameBox {
+  double side = 0.96;
+  double bottom = 0.96;
+  double top = 0.80;  // below the top band
+};
+
+// What must be in the picture: `clear` points inside the box (the player's own seat and the
+// centre, with room round them), `seen` points anywhere below the box's top (the opponents'
+// piles, which may be cut at the window's edges).
+struct FramePoints {
+  std::vector<Vec3> clear;
+  std::vector<Vec3> seen;
+};
+
+// The eye on the line from `aim.look` through `aim.eye` at the distance that just fits the
+// points for a window of `aspect` (width / height): from a tenth of the layout's distance to
+// three times it.
+Vec3 framed_eye(const CameraAim& aim, double aspect, const FramePoints& points, FrameBox box);
+
+}  // namespace vorlin

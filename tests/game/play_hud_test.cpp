@@ -1,0 +1,162 @@
+// What the table shows over the cards: the seat badges follow the score piles, the controls
+// keep clear of each other and of the window's edges at every size, the cameras keep every
+// seat in view, and an avatar picture that cannot be shown is replaced and explained.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/io/image.hpp"
+#include "engine/render/camera3d.hpp"
+#include "engine/render/sprite_3d.hpp"
+#include "engine/render/texture.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "game/play/round_result.hpp"
+#include "game/play/seat_badges.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/seat/hand.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+#include "game/table/portrait.hpp"
+#include "tests/game/play_test_tree.hpp"
+
+namespace vorlin {
+namespace {
+
+TEST(PlayHud, TheBadgesFollowTheScorePilesAndMarkThePlayer) {
+  test::PlayTree t;
+  PlayGame& table = t.open();
+  SeatBadges& badges = table.seat_badges();
+  EXPECT_EQ(badges.badge(0).name_label().text(), "You");
+  EXPECT_EQ(badges.badge(1).name_label().text(), "Player 2");
+  bool some_card_left_a_score_pile = false;
+  for (int second = 0; second < 60; ++second) {
+    t.tree.advance(1.0);
+    for (size_t i = 0; i < 4; ++i) {
+      const size_t left = table.hand_nodes[i]->score_pile->cards.size();
+      ASSERT_EQ(badges.badge(i).count_label().text(), std::to_string(left)) << i;
+      if (left < 10 && second > 5) some_card_left_a_score_pile = true;
+    }
+  }
+  EXPECT_TRUE(some_card_left_a_score_pile) << "the opponents played from their score piles";
+}
+
+bool overlap(const ui::Rect2& a, const ui::Rect2& b) {
+  return a.position.x < b.position.x + b.size.x && b.position.x < a.position.x + a.size.x &&
+         a.position.y < b.position.y + b.size.y && b.position.y < a.position.y + a.size.y;
+}
+bool inside(const ui::Rect2& r, Vec2 window) {
+  return r.position.x >= 0 && r.position.y >= 0 && r.position.x + r.size.x <= window.x + 0.5 &&
+         r.position.y + r.size.y <= window.y + 0.5;
+}
+
+// From the smallest window the game allows to a 4K screen, wide and tall: the clocks, badges
+// and buttons stand apart inside the window, the cards of every seat stay in view below them,
+// and the pause menu and the tally's panel fit.
+TEST(PlayHud, ControlsAndCardsFitEveryWindowSize) {
+  const Vec2 sizes[] = {{640, 400},  {1152, 648}, {1280, 800}, {2560, 1080},
+                        {648, 1152}, {400, 640},  {3840, 2160}};
+  for (const Vec2 size : sizes) {
+    test::PlayTree t;
+    t.tree.set_viewport_size(size);
+    PlayGame& table = t.open();
+    t.tree.advance(5.0);
+    const std::string what = std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+    std::vector<ui::Rect2> top{table.current_time_label().global_rect(),
+                               table.elapsed_time_label().global_rect(),
+                               table.main_button().global_rect(), table.btn_pause().global_rect()};
+    for (size_t i = 0; i < 4; ++i) top.push_back(table.seat_badges().badge(i).global_rect());
+    double band = 0.0;
+    for (size_t i = 0; i < top.size(); ++i) {
+      EXPECT_TRUE(inside(top[i], size)) << what << " control " << i;
+      band = std::max(band, top[i].position.y + top[i].size.y);
+      for (size_t j = i + 1; j < top.size(); ++j)
+        EXPECT_FALSE(overlap(top[i], top[j]))
+            << what << " controls " << i << " and " << j << ": " << top[i].position.x << ","
+            << top[i].position.y << " " << top[i].size.x << "x" << top[i].size.y << " / "
+            << top[j].position.x << "," << top[j].position.y << " " << top[j].size.x << "x"
+            << top[j].size.y;
+    }
+    EXPECT_TRUE(inside(table.pause_menu().global_rect(), size)) << what;
+    EXPECT_TRUE(inside(table.result_panel().global_rect(), size)) << what;
+
+    // The player's seat and the centre stand whole below the overlay; every other seat's
+    // piles are on the screen.
+    const Camera3D& camera = *t.tree.current_camera();
+    EXPECT_EQ(&camera, size.x >= size.y ? &table.landscape_camera() : &table.portrait_camera());
+    auto check = [&](const Pile& pile, bool clear) {
+      const Vec2 p = camera.unproject_position(pile.global_position());
+      const double top = clear ? band : 0.0;
+      EXPECT_TRUE(p.x > 0 && p.x < size.x && p.y > top && p.y < size.y)
+          << what << " " << pile.get_path() << " at " << p.x << ", " << p.y;
+    };
+    for (const Hand* seat : table.hand_nodes) {
+      for (const Pile* pile : seat->all_piles()) check(*pile, seat == table.hand_nodes[0]);
+      check(*seat->score_pile, seat == table.hand_nodes[0]);
+    }
+    for (const Pile* pile : table.center_mat().piles) check(*pile, true);
+  }
+}
+
+// The centre reads at a glance: a centre card is drawn this many pixels wide at least.
+TEST(PlayHud, TheCentreCardsAreLargeInWideAndTallWindows) {
+  const struct {
+    Vec2 size;
+    double least_width;
+  } cases[] = {{{1152, 648}, 34}, {{2560, 1080}, 56}, {{648, 1152}, 22}, {{1280, 800}, 34}};
+  for (const auto& c : cases) {
+    test::PlayTree t;
+    t.tree.set_viewport_size(c.size);
+    PlayGame& table = t.open();
+    t.tree.advance_frames(2);
+    const Camera3D& camera = *t.tree.current_camera();
+    const Vec3 at = table.center_mat().piles.front()->global_position();
+    const double width = glm::length(camera.unproject_position(at + Vec3(0.3, 0.0, 0.0)) -
+                                     camera.unproject_position(at - Vec3(0.3, 0.0, 0.0)));
+    EXPECT_GE(width, c.least_width) << c.size.x << "x" << c.size.y;
+  }
+}
+
+// An avatar the portrait cannot show: too large to decode without stalling, or damaged.
+TEST(PlayHud, AnUnusableAvatarIsReplacedByTheDefaultAndExplained) {
+  struct Case {
+    const char* what;
+    void (*write)(const std::filesystem::path&);
+    const char* reason;
+  } cases[] = {
+      {"wider than the portrait takes",
+       [](const std::filesystem::path& path) {
+         Image(Portrait::largest_side + 1, 2, Color{0.2, 0.4, 0.9, 1.0}).save_png(path);
+       },
+       "4097 x 2 pixels, larger than 4096 x 4096"},
+      {"cut short",
+       [](const std::filesystem::path& path) {
+         Image(16, 16, Color{0.2, 0.4, 0.9, 1.0}).save_png(path);
+         std::filesystem::resize_file(path, 60);
+       },
+       "damaged"},
+  };
+  for (const Case& c : cases) {
+    test::PlayTree t;
+    const std::filesystem::path avatar = PlayerPrefs::avatar_path();
+    std::filesystem::create_directories(avatar.parent_path());
+    c.write(avatar);
+    PlayGame& table = t.open();
+    const Portrait& portrait = *table.hand_nodes[0]->portrait;
+    EXPECT_TRUE(portrait.picture_problem().empty()) << c.what;
+    ASSERT_TRUE(portrait.picture().texture()) << c.what;
+    EXPECT_EQ(portrait.picture().texture()->source(), PlayerPrefs::default_avatar_resource);
+    EXPECT_TRUE(table.notice_label().visible()) << c.what;
+    EXPECT_NE(table.notice_label().text().find(c.reason), std::string::npos)
+        << c.what << ": " << table.notice_label().text();
+    t.tree.advance(PlayGame::NOTICE_SECONDS + 0.5);
+    EXPECT_FALSE(table.notice_label().visible());
+    std::filesystem::remove(avatar);
+  }
+}
+
+}  // namespace
+}  // namespace vorlin
