@@ -1,5 +1,6 @@
 #include "game/play/play_game.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -301,24 +302,14 @@ void PlayGame::build_hud() {
   result_panel_->new_match.connect(*this, [this] { _on_btn_new_match_pressed(); });
 
   pause_menu_ = &hud.add<ui::Panel>("PauseMenu");
-  layout_.place(*pause_menu_, ui::AnchorPreset::CENTER, {380, 368});
   pause_menu_->set_title("Paused");
   pause_menu_->set_title_visible(true);
   pause_menu_->set_process_mode(ProcessMode::ALWAYS);
   pause_menu_->hide();
   auto& list = pause_menu_->add<ui::VBoxContainer>("Buttons");
   list.place(ui::AnchorPreset::FULL_RECT);
-  layout_.on_scale([&list](double s) {
-    list.set_offsets(28 * s, 24 * s, -28 * s, -24 * s);
-    list.set_separation(14 * s);
-  });
-  auto add_menu_button = [this, &list](const char* name, const char* text) -> ui::Button& {
-    auto& button = list.add<ui::Button>(name, text);
-    layout_.on_scale([&button](double s) {
-      button.set_size({0, 52 * s});
-      button.set_font_scale(1.1 * s);
-    });
-    return button;
+  auto add_menu_button = [&list](const char* name, const char* text) -> ui::Button& {
+    return list.add<ui::Button>(name, text);
   };
   btn_back_to_game_ = &add_menu_button("BtnBackToGame", "Back to game");
   btn_back_to_start_ = &add_menu_button("BtnBackToStart", "Back to start");
@@ -331,6 +322,23 @@ void PlayGame::build_hud() {
 
   add<PauseKey>([this] { _on_btn_pause_pressed(); });
   add_pause_menu_settings(*this, *pause_menu_, list);
+  // The menu is as tall as its buttons, whoever added them, at every scale.
+  layout_.on_scale([this, &list](double s) {
+    constexpr double BUTTON = 52.0, GAP = 14.0, EDGE = 24.0, SIDE = 28.0, WIDTH = 380.0;
+    constexpr double TITLE = 70.0;  // the "Paused" title bar above the buttons' area
+    double buttons = 0.0;
+    for (const auto& child : list.children()) {
+      if (auto* button = dynamic_cast<ui::Button*>(child.get())) {
+        button->set_size({0, BUTTON * s});
+        button->set_font_scale(1.1 * s);
+        ++buttons;
+      }
+    }
+    list.set_offsets(SIDE * s, EDGE * s, -SIDE * s, -EDGE * s);
+    list.set_separation(GAP * s);
+    const double height = TITLE + 2 * EDGE + buttons * BUTTON + std::max(buttons - 1.0, 0.0) * GAP;
+    pause_menu_->place(ui::AnchorPreset::CENTER, Vec2{WIDTH, height} * s);
+  });
   add<SwipeDetector>().set_process_mode(ProcessMode::ALWAYS);
   add<TallySwipe>([this] {
     if (round_scores_) result_panel_->set_visible(!result_panel_->visible());
