@@ -530,6 +530,7 @@ FramePoints table_points(const std::array<Hand*, 4>& seats, const CenterPlayMat&
   // Half a card across and towards the centre; nearer the player the count labels stand too.
   constexpr double ROOM = 0.5;
   constexpr double LABEL_ROOM = 0.9;
+  constexpr double SEEN_ROOM = 0.3;
   FramePoints points;
   auto add_around = [&points](Vec3 at) {
     for (double dx : {-ROOM, ROOM})
@@ -546,7 +547,8 @@ FramePoints table_points(const std::array<Hand*, 4>& seats, const CenterPlayMat&
       if (near) {
         add_around(at);
       } else {
-        points.seen.push_back(at);
+        for (double dx : {-SEEN_ROOM, SEEN_ROOM})
+          for (double dz : {-SEEN_ROOM, SEEN_ROOM}) points.seen.push_back(at + Vec3(dx, 0.0, dz));
       }
     }
   }

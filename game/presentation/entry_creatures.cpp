@@ -43,8 +43,8 @@ class Circling : public Node3D {
 
 void add_entry_creatures(Node3D& screen, Vec3 table_top, Vec2 table_size) {
   auto& fox = screen.add<Fox>();
-  fox.set_position(table_top + Vec3(-table_size.x * 0.38, 0.0, table_size.y * 0.36));
-  fox.set_rotation({0.0, 0.6, 0.0});
+  fox.set_position(table_top + Vec3(table_size.x * 0.4, 0.0, -table_size.y * 0.1));
+  fox.set_rotation({0.0, -0.9, 0.0});
   fox.set_scale(Vec3(1.6));
   fox.set_fox_color("e07a2f");
 
