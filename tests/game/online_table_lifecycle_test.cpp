@@ -66,7 +66,7 @@ TEST_F(OnlineTableLifecycleTest, APlayerWhoLeavesIsPlayedOnByTheHostsComputer) {
   EXPECT_FALSE(computer_plays(*stayer, seat)) << "the host drives it, as for the CPU seats";
   EXPECT_TRUE(goes_on(*stayer, seat)) << "the host's moves for the seat are taken by the others";
   LogCapture log;
-  EXPECT_TRUE(players.pump([&] { return leaver->on(scene_paths::SPLASH_STARTER); }));
+  EXPECT_TRUE(players.pump([&] { return leaver->on(scene_paths::MAIN_MENU); }));
   players.play(2.0);
   EXPECT_FALSE(log.contains("no table in group")) << "nothing of the old table runs on";
   EXPECT_EQ(leaver->match->match_state(), MatchState::LOBBY);
@@ -126,7 +126,7 @@ TEST_F(OnlineTableLifecycleTest, WhenTheServerGoesAwayEveryTableSaysSoAndPlaysOn
   EXPECT_TRUE(goes_on(some, other));
   // The way back still works.
   ASSERT_TRUE(some.table()->main_button().press());
-  EXPECT_TRUE(players.pump([&] { return some.on(scene_paths::SPLASH_STARTER); }));
+  EXPECT_TRUE(players.pump([&] { return some.on(scene_paths::MAIN_MENU); }));
 }
 
 }  // namespace
