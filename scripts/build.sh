@@ -17,4 +17,4 @@ while [ $# -gt 0 ]; do
 done
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIN_SANITIZE="$sanitize" >/dev/null
-cmake --build "$dir" -j "$(nproc)" ${targets:+--target "${targets[@]}"}
+cmake --build "$dir" -j "${VORLIN_JOBS:-$(nproc)}" ${targets:+--target "${targets[@]}"}

@@ -21,7 +21,7 @@ export VORLIN_DATA_DIR="$(mktemp -d)"
 trap 'rm -rf "$VORLIN_DATA_DIR"' EXIT
 
 run_ctest() {
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300 "$@"
+  ctest --test-dir "$dir" --output-on-failure -j "${VORLIN_JOBS:-$(nproc)}" --timeout 300 "$@"
 }
 
 run_ctest -LE visual
