@@ -216,7 +216,7 @@ void OnlineArena::open_tables(int number) {
     hands.push_back({{"seed", seed}, {"id", id}});
   }
   for (auto& peer : peers_) {
-    peer->match->dict = {{"hands", hands}};
+    peer->match->match_data = {{"hands", hands}};
     peer->moves = peer->undos = 0;
     peer->tree.change_scene(std::string(scene_paths::TABLE));
     peer->tree.set_paused(false);

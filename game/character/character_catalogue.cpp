@@ -56,7 +56,7 @@ const std::vector<std::string>& eyes_pieces() {
   return list;
 }
 
-const std::vector<std::string>& mounths() {
+const std::vector<std::string>& mouths() {
   static const std::vector<std::string> list = numbered("Mouth", 3);
   return list;
 }

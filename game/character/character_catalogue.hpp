@@ -13,7 +13,7 @@ namespace vorlin::character {
 const std::vector<std::string>& head_pieces();
 const std::vector<std::string>& heads();
 const std::vector<std::string>& eyes_pieces();
-const std::vector<std::string>& mounths();
+const std::vector<std::string>& mouths();
 const std::vector<std::string>& bodies();
 const std::vector<std::string>& animations();
 

@@ -17,7 +17,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "game/character/new_vorlin_body.hpp"
+#include "game/character/player_character.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/changer.hpp"
@@ -85,7 +85,7 @@ void CharacterEditor::build_view() {
                                     Material::make(Color::hex("8fcf7e")));
   stage.set_position({0.0, -0.04, 0.0});
 
-  character_ = &add<NewVorlinBody>();
+  character_ = &add<PlayerCharacter>();
   character_->show_controls = true;
   character_->set_rotation({0.0, CHARACTER_TURN, 0.0});
 }

@@ -17,7 +17,7 @@ namespace vorlin {
 
 class Camera3D;
 class ConfirmDialog;
-class NewVorlinBody;
+class PlayerCharacter;
 class SceneTree;
 
 namespace ui {
@@ -52,7 +52,7 @@ class CharacterEditor : public ui::Control {
   // Without `capture`, the view comes from the tree's window, when it has one.
   explicit CharacterEditor(ViewCapture capture = {}, std::string name = "CharacterEditor");
 
-  NewVorlinBody& character() const { return *character_; }
+  PlayerCharacter& character() const { return *character_; }
   Camera3D& camera() const { return *camera_; }
   ui::Panel& pict_rect() const { return *pict_rect_; }
   ui::TextureRect& show_rect() const { return *show_rect_; }
@@ -103,7 +103,7 @@ class CharacterEditor : public ui::Control {
   Look current_look() const;
 
   ViewCapture capture_;
-  NewVorlinBody* character_ = nullptr;
+  PlayerCharacter* character_ = nullptr;
   Camera3D* camera_ = nullptr;
   ui::Panel* pict_rect_ = nullptr;
   ui::TextureRect* show_rect_ = nullptr;

@@ -133,12 +133,12 @@ void MainMenu::build() {
   list.set_separation(14);
   btn_ai_ = &add_menu_button(list, "BtnAi", "Play against the computer");
   btn_online_ = &add_menu_button(list, "BtnOnline", "Play online");
-  btn_charact_edit_ = &add_menu_button(list, "BtnCharactEdit", "Character editor");
+  btn_character_editor_ = &add_menu_button(list, "BtnCharactEdit", "Character editor");
   btn_sample_ = &add_menu_button(list, "BtnSample", "Colour sample");
 
   btn_online_->pressed.connect(*this, [this] { _on_btn_online_pressed(); });
   btn_ai_->pressed.connect(*this, [this] { _on_btn_ai_pressed(); });
-  btn_charact_edit_->button_up.connect(*this, [this] { _on_btn_charact_edit_button_up(); });
+  btn_character_editor_->button_up.connect(*this, [this] { _on_btn_character_editor_button_up(); });
   btn_sample_->button_up.connect(*this, [this] { _on_btn_sample_button_up(); });
   build_extras(list);
 
@@ -227,7 +227,7 @@ void MainMenu::ready() {
   dress_cards();
   offer(*btn_online_, scene_paths::MATCHMAKING);
   offer(*btn_ai_, scene_paths::TABLE);
-  offer(*btn_charact_edit_, scene_paths::CHARACTER_EDITOR);
+  offer(*btn_character_editor_, scene_paths::CHARACTER_EDITOR);
   offer(*btn_sample_, scene_paths::SAMPLE);
   if (auto* changer = get_tree().find_singleton<Changer>()) changer->In(WIPE_SECONDS);
 }
@@ -256,7 +256,7 @@ void MainMenu::_on_btn_ai_pressed() {
   wipe_to(scene_paths::TABLE);
 }
 
-void MainMenu::_on_btn_charact_edit_button_up() {
+void MainMenu::_on_btn_character_editor_button_up() {
   wipe_to(scene_paths::CHARACTER_EDITOR);
 }
 

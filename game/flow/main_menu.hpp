@@ -35,7 +35,7 @@ class MainMenu : public ui::Control {
 
   ui::Button& btn_online() const { return *btn_online_; }
   ui::Button& btn_ai() const { return *btn_ai_; }
-  ui::Button& btn_charact_edit() const { return *btn_charact_edit_; }
+  ui::Button& btn_character_editor() const { return *btn_character_editor_; }
   ui::Button& btn_sample() const { return *btn_sample_; }
   ui::Button& btn_settings() const { return *btn_settings_; }
   ui::Button& btn_help() const { return *btn_help_; }
@@ -47,7 +47,7 @@ class MainMenu : public ui::Control {
 
   void _on_btn_online_pressed();
   void _on_btn_ai_pressed();
-  void _on_btn_charact_edit_button_up();
+  void _on_btn_character_editor_button_up();
   void _on_btn_sample_button_up();
   void _on_btn_settings_pressed();
   void _on_btn_help_pressed();
@@ -75,7 +75,7 @@ class MainMenu : public ui::Control {
   ui::Label* lbl_device_id_ = nullptr;
   ui::Button* btn_online_ = nullptr;
   ui::Button* btn_ai_ = nullptr;
-  ui::Button* btn_charact_edit_ = nullptr;
+  ui::Button* btn_character_editor_ = nullptr;
   ui::Button* btn_sample_ = nullptr;
   ui::Button* btn_settings_ = nullptr;
   ui::Button* btn_help_ = nullptr;

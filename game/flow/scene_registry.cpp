@@ -13,7 +13,7 @@
 #include "game/flow/splash_starter.hpp"
 #include "game/lobby/matchmaking_screen.hpp"
 #include "game/play/play_scenes.hpp"
-#include "game/sample/color_background_image_thing.hpp"
+#include "game/sample/color_sample_screen.hpp"
 
 namespace vorlin {
 
@@ -34,7 +34,7 @@ void register_scenes(SceneTree& tree, const LaunchOptions& options) {
   tree.register_scene(std::string(CHARACTER_EDITOR),
                       [](SceneTree&) { return std::make_unique<CharacterEditor>(); });
   tree.register_scene(std::string(SAMPLE),
-                      [](SceneTree&) { return std::make_unique<ColorBackgroundImageThing>(); });
+                      [](SceneTree&) { return std::make_unique<ColorSampleScreen>(); });
   register_play_scenes(tree);
 }
 

@@ -172,7 +172,7 @@ void LobbyPanel::transition_to_game(const nlohmann::json& hands) {
   }
   OnlineMatch* m = match();
   if (!m) return;
-  m->dict["hands"] = hands;
+  m->match_data["hands"] = hands;
   SceneTree& tree = get_tree();
   const std::string table(scene_paths::TABLE);
   if (auto* changer = tree.find_singleton<Changer>())

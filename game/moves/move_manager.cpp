@@ -450,7 +450,7 @@ void MoveManager::apply_forward(MoveStamp& record, const MoveTargets& at) {
       break;
     case MoveType::CENTER_ZERO:
       land(*at.to, *at.card, record);
-      center_mat()->increment_value(1);
+      center_mat()->open_next_zero_pile();
       break;
     case MoveType::DEAL:
       // Undo takes back exactly what this turn moved, which may be fewer than three.
@@ -482,7 +482,7 @@ void MoveManager::apply_reverse(const MoveStamp& record, const MoveTargets& at) 
       break;
     case MoveType::CENTER_ZERO:
       land(*at.from, *at.card, record);
-      if (CenterPlayMat* mat = center_mat()) mat->increment_value(-1, at.to);
+      if (CenterPlayMat* mat = center_mat()) mat->close_after_undo(at.to);
       break;
     case MoveType::DEAL:
       take_back_turn(*at.from, *at.to, record.taken_amt);

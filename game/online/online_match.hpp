@@ -81,7 +81,7 @@ class OnlineMatch : public Node {
 
   // --- State written by others ---
   // The match data; empty offline. A reset leaves it as it is.
-  nlohmann::json dict = nlohmann::json::object();
+  nlohmann::json match_data = nlohmann::json::object();
   // This peer's peer number; 0 while it has none.
   int my_peer_id = 0;
   // This peer's server session id; empty while it is in no match.

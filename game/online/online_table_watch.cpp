@@ -4,8 +4,8 @@
 #include "engine/ui/label.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/seat/hand_cpu_new.hpp"
 
 namespace vorlin {
 
@@ -65,10 +65,10 @@ Hand* OnlineTableWatch::seat_of(const std::string& client_id) const {
 }
 
 void OnlineTableWatch::take_over_seat(Hand& seat) {
-  for (HandCPUNew* cpu : table_.hand_cpus) {
+  for (CpuOpponent* cpu : table_.hand_cpus) {
     if (cpu->hand == &seat) return;  // already played by the computer
   }
-  for (HandCPUNew* cpu : table_.hand_cpus) {
+  for (CpuOpponent* cpu : table_.hand_cpus) {
     if (cpu->hand) continue;
     cpu->hand = &seat;
     cpu->add_cpu();

@@ -20,7 +20,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/vbox_container.hpp"
 #include "game/audio/sound_board.hpp"
-#include "game/character/new_vorlin_body.hpp"
+#include "game/character/player_character.hpp"
 #include "game/flow/card_table_scenery.hpp"
 #include "game/flow/clock_text.hpp"
 #include "game/flow/scene_paths.hpp"
@@ -38,8 +38,8 @@
 #include "game/presentation/swipe_detector.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/seat/hand_cpu_new.hpp"
 #include "game/seat/player_pointer.hpp"
 #include "game/seat/seat_label.hpp"
 #include "game/settings/table_settings.hpp"
@@ -176,7 +176,7 @@ void PlayGame::build_seats() {
     hand_nodes[i] = &seat;
   }
   for (int i = 0; i < 4; ++i) {
-    auto& cpu = hands.add<HandCPUNew>("HandCPU" + std::to_string(i + 1));
+    auto& cpu = hands.add<CpuOpponent>("HandCPU" + std::to_string(i + 1));
     cpu.center_mat = center_mat_;
     hand_cpus[i] = &cpu;
   }
@@ -238,7 +238,7 @@ void PlayGame::build_round_end(Camera3D& camera) {
   // The player's own character watches from the near right corner of the table. The headless
   // simulator has no player and nobody to look at it.
   if (!options_.all_cpu) {
-    auto& body = add<NewVorlinBody>();
+    auto& body = add<PlayerCharacter>();
     body.set_position(CHARACTER_AT);
     body.set_rotation({0.0, CHARACTER_TURN, 0.0});
     body.set_scale(Vec3(CHARACTER_SCALE));
@@ -359,7 +359,7 @@ void PlayGame::ready() {
   tally_ = options_.all_cpu ? nullptr : tree.find_singleton<MatchTally>();
   if (tally_) tally_->open_table();
   auto* match = tree.find_singleton<OnlineMatch>();
-  if (match && !options_.all_cpu && !match->dict.empty()) {
+  if (match && !options_.all_cpu && !match->match_data.empty()) {
     set_up_online(*match);
   } else {
     if (match) match->set_online(false);
@@ -398,7 +398,7 @@ void PlayGame::set_up_offline() {
 }
 
 void PlayGame::set_up_online(OnlineMatch& match) {
-  const std::optional<SeatList> seats = read_seat_list(match.dict);
+  const std::optional<SeatList> seats = read_seat_list(match.match_data);
   if (!seats) {
     log_error(
         "PlayGame: the match data holds no usable list of four seats (\"hands\"); "
@@ -477,7 +477,7 @@ void PlayGame::compare_digest(std::int64_t table, const std::string& digest) {
   differ_label_->set_visible(true);
 }
 
-void PlayGame::bind_cpu(HandCPUNew& cpu, Hand& seat) {
+void PlayGame::bind_cpu(CpuOpponent& cpu, Hand& seat) {
   cpu.hand = &seat;
   const CpuPause pause = cpu_pause_range(read_cpu_speed(get_tree().find_singleton<PlayerPrefs>()));
   cpu.process_min = pause.min;
@@ -639,7 +639,7 @@ void PlayGame::end_round_by_force() {
 Task PlayGame::play_round_end_for(std::optional<size_t> caller) {
   std::vector<RoundEndSeat> seats;
   for (Hand* hand : hand_nodes)
-    seats.push_back({hand->back_index, hand->player_name, hand->portrait, hand->score_pile,
+    seats.push_back({hand->seat_number, hand->player_name, hand->portrait, hand->score_pile,
                      hand->vorlin_label});
   RoundEndDisplay display = display_;
   display.portrait_spot = portrait_camera_->is_current() ? portrait_spot_ : landscape_spot_;
@@ -663,7 +663,7 @@ void PlayGame::show_round_result(const RoundScores& scores) {
     result.names[i] = local_index && *local_index == static_cast<int>(i)
                           ? std::string("You")
                           : hand_nodes[i]->player_name;
-    result.seeds[i] = hand_nodes[i]->hand_code;
+    result.seeds[i] = hand_nodes[i]->seed_text;
     result.totals[i] = scores[i].total();
   }
   if (tally_) {
@@ -706,7 +706,7 @@ void PlayGame::empty_match_data() {
   if (auto* manager = tree.find_singleton<MoveManager>()) manager->clear();
   if (auto* match = tree.find_singleton<OnlineMatch>()) {
     match->leave_table();
-    match->dict = nlohmann::json::object();
+    match->match_data = nlohmann::json::object();
   }
 }
 

@@ -24,7 +24,7 @@ class Camera3D;
 class CenterPlayMat;
 class ClipPlayer;
 class Hand;
-class HandCPUNew;
+class CpuOpponent;
 class Label3D;
 class MatchTally;
 class MeshInstance3D;
@@ -70,8 +70,8 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   static bool is_online(const SceneTree& tree);
 
   // --- State ---
-  std::array<Hand*, 4> hand_nodes{};       // Hands/Hand1 to Hands/Hand4, always in this order
-  std::array<HandCPUNew*, 4> hand_cpus{};  // Hands/HandCPU1 to Hands/HandCPU4
+  std::array<Hand*, 4> hand_nodes{};        // Hands/Hand1 to Hands/Hand4, always in this order
+  std::array<CpuOpponent*, 4> hand_cpus{};  // Hands/HandCPU1 to Hands/HandCPU4
   double elapsed = 0.0;
   // The seat-list index of the local player's seat; none when no seat holds the pointer.
   std::optional<int> local_index;
@@ -154,7 +154,7 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
 
   void set_up_online(OnlineMatch& match);
   void set_up_offline();
-  void bind_cpu(HandCPUNew& cpu, Hand& seat);
+  void bind_cpu(CpuOpponent& cpu, Hand& seat);
   void rotate_seats(int local);
   void watch_window();
   void clear_overlay();

@@ -46,7 +46,7 @@ SeatBadge::SeatBadge(std::string name, HudLayout& layout) : ui::Panel(std::move(
 
 void SeatBadge::show_seat(const Hand& seat, bool you) {
   name_->set_text(you ? "You" : seat.player_name);
-  const size_t index = static_cast<size_t>(seat.back_index - 1);
+  const size_t index = static_cast<size_t>(seat.seat_number - 1);
   const Color seat_color =
       index < Hand::hand_colors.size() ? Color::hex(Hand::hand_colors[index]) : ui::palette::TEXT;
   name_->set_color(seat_color);

@@ -43,7 +43,7 @@ TimerAwait wait_steps_of(Node& node, double seconds) {
 
 }  // namespace
 
-Hand::Hand(std::string name, int back_index) : Node3D(std::move(name)), back_index(back_index) {
+Hand::Hand(std::string name, int seat_number) : Node3D(std::move(name)), seat_number(seat_number) {
   build_parts();
   build_chart();
 }
@@ -84,7 +84,8 @@ void Hand::build_parts() {
 }
 
 // Four states in one group, each entered by the event of its name from wherever the seat is:
-// set-up, then dealing and at once no, then playing and at once yes.
+// set-up, then dealing and at once play_locked (the pointer stopped), then playing and at once
+// play_open (the pointer and the seat's piles enabled).
 void Hand::build_chart() {
   chart_ = &add<StateChart>("StateChart");
   StateChart& chart = *chart_;
@@ -92,10 +93,10 @@ void Hand::build_chart() {
   chart.add_group(group, "set_up");
   chart.add_state(group, "set_up");
   chart.add_state(group, "dealing", {.on_enter = [this] { _on_dealing_state_entered(); }});
-  chart.add_state(group, "no", {.on_enter = [this] { _on_no_state_entered(); }});
+  chart.add_state(group, "play_locked", {.on_enter = [this] { _on_play_locked_entered(); }});
   chart.add_state(group, "playing", {.on_enter = [this] { _on_playing_state_entered(); }});
-  chart.add_state(group, "yes", {.on_enter = [this] { _on_yes_state_entered(); }});
-  for (const char* state : {"dealing", "no", "playing", "yes"})
+  chart.add_state(group, "play_open", {.on_enter = [this] { _on_play_open_entered(); }});
+  for (const char* state : {"dealing", "play_locked", "playing", "play_open"})
     chart.add_transition(group, StateChart::ANY, state, state);
   chart.start();
 }
@@ -124,18 +125,18 @@ Task Hand::after_ready() {
 
 void Hand::set_up_portrait() {
   player_name = "Player ";
-  player_name += std::to_string(back_index);
+  player_name += std::to_string(seat_number);
   portrait->set_player_name(player_name);
-  const size_t seat = static_cast<size_t>(back_index - 1);
+  const size_t seat = static_cast<size_t>(seat_number - 1);
   if (seat >= hand_colors.size()) {
-    log_error("Hand ", name(), ": seat number ", back_index, " is not 1 to 4; no colours");
+    log_error("Hand ", name(), ": seat number ", seat_number, " is not 1 to 4; no colours");
   } else {
     portrait->set_room_color(hand_colors[seat], dark_colors[seat]);
   }
   // Only the local player's seat shows the avatar; every other seat its seat's CPU picture.
   const std::string picture =
       cursor ? PlayerPrefs::avatar_path().string()
-             : std::string(cpu_picture_prefix) + std::to_string(back_index) + ".png";
+             : std::string(cpu_picture_prefix) + std::to_string(seat_number) + ".png";
   portrait->set_image_text(picture);
 }
 
@@ -151,11 +152,11 @@ void Hand::create_deck() {
   for (int x = 0; x < deck_columns; ++x) {
     for (int y = 0; y < deck_rows; ++y) {
       auto card = std::make_unique<CardBody>(std::to_string(x) + std::to_string(y) +
-                                             std::to_string(back_index));
+                                             std::to_string(seat_number));
       card->deal_pile_active = deal_pile_active;
       card->curr_idx_x = x;
       card->curr_idx_y = y;
-      card->back_idx = back_index;
+      card->back_idx = seat_number;
       card->cursor = cursor;
       auto& placed = static_cast<CardBody&>(add_child(std::move(card)));
       placed.set_global_position(home);
@@ -167,15 +168,15 @@ void Hand::create_deck() {
 void Hand::seed() {
   RandomNumberGenerator& rng = get_tree().rng();
   if (my_info.empty()) {
-    hand_code = MathUtil::gen_unique_string(rng, 8);
-    rng.seed_from_text(hand_code);
+    seed_text = MathUtil::gen_unique_string(rng, 8);
+    rng.seed_from_text(seed_text);
     return;
   }
   // The seat list comes from the host: a malformed entry is reported and the seat goes on with
   // what it has, rather than guessing at a name or a seed the other peers do not share.
   const auto seed_entry = my_info.find("seed");
   if (seed_entry != my_info.end() && seed_entry->is_string()) {
-    hand_code = seed_entry->get<std::string>();
+    seed_text = seed_entry->get<std::string>();
   } else {
     log_error("Hand ", name(), ": the seat's \"seed\" is missing or not a text");
   }
@@ -185,7 +186,7 @@ void Hand::seed() {
   } else {
     log_error("Hand ", name(), ": the seat's \"id\" is missing or not a text; keeping its name");
   }
-  rng.seed_from_text(hand_code);
+  rng.seed_from_text(seed_text);
 }
 
 void Hand::stack_deck() {
@@ -238,23 +239,23 @@ void Hand::open_play() {
 }
 
 void Hand::_on_dealing_state_entered() {
-  chart_->send_event("no");
+  chart_->send_event("play_locked");
   Task opening = deal();
 }
 
-void Hand::_on_no_state_entered() {
+void Hand::_on_play_locked_entered() {
   is_playing = false;
   if (cursor) cursor->set_process_mode(ProcessMode::DISABLED);
 }
 
 void Hand::_on_playing_state_entered() {
-  chart_->send_event("yes");
+  chart_->send_event("play_open");
 }
 
-void Hand::_on_yes_state_entered() {
+void Hand::_on_play_open_entered() {
   if (cursor) {
     cursor->set_process_mode(ProcessMode::PAUSABLE);
-    for (Pile* pile : all_piles()) pile->i_can_process = true;
+    for (Pile* pile : all_piles()) pile->pointer_enabled = true;
   }
   is_playing = true;
 }
@@ -320,9 +321,9 @@ void Hand::announce_game_over() {
 void Hand::end_play() {
   play_ended_ = true;
   if (auto* pointer = dynamic_cast<PlayerPointer*>(cursor)) pointer->let_go();
-  chart_->send_event("no");
+  chart_->send_event("play_locked");
   for (Pile* pile : all_piles()) {
-    pile->i_can_process = false;
+    pile->pointer_enabled = false;
     pile->count_label().set_visible(false);
   }
   score_pile->count_label().set_visible(false);

@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/node3d.hpp"
-#include "engine/time/task.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/time/task.hpp"
 
 namespace vorlin {
 
@@ -39,11 +39,11 @@ class Hand : public Node3D {
   static constexpr std::string_view cpu_picture_prefix = "assets/images/cpu_players/cpu_";
 
   // A seat with its piles, portrait, labels and state chart, laid out along the seat's x axis.
-  explicit Hand(std::string name = "Hand", int back_index = 1);
+  explicit Hand(std::string name = "Hand", int seat_number = 1);
   ~Hand() override;
 
   // --- Settings, in place before set-up ---
-  int back_index = 1;  // seat number, 1 to 4
+  int seat_number = 1;  // seat number, 1 to 4
   // The pointer marker; only the local player's seat has one.
   Node3D* cursor = nullptr;
   // Online only: "seed", the deck's seed text, and "id", the seat's client id.
@@ -54,7 +54,7 @@ class Hand : public Node3D {
 
   // --- State ---
   std::vector<CardBody*> cards;  // deck order, then shuffled order
-  std::string hand_code;         // the seed text the deck was shuffled from
+  std::string seed_text;         // the seed text the deck was shuffled from
   std::string player_name;       // "Player <n>"
   bool is_playing = false;       // true from the opening of play
   bool is_dealt() const { return dealt_; }
@@ -111,9 +111,9 @@ class Hand : public Node3D {
   void seed();
   void stack_deck();
   void _on_dealing_state_entered();
-  void _on_no_state_entered();
+  void _on_play_locked_entered();
   void _on_playing_state_entered();
-  void _on_yes_state_entered();
+  void _on_play_open_entered();
 
   StateChart* chart_ = nullptr;
   bool play_ended_ = false;

@@ -8,7 +8,7 @@
 #include "game/play/play_game.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
-#include "game/seat/hand_cpu_new.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/settings/settings_panel.hpp"
 #include "game/shell/changer.hpp"
 
@@ -50,7 +50,7 @@ void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxCon
   // The opponents take the new pace from their next pause on.
   panel.cpu_speed_changed.connect(table, [&table](CpuSpeed speed) {
     const CpuPause pause = cpu_pause_range(speed);
-    for (HandCPUNew* cpu : table.hand_cpus) {
+    for (CpuOpponent* cpu : table.hand_cpus) {
       cpu->process_min = pause.min;
       cpu->process_max = pause.max;
     }

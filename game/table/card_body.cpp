@@ -46,7 +46,7 @@ void CardBody::ready() {
   mesh_->set_surface_material(CARD_FACE, look.material(id.face_image_path()));
   mesh_->set_surface_material(CARD_BACK, look.material(id.back_image_path()));
   get_card_value();
-  intial_global_position = global_position();
+  initial_global_position = global_position();
   connect_card_sounds(*this);
 }
 

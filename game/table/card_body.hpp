@@ -73,7 +73,7 @@ class CardBody : public KinematicBody3D {
   // Keeps a card pressing down for a while after a flight before it may rest.
   bool ignore_card = false;
   double fall_elapsed_time = 0.0;
-  Vec3 intial_global_position{0.0};
+  Vec3 initial_global_position{0.0};
   Vec3 chosen_spin{0.0};  // zero while no spin is chosen
   double spin_speed = 0.0;
 
@@ -134,7 +134,7 @@ class CardBody : public KinematicBody3D {
   void _on_back_shown_state_entered();
   void _on_face_shown_state_entered();
   void _on_flipping_state_entered();
-  void _on_constantantly_flipping_state_physics_processing(double dt);
+  void _on_constantly_flipping_state_physics_processing(double dt);
   void choose_spin();
   // Pickability
   void _on_pickable_state_entered();

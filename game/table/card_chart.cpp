@@ -24,7 +24,7 @@ constexpr Edge kEdges[] = {
     {"side", "face_shown", "flipping_back", "flipping"},
     {"side", "flipping", "face_shown", "face_shown"},
     {"side", "flipping", "back_shown", "back_shown"},
-    {"side", ANY, "constantly_flip", "constantantly_flipping"},
+    {"side", ANY, "constantly_flip", "constantly_flipping"},
     // pickability: cpu is never left
     {"pickability", "not_pickable", "pickable", "pickable"},
     {"pickability", "pickable", "not_pickable", "not_pickable"},
@@ -53,8 +53,8 @@ void CardBody::build_chart() {
   c.add_state("side", "back_shown", {.on_enter = [this] { _on_back_shown_state_entered(); }});
   c.add_state("side", "face_shown", {.on_enter = [this] { _on_face_shown_state_entered(); }});
   c.add_state("side", "flipping", {.on_enter = [this] { _on_flipping_state_entered(); }});
-  c.add_state("side", "constantantly_flipping", {.on_physics = [this](double dt) {
-                _on_constantantly_flipping_state_physics_processing(dt);
+  c.add_state("side", "constantly_flipping", {.on_physics = [this](double dt) {
+                _on_constantly_flipping_state_physics_processing(dt);
               }});
 
   c.add_group("pickability", "not_pickable");

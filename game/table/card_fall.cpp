@@ -27,7 +27,7 @@ void CardBody::_on_fall_state_entered() {
 void CardBody::_on_fall_state_physics_processing(double dt) {
   if (ignore_forever && global_position().y <= kRespawnHeight) {
     fall_elapsed_time = 0.0;
-    place_at(intial_global_position);
+    place_at(initial_global_position);
     chosen_spin = Vec3(0.0);
     return;
   }
@@ -47,7 +47,7 @@ void CardBody::_on_fall_state_physics_processing(double dt) {
   send_event("idle");
 }
 
-void CardBody::_on_constantantly_flipping_state_physics_processing(double dt) {
+void CardBody::_on_constantly_flipping_state_physics_processing(double dt) {
   if (chosen_spin == Vec3(0.0)) choose_spin();
   set_rotation(rotation() + chosen_spin * spin_speed * dt);
 }

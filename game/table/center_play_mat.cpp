@@ -100,26 +100,19 @@ bool CenterPlayMat::is_open(const Pile& pile) const {
 
 // ---------------------------------------------------------------- opening and closing
 
-void CenterPlayMat::increment_value(int value, Pile* emptied) {
-  if (value > 0)
-    open_next();
-  else if (value < 0)
-    step_back(emptied);
-}
-
-void CenterPlayMat::open_next() {
+void CenterPlayMat::open_next_zero_pile() {
   if (pile_idx < 0 || pile_idx >= static_cast<int>(piles.size())) {
     log_error("CenterPlayMat: every zero pile is open already");
     return;
   }
   Pile& pile = *piles[pile_idx];
   pile.can_enter = true;
-  pile.i_can_process = true;
+  pile.pointer_enabled = true;
   can_enter_piles.push_back(&pile);
   pile_idx = first_closed_index();
 }
 
-void CenterPlayMat::step_back(Pile* emptied) {
+void CenterPlayMat::close_after_undo(Pile* emptied) {
   Pile* pile = emptied ? emptied : empty_open_pile();
   // A pile that still holds cards stays open: closing it would strand them.
   if (!pile || !is_open(*pile) || !pile->cards.empty()) return;
@@ -128,7 +121,7 @@ void CenterPlayMat::step_back(Pile* emptied) {
 
 void CenterPlayMat::close_pile(Pile& pile) {
   pile.can_enter = false;
-  pile.i_can_process = false;
+  pile.pointer_enabled = false;
   std::erase(can_enter_piles, &pile);
   pile_idx = first_closed_index();
 }

@@ -50,11 +50,12 @@ class CenterPlayMat : public Node3D {
   Pile* find_next_on_mat(const CardBody* card) const;
   // The first open pile that takes this card, oldest first, or none.
   Pile* check_add_piles(const CardBody* card) const;
-  // A positive value is the forward step: open the next pile and move on to the next unopened
-  // one. A negative value steps back after a 0 was taken back from `emptied` (or, when no pile
-  // is named, from the open pile left empty): the pile closes again unless other cards remain on
-  // it, and the next 0 goes to the first closed pile in list order. Only the sign counts.
-  void increment_value(int value = 1, Pile* emptied = nullptr);
+  // The forward step after a 0 was laid: open the next pile and move on to the next unopened one.
+  void open_next_zero_pile();
+  // The step back after a 0 was taken back from `emptied` (or, when no pile is named, from the
+  // open pile left empty): the pile closes again unless other cards remain on it, and the next 0
+  // goes to the first closed pile in list order.
+  void close_after_undo(Pile* emptied = nullptr);
   // Closes an open pile: it no longer takes dragged cards, leaves can_enter_piles, and becomes
   // the next pile if it comes first in list order.
   void close_pile(Pile& pile);
@@ -70,8 +71,6 @@ class CenterPlayMat : public Node3D {
 
  private:
   void list_piles();
-  void open_next();
-  void step_back(Pile* emptied);
   Pile* empty_open_pile() const;
   int first_closed_index() const;
 

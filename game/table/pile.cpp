@@ -415,7 +415,7 @@ Task Pile::slide_over(CardBody& moved, size_t below) {
 // ---------------------------------------------------------------- the pointer
 
 bool Pile::takes_from_pointer(const CardBody* card) const {
-  if (!can_enter || !i_can_process || !card || !card->pickable) return false;
+  if (!can_enter || !pointer_enabled || !card || !card->pickable) return false;
   return try_add_check(card);
 }
 
@@ -427,7 +427,7 @@ void Pile::_on_body_entered(Node* body) {
 
 void Pile::_on_input_event(Camera3D* /*camera*/, InputEvent& event, Vec3 /*position*/,
                            Vec3 /*normal*/) {
-  if (!can_click || !i_can_process || dealing_cards) return;
+  if (!can_click || !pointer_enabled || dealing_cards) return;
   const auto* press = event.as<MouseButtonEvent>();
   if (!press || !press->pressed) return;
   TaskOf<CardBody*> deal = deal_cards();

@@ -65,7 +65,7 @@ class Pile : public Area3D {
   // The top card may be picked up.
   bool last_pickable = true;
   // Master switch for everything the pointer does to the pile.
-  bool i_can_process = false;
+  bool pointer_enabled = false;
   // Clear while a card lands on the pile outside the opening deal.
   bool can_lay = true;
   // Set while a deal of this pile runs.

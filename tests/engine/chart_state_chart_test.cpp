@@ -275,7 +275,7 @@ class CardShapedChart : public ChartTest {
     chart.add_group("side", "back_shown");
     chart.add_group("pickability", "not_pickable");
     chart.add_group("motion", "idle");
-    for (const char* s : {"back_shown", "face_shown", "flipping", "constantantly_flipping"})
+    for (const char* s : {"back_shown", "face_shown", "flipping", "constantly_flipping"})
       state("side", s);
     for (const char* s : {"not_pickable", "pickable", "cpu"}) state("pickability", s);
     for (const char* s : {"idle", "fall", "tween_deal", "tween_pile", "tween_home", "lift"})
@@ -287,7 +287,7 @@ class CardShapedChart : public ChartTest {
     chart.add_transition("side", "face_shown", "flipping_back", "flipping");
     chart.add_transition("side", "flipping", "face_shown", "face_shown");
     chart.add_transition("side", "flipping", "back_shown", "back_shown");
-    chart.add_transition("side", StateChart::ANY, "constantly_flip", "constantantly_flipping");
+    chart.add_transition("side", StateChart::ANY, "constantly_flip", "constantly_flipping");
     for (const char* from : {"not_pickable", "pickable"}) {
       chart.add_transition("pickability", from, "pickable", "pickable");
       chart.add_transition("pickability", from, "not_pickable", "not_pickable");

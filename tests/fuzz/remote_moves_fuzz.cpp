@@ -64,7 +64,7 @@ struct HostTable {
     nlohmann::json hands = nlohmann::json::array();
     for (const char* id : {HOST, GUEST, "_CPU_1", "_CPU_2"})
       hands.push_back({{"seed", std::string("fuzz/") + id}, {"id", id}});
-    match->dict = {{"hands", hands}};
+    match->match_data = {{"hands", hands}};
     tree.change_scene(std::string(scene_paths::TABLE));
     tree.set_paused(false);
     for (int frame = 0; frame < MOST_OPENING_FRAMES && !(table() && manager->play_open()); ++frame)

@@ -136,11 +136,11 @@ TEST_F(CardTest, SetUpGivesPicturesValueRecordAndAFaceDownUnpickableStart) {
   EXPECT_EQ(pickability(card), "not_pickable");
   EXPECT_FALSE(card.pickable);
   EXPECT_EQ(motion(card), "idle");
-  EXPECT_EQ(card.intial_global_position, Vec3(0.5, 2.0, -0.5));
+  EXPECT_EQ(card.initial_global_position, Vec3(0.5, 2.0, -0.5));
 
   // A new card stays where its seat put it, even in mid-air.
   tree.advance(1.0);
-  EXPECT_EQ(card.global_position(), card.intial_global_position);
+  EXPECT_EQ(card.global_position(), card.initial_global_position);
 }
 
 TEST_F(CardTest, LayingRuleReadsThePilesKindAndTopCard) {
@@ -631,13 +631,13 @@ TEST_F(CardTest, AnEndlessCardFallsSpinsAndStartsAgainFromItsSpawnPoint) {
   spawn->ignore_forever = true;
   spawn->set_position(Vec3(30.0, 4.0, 0.0));  // off the table: nothing stops it
   auto& card = static_cast<CardBody&>(tree.root().add_child(std::move(spawn)));
-  ASSERT_EQ(card.intial_global_position, Vec3(30.0, 4.0, 0.0));
+  ASSERT_EQ(card.initial_global_position, Vec3(30.0, 4.0, 0.0));
 
   tree.rng().seed(7);
   card.drop_card_deferred_flip();
   EXPECT_EQ(motion(card), "fall");
   tree.advance_frames(1);
-  EXPECT_EQ(side(card), "constantantly_flipping");
+  EXPECT_EQ(side(card), "constantly_flipping");
   tree.advance_frames(1);
   const Vec3 first_spin = card.chosen_spin;
   ASSERT_NE(first_spin, Vec3(0.0));
@@ -657,14 +657,14 @@ TEST_F(CardTest, AnEndlessCardFallsSpinsAndStartsAgainFromItsSpawnPoint) {
     if (card.global_position().y > before) {
       respawned = true;
       EXPECT_LE(before, -20.0);
-      EXPECT_EQ(card.global_position(), card.intial_global_position);
+      EXPECT_EQ(card.global_position(), card.initial_global_position);
     }
   }
   ASSERT_TRUE(respawned);
   tree.advance_frames(1);
   EXPECT_NE(card.chosen_spin, Vec3(0.0));
   EXPECT_EQ(motion(card), "fall");
-  EXPECT_EQ(side(card), "constantantly_flipping");
+  EXPECT_EQ(side(card), "constantly_flipping");
 }
 
 // ---------------------------------------------------------------- pause

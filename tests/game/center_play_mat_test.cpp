@@ -18,7 +18,7 @@ class CenterPlayMatTest : public TableFixture {
     Pile* next = mat->find_next_on_mat(&zero);
     EXPECT_NE(next, nullptr);
     if (next) stack(*next, {&zero});
-    mat->increment_value();
+    mat->open_next_zero_pile();
     return zero;
   }
 
@@ -50,7 +50,7 @@ TEST_F(CenterPlayMatTest, ZerosOfEveryDeckOpenThePilesInListOrderAndTheSeventeen
       ASSERT_EQ(mat->can_enter_piles.size(), size_t(opened + 1));
       EXPECT_EQ(mat->can_enter_piles.back(), mat->piles[opened]);
       EXPECT_TRUE(mat->piles[opened]->can_enter);
-      EXPECT_TRUE(mat->piles[opened]->i_can_process);
+      EXPECT_TRUE(mat->piles[opened]->pointer_enabled);
       EXPECT_EQ(mat->piles[opened]->cards, std::vector<CardBody*>{&zero});
       ++opened;
       EXPECT_EQ(mat->pile_idx, opened);
@@ -68,7 +68,7 @@ TEST_F(CenterPlayMatTest, ZerosOfEveryDeckOpenThePilesInListOrderAndTheSeventeen
       .move_type = MoveType::CENTER_ZERO,
   });
   EXPECT_FALSE(manager->move_stamp_move(stamp));
-  mat->increment_value();
+  mat->open_next_zero_pile();
   EXPECT_EQ(mat->pile_idx, 16);
   EXPECT_EQ(mat->can_enter_piles.size(), 16u);
 }
@@ -107,9 +107,9 @@ TEST_F(CenterPlayMatTest, SteppingBackClosesTheEmptiedPileAndTheNextZeroGoesTher
 
   // The second 0 is taken back while a later pile stays open.
   mat->piles[1]->remove_card(&middle);
-  mat->increment_value(-1, mat->piles[1]);
+  mat->close_after_undo(mat->piles[1]);
   EXPECT_FALSE(mat->piles[1]->can_enter);
-  EXPECT_FALSE(mat->piles[1]->i_can_process);
+  EXPECT_FALSE(mat->piles[1]->pointer_enabled);
   EXPECT_EQ(mat->can_enter_piles, (std::vector<Pile*>{mat->piles[0], mat->piles[2]}));
   EXPECT_EQ(mat->pile_idx, 1);
   EXPECT_EQ(mat->find_next_on_mat(&middle), mat->piles[1]);
@@ -125,12 +125,12 @@ TEST_F(CenterPlayMatTest, SteppingBackLeavesPilesThatStillHoldCards) {
   CardBody& second = open_with_zero(RED);
   // Without a named pile the latest-opened empty pile closes.
   mat->piles[1]->remove_card(&second);
-  mat->increment_value(-1);
+  mat->close_after_undo();
   EXPECT_EQ(mat->can_enter_piles, std::vector<Pile*>{mat->piles[0]});
   EXPECT_EQ(mat->pile_idx, 1);
 
-  mat->increment_value(-1, mat->piles[0]);
-  mat->increment_value(-1);
+  mat->close_after_undo(mat->piles[0]);
+  mat->close_after_undo();
   EXPECT_EQ(mat->can_enter_piles, std::vector<Pile*>{mat->piles[0]});
   EXPECT_EQ(mat->pile_idx, 1);
 }

@@ -22,7 +22,7 @@
 #include "engine/ui/option_button.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/character/character_catalogue.hpp"
-#include "game/character/new_vorlin_body.hpp"
+#include "game/character/player_character.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "tests/support/scoped_env.hpp"
 
@@ -51,8 +51,8 @@ class CharacterBodyTest : public ::testing::Test {
   }
   ~CharacterBodyTest() override { fs::remove_all(dir_); }
 
-  NewVorlinBody& open(bool controls = true) {
-    auto body = std::make_unique<NewVorlinBody>();
+  PlayerCharacter& open(bool controls = true) {
+    auto body = std::make_unique<PlayerCharacter>();
     body->show_controls = controls;
     body_ = body.get();
     tree_.change_scene_to(std::move(body));
@@ -81,14 +81,14 @@ class CharacterBodyTest : public ::testing::Test {
   ScopedEnv resources_env_;
   SceneTree tree_;
   PlayerPrefs* prefs_ = nullptr;
-  NewVorlinBody* body_ = nullptr;
+  PlayerCharacter* body_ = nullptr;
 };
 
 TEST(CharacterCatalogue, HoldsTheNamedPiecesInOrderAndStepsAround) {
   EXPECT_EQ(character::head_pieces().size(), 64u);
   EXPECT_EQ(character::heads().size(), 14u);
   EXPECT_EQ(character::eyes_pieces().size(), 12u);
-  EXPECT_EQ(character::mounths().size(), 3u);
+  EXPECT_EQ(character::mouths().size(), 3u);
   EXPECT_EQ(character::bodies().size(), 20u);
   EXPECT_EQ(character::animations().size(), 28u);
   const auto& acc = character::head_pieces();
@@ -119,9 +119,8 @@ TEST_F(CharacterBodyTest, EveryCatalogueNameIsOnePieceOfTheSkeletonAndEveryClipE
   std::multiset<std::string> pieces;
   for (const auto& child : body_->skeleton().children()) pieces.insert(child->name());
   size_t expected = 0;
-  for (const auto* list :
-       {&character::head_pieces(), &character::heads(), &character::eyes_pieces(),
-        &character::mounths(), &character::bodies()}) {
+  for (const auto* list : {&character::head_pieces(), &character::heads(),
+                           &character::eyes_pieces(), &character::mouths(), &character::bodies()}) {
     expected += list->size();
     for (const auto& name : *list) EXPECT_EQ(pieces.count(name), 1u) << name;
   }

@@ -21,7 +21,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/character/character_editor.hpp"
-#include "game/character/new_vorlin_body.hpp"
+#include "game/character/player_character.hpp"
 #include "game/flow/launch_options.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/flow/scene_registry.hpp"
@@ -130,7 +130,7 @@ TEST_F(CharacterEditorTest, SetUpPlacesTheFrameOverTheCharacterAndShowsTheAvatar
 TEST_F(CharacterEditorTest, SnapshotSavesTheFramedViewWholeAndStoresTheLook) {
   open();
   fs::remove(PlayerPrefs::avatar_path());
-  NewVorlinBody& body = editor_->character();
+  PlayerCharacter& body = editor_->character();
   const Names look = {"Hair03", "Head03_Purple05", "Eye05", "Mouth02", "Body07"};
   body.update_meshes(look);
   body.set_anim_play("Greetings");
@@ -229,7 +229,7 @@ TEST_F(CharacterEditorTest, HomeWipesBackToTheMainMenu) {
 
 TEST_F(CharacterEditorTest, ChangesCanBeUndoneUntilTheSnapshotSavesThem) {
   open();
-  NewVorlinBody& body = editor_->character();
+  PlayerCharacter& body = editor_->character();
   const Names start = body.get_full_body();
   EXPECT_FALSE(editor_->undo());
   EXPECT_TRUE(editor_->btn_undo().disabled());

@@ -62,7 +62,7 @@ TEST_F(EntryScreenTest, CardsStartBetweenTwoAndFortyFiveEightAboveTheSpawnerAnyF
   std::vector<bool> backs(5, false);
   for (size_t i = 0; i < cards.size(); ++i) {
     const CardBody& card = *cards[i];
-    const Vec3 start = card.intial_global_position - spawner;
+    const Vec3 start = card.initial_global_position - spawner;
     EXPECT_NEAR(start.y, 2.0 + 0.2 * static_cast<double>(i), 1e-9) << card.name();
     EXPECT_LE(std::abs(start.x), 7.0);
     EXPECT_LE(std::abs(start.z), 7.0);
@@ -88,7 +88,7 @@ TEST_F(EntryScreenTest, CardsFallAndSpinForEverComingBackToWhereTheyStarted) {
   std::vector<double> previous;
   for (const CardBody* card : cards) {
     EXPECT_TRUE(falling(*card));
-    EXPECT_TRUE(card->state_chart().is_active("side", "constantantly_flipping"));
+    EXPECT_TRUE(card->state_chart().is_active("side", "constantly_flipping"));
     previous.push_back(card->global_position().y);
   }
   // The lowest card reaches -20 after about three seconds and starts again from its spawn

@@ -60,8 +60,8 @@ TEST_F(MainMenuTest, ButtonsOfScreensNotInTheBuildAreDisabledAndDoNothing) {
   open_menu({scene_paths::TABLE, scene_paths::MATCHMAKING, scene_paths::CHARACTER_EDITOR,
              scene_paths::SAMPLE});
   tree_.advance(2.1);
-  for (ui::Button* b :
-       {&menu_->btn_ai(), &menu_->btn_online(), &menu_->btn_charact_edit(), &menu_->btn_sample()}) {
+  for (ui::Button* b : {&menu_->btn_ai(), &menu_->btn_online(), &menu_->btn_character_editor(),
+                        &menu_->btn_sample()}) {
     EXPECT_TRUE(b->disabled()) << b->name();
     EXPECT_FALSE(b->press()) << b->name();
   }

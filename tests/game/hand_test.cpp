@@ -54,7 +54,7 @@ TEST(HandTest, SeatThreeOfflineShowsItsNameColoursCpuPictureAndDeck) {
   EXPECT_EQ(names, expected);
   EXPECT_EQ(hand.cards.size(), 40u);
   EXPECT_TRUE(names.contains("003") && names.contains("473"));
-  EXPECT_EQ(hand.hand_code.size(), 8u);
+  EXPECT_EQ(hand.seed_text.size(), 8u);
 }
 
 TEST(HandTest, SetUpStacksTheShuffledDeckAtOnceThroughLocalRecords) {
@@ -90,10 +90,10 @@ TEST(HandTest, OfflineCodesOfLaterSeatsFollowFromTheFirst) {
   for (size_t i = 1; i < 4; ++i) {
     SCOPED_TRACE(i);
     RandomNumberGenerator rng;
-    rng.seed_from_text(hands[i - 1]->hand_code);
+    rng.seed_from_text(hands[i - 1]->seed_text);
     std::vector<int> deck(40);
     rng.shuffle(std::span<int>(deck));
-    EXPECT_EQ(hands[i]->hand_code, MathUtil::gen_unique_string(rng, 8));
+    EXPECT_EQ(hands[i]->seed_text, MathUtil::gen_unique_string(rng, 8));
   }
 }
 
@@ -109,7 +109,7 @@ TEST(HandTest, RenamedFromMyInfoCarriesTheIdInEveryRecordAndPath) {
   t.open();
 
   EXPECT_EQ(hand.name(), "_CPU_1");
-  EXPECT_EQ(hand.hand_code, "Zq81kLp0");
+  EXPECT_EQ(hand.seed_text, "Zq81kLp0");
   const std::string seat_path = "/root/main/Hands/_CPU_1/";
   t.run(through_the_deal);
   for (const CardBody* card : hand.cards) {
@@ -188,22 +188,22 @@ TEST(HandTest, PlayOpensOnlyAfterTheDealAndOpensTheLocalPilesToThePointer) {
   t.run(Hand::deal_delay - 0.1);
   EXPECT_EQ(local.state_chart().active_state("Play"), "set_up");
   t.run(0.2);
-  EXPECT_EQ(local.state_chart().active_state("Play"), "no");
+  EXPECT_EQ(local.state_chart().active_state("Play"), "play_locked");
   EXPECT_FALSE(local.is_playing);
   EXPECT_EQ(marker.process_mode(), ProcessMode::DISABLED);
-  EXPECT_FALSE(local.wood_piles[0]->i_can_process);
+  EXPECT_FALSE(local.wood_piles[0]->pointer_enabled);
 
   t.run(1.0);
   EXPECT_FALSE(local.is_playing) << "the three wood cards take 1.5 s";
   // Then both seats' twenty score records land, one per frame.
   t.run(1.0);
-  EXPECT_EQ(local.state_chart().active_state("Play"), "yes");
+  EXPECT_EQ(local.state_chart().active_state("Play"), "play_open");
   EXPECT_TRUE(local.is_playing);
   EXPECT_TRUE(cpu.is_playing);
   EXPECT_EQ(marker.process_mode(), ProcessMode::PAUSABLE);
-  for (const Pile* pile : local.all_piles()) EXPECT_TRUE(pile->i_can_process) << pile->name();
-  EXPECT_FALSE(local.score_pile->i_can_process);
-  for (const Pile* pile : cpu.all_piles()) EXPECT_FALSE(pile->i_can_process) << pile->name();
+  for (const Pile* pile : local.all_piles()) EXPECT_TRUE(pile->pointer_enabled) << pile->name();
+  EXPECT_FALSE(local.score_pile->pointer_enabled);
+  for (const Pile* pile : cpu.all_piles()) EXPECT_FALSE(pile->pointer_enabled) << pile->name();
 
   // Only the local seat's cards can ever be picked up.
   t.run(1.0);

@@ -343,8 +343,8 @@ TEST_F(LobbyScreenTest, WhenBothAreReadyBothPeersOpenTheTableWithTheSameHands) {
   EXPECT_TRUE(first.tree.is_paused());  // the wipe to the table has begun
   pump([&] { return all_on_table(); });
 
-  const nlohmann::json& hands = first.match->dict["hands"];
-  EXPECT_EQ(second.match->dict["hands"], hands);
+  const nlohmann::json& hands = first.match->match_data["hands"];
+  EXPECT_EQ(second.match->match_data["hands"], hands);
   ASSERT_EQ(hands.size(), 4u);
   EXPECT_EQ(hands[0]["id"], first.session());
   EXPECT_EQ(hands[1]["id"], second.session());
@@ -382,8 +382,8 @@ TEST_F(LobbyScreenTest, OtherPlayersAreSeatedInTheOrderTheirReadyReachedTheHost)
   press(first.lobby().btn_ready());
   pump([&] { return all_on_table(); });
 
-  const nlohmann::json& hands = first.match->dict["hands"];
-  for (auto& peer : peers) EXPECT_EQ(peer->match->dict["hands"], hands);
+  const nlohmann::json& hands = first.match->match_data["hands"];
+  for (auto& peer : peers) EXPECT_EQ(peer->match->match_data["hands"], hands);
   EXPECT_EQ(hands[0]["id"], first.session());
   EXPECT_EQ(hands[1]["id"], others[0]->session());
   EXPECT_EQ(hands[2]["id"], others[1]->session());
@@ -416,10 +416,10 @@ TEST_F(LobbyScreenTest, AReadyAfterTheStartOnlyChangesTheRows) {
   press(second.lobby().btn_ready());
   pump([&] { return first.lobby().is_ready(second.session()); });
   press(first.lobby().btn_ready());
-  const nlohmann::json hands = first.match->dict["hands"];
+  const nlohmann::json hands = first.match->match_data["hands"];
   // A second press by the guest while the wipe runs reaches the host's lobby again.
   first.lobby().player_is_ready(second.session(), "Ready");
-  EXPECT_EQ(first.match->dict["hands"], hands);
+  EXPECT_EQ(first.match->match_data["hands"], hands);
   EXPECT_EQ(first.match->match_state(), MatchState::PLAYING);
 }
 
@@ -443,7 +443,7 @@ TEST_F(LobbyScreenTest, APlayerWhoLeftIsNeitherCountedNorSeated) {
   EXPECT_EQ(first.match->match_state(), MatchState::READY);
   press(stayer.lobby().btn_ready());
   pump([&] { return first.on(scene_paths::TABLE) && stayer.on(scene_paths::TABLE); });
-  const nlohmann::json& hands = first.match->dict["hands"];
+  const nlohmann::json& hands = first.match->match_data["hands"];
   EXPECT_EQ(hands[0]["id"], first.session());
   EXPECT_EQ(hands[1]["id"], stayer.session());
   EXPECT_EQ(hands[2]["id"], "_CPU_1");
@@ -514,7 +514,7 @@ TEST_F(LobbyScreenTest, ASeatListOfTheWrongShapeDoesNotOpenTheTable) {
   for (const auto& hands : bad)
     EXPECT_TRUE(peer.lobby().call_custom_rpc("transition_to_game", nlohmann::json::array({hands})));
   EXPECT_FALSE(peer.lobby().call_custom_rpc("transition_to_game", nlohmann::json::array()));
-  EXPECT_TRUE(peer.match->dict.empty());
+  EXPECT_TRUE(peer.match->match_data.empty());
   settle(150);
   EXPECT_TRUE(peer.on(scene_paths::MATCHMAKING));
   EXPECT_TRUE(log.contains("refused", LogLevel::ERROR));

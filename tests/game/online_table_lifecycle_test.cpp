@@ -12,8 +12,8 @@
 #include "game/online/online_match.hpp"
 #include "game/online/online_table_watch.hpp"
 #include "game/play/play_game.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/seat/hand_cpu_new.hpp"
 #include "tests/support/fake_nakama_server.hpp"
 #include "tests/support/online_table_peers.hpp"
 
@@ -39,7 +39,7 @@ struct OnlineTableLifecycleTest : ::testing::Test {
   }
   // Whether the computer now plays `seat` at `peer`'s table.
   static bool computer_plays(TablePeer& peer, const std::string& seat) {
-    for (HandCPUNew* cpu : peer.table()->hand_cpus)
+    for (CpuOpponent* cpu : peer.table()->hand_cpus)
       if (cpu->hand && cpu->hand->name() == seat) return true;
     return false;
   }
@@ -70,7 +70,7 @@ TEST_F(OnlineTableLifecycleTest, APlayerWhoLeavesIsPlayedOnByTheHostsComputer) {
   players.play(2.0);
   EXPECT_FALSE(log.contains("no table in group")) << "nothing of the old table runs on";
   EXPECT_EQ(leaver->match->match_state(), MatchState::LOBBY);
-  EXPECT_TRUE(leaver->match->dict.empty());
+  EXPECT_TRUE(leaver->match->match_data.empty());
 }
 
 TEST_F(OnlineTableLifecycleTest, ADroppedConnectionIsTakenOverAndTheDroppedTablePlaysOnAlone) {

@@ -49,7 +49,7 @@ TEST_F(PileTest, EachKindStartsWithItsDefaults) {
     EXPECT_EQ(c.pile->can_click, c.can_click);
     EXPECT_DOUBLE_EQ(c.pile->lay_offset, c.lay_offset);
     EXPECT_EQ(c.pile->last_pickable, c.last_pickable);
-    EXPECT_FALSE(c.pile->i_can_process);
+    EXPECT_FALSE(c.pile->pointer_enabled);
     EXPECT_TRUE(c.pile->can_lay);
     EXPECT_FALSE(c.pile->dealing_cards);
   }
@@ -289,7 +289,7 @@ TEST_F(PileTest, DraggedCardIsOfferedOnlyToPilesThePointerMayUse) {
   seat.wood[0]->_on_body_entered(&five);
   EXPECT_TRUE(manager->move_queue.empty());
 
-  seat.wood[0]->i_can_process = true;
+  seat.wood[0]->pointer_enabled = true;
   seat.wood[0]->_on_body_entered(&six);  // already on the pile
   seat.wood[0]->_on_body_entered(seat.node);
   EXPECT_TRUE(manager->move_queue.empty());
@@ -310,7 +310,7 @@ TEST_F(PileTest, PointerPressOnTheDealPileDeals) {
   seat.deal->_on_input_event(nullptr, press, Vec3(0.0), Vec3(0.0));
   EXPECT_TRUE(manager->move_queue.empty());  // not this player's pile yet
 
-  seat.deal->i_can_process = true;
+  seat.deal->pointer_enabled = true;
   seat.deal->_on_input_event(nullptr, release, Vec3(0.0), Vec3(0.0));
   EXPECT_TRUE(manager->move_queue.empty());
   seat.deal->_on_input_event(nullptr, press, Vec3(0.0), Vec3(0.0));

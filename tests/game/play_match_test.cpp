@@ -33,7 +33,7 @@ struct MatchTree : test::PlayTree {
 std::vector<std::string> deal_of(const PlayGame& table) {
   std::vector<std::string> deal;
   for (const Hand* hand : table.hand_nodes) {
-    std::string order = hand->hand_code + ":";
+    std::string order = hand->seed_text + ":";
     for (const CardBody* card : hand->cards) order += card->name() + ",";
     deal.push_back(order);
   }

@@ -12,18 +12,18 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/ui/button.hpp"
-#include "tests/support/table_fixture.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/round_end.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/seat/hand_cpu_new.hpp"
 #include "game/seat/seat_label.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
 #include "tests/game/play_test_tree.hpp"
+#include "tests/support/table_fixture.hpp"
 
 namespace vorlin {
 namespace {
@@ -35,7 +35,7 @@ class PlayRoundEnd : public ::testing::Test {
     table_ = &t_.open();
     // The opponents sit still (a step without a seat schedules no next one), so the piles
     // hold what the deal gave them until a test arranges them.
-    for (HandCPUNew* cpu : table_->hand_cpus) cpu->hand = nullptr;
+    for (CpuOpponent* cpu : table_->hand_cpus) cpu->hand = nullptr;
     t_.tree.advance(6.0);  // stacked, dealt, playing
     ASSERT_EQ(seat(0).score_pile->cards.size(), 10u);
     t_.tree.set_paused(true);
@@ -47,9 +47,7 @@ class PlayRoundEnd : public ::testing::Test {
   Hand& seat(size_t i) const { return *table_->hand_nodes[i]; }
 
   // Moves n cards from the top of one pile to the top of another, one by one.
-  static void shift(Pile& from, Pile& to, size_t n) {
-    from.move_top(n, to);
-  }
+  static void shift(Pile& from, Pile& to, size_t n) { from.move_top(n, to); }
 
   void end_round_for(size_t caller, double seconds = 20.0) {
     table_->round_over(table_->hand_nodes[caller]);
@@ -240,7 +238,7 @@ TEST(RoundEndResumed, NobodyPlaysOnAfterTheTally) {
     EXPECT_FALSE(hand->is_playing);
     EXPECT_FALSE(hand->pop_top_label->shown());
     EXPECT_FALSE(hand->reverse_label->shown());
-    EXPECT_FALSE(hand->deal_pile->i_can_process);
+    EXPECT_FALSE(hand->deal_pile->pointer_enabled);
     EXPECT_FALSE(hand->score_pile->count_label().visible());
   }
   EXPECT_FALSE(table.cursor_marker().can_process());

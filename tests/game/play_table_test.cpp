@@ -21,8 +21,8 @@
 #include "game/play/play_game.hpp"
 #include "game/play/play_scenes.hpp"
 #include "game/play/seating.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/seat/hand_cpu_new.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/pile.hpp"
@@ -85,11 +85,11 @@ TEST_P(PlayTableOnline, RotatesTheSeatsSoTheLocalSeatSitsNearest) {
     PlayGame& offline = plain.open();
     for (size_t i = 0; i < 4; ++i) places[i] = offline.hand_nodes[i]->global_position();
   }
-  t.match->dict = hands_list(ids);
+  t.match->match_data = hands_list(ids);
   t.match->my_session_id = c.local == 0 ? "host-session" : "second-session";
   t.match->my_peer_id = c.local == 0 ? OnlineMatch::host_peer_id : 2;
   if (c.local == 2) {  // this peer sits third: the list names it there
-    t.match->dict["hands"][2]["id"] = "third-session";
+    t.match->match_data["hands"][2]["id"] = "third-session";
     t.match->my_session_id = "third-session";
   }
   PlayGame& table = t.open();
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(LocalIndex, PlayTableOnline,
 
 TEST(PlayTable, OnlineHostBindsCpusToCpuSeatsAndShowsServer) {
   PlayTree t;
-  t.match->dict = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->match_data = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
   t.match->my_session_id = "host-session";
   t.match->my_peer_id = OnlineMatch::host_peer_id;
   PlayGame& table = t.open();
@@ -124,17 +124,17 @@ TEST(PlayTable, OnlineHostBindsCpusToCpuSeatsAndShowsServer) {
 
 TEST(PlayTable, OnlineGuestBindsNoCpuAndLeavesTheServerLabel) {
   PlayTree t;
-  t.match->dict = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->match_data = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
   t.match->my_session_id = "second-session";
   t.match->my_peer_id = 2;
   PlayGame& table = t.open();
   EXPECT_EQ(table.lbl_server().text(), "");
-  for (HandCPUNew* cpu : table.hand_cpus) EXPECT_EQ(cpu->hand, nullptr);
+  for (CpuOpponent* cpu : table.hand_cpus) EXPECT_EQ(cpu->hand, nullptr);
 }
 
 TEST(PlayTable, SeatListWithoutThisPeerLeavesEverySeatWithoutThePointer) {
   PlayTree t;
-  t.match->dict = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
+  t.match->match_data = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
   t.match->my_session_id = "somebody-else";
   PlayGame& table = t.open();
   EXPECT_FALSE(table.local_index);
@@ -143,7 +143,7 @@ TEST(PlayTable, SeatListWithoutThisPeerLeavesEverySeatWithoutThePointer) {
 
 TEST(PlayTable, UnusableSeatListIsReportedAndTheTableOpensOffline) {
   PlayTree t;
-  t.match->dict = {{"hands", nlohmann::json::array({{{"seed", "x"}, {"id", "a"}}})}};
+  t.match->match_data = {{"hands", nlohmann::json::array({{{"seed", "x"}, {"id", "a"}}})}};
   LogCapture log;
   PlayGame& table = t.open();
   EXPECT_TRUE(log.contains("\"hands\"", LogLevel::ERROR));
@@ -230,7 +230,7 @@ TEST(PlayTable, OpeningPlaysReadyThenGo) {
 
 TEST(PlayTable, RestartFromAnOnlineTableOpensAFreshOfflineTable) {
   PlayTree t;
-  t.match->dict = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->match_data = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
   t.match->my_session_id = "second-session";
   t.match->my_peer_id = 2;
   PlayGame& old_table = t.open();
@@ -238,7 +238,7 @@ TEST(PlayTable, RestartFromAnOnlineTableOpensAFreshOfflineTable) {
   old_table.btn_pause().press();
   ASSERT_TRUE(old_table.btn_restart_game().press());
   EXPECT_FALSE(t.tree.is_paused());
-  EXPECT_TRUE(t.match->dict.empty());
+  EXPECT_TRUE(t.match->match_data.empty());
   t.tree.advance_frames(1);
   auto* table = dynamic_cast<PlayGame*>(t.tree.current_scene());
   ASSERT_NE(table, nullptr);
@@ -256,20 +256,20 @@ TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
     splash_built = true;
     return std::make_unique<Node>("splash_starter");
   });
-  t.match->dict = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
+  t.match->match_data = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
   PlayGame& table = t.open();
   table.btn_pause().press();
   ASSERT_TRUE(table.btn_back_to_start().press());
-  EXPECT_TRUE(t.match->dict.empty());
+  EXPECT_TRUE(t.match->match_data.empty());
   EXPECT_FALSE(t.tree.is_paused());
   t.tree.advance_frames(1);
   EXPECT_TRUE(splash_built);
 
   splash_built = false;
-  t.match->dict = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
+  t.match->match_data = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
   PlayGame& second = t.open();
   ASSERT_TRUE(second.main_button().press());
-  EXPECT_TRUE(t.match->dict.empty());
+  EXPECT_TRUE(t.match->match_data.empty());
   EXPECT_TRUE(t.tree.is_paused());  // the wipe covers the screen first
   t.tree.advance(PlayGame::LEAVING_WIPE + 0.1);
   EXPECT_TRUE(splash_built);

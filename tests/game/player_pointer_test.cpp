@@ -31,7 +31,7 @@ class PlayerPointerTest : public ::testing::Test {
     camera->set_position(hand->global_position() + Vec3(0.0, 8.0, 0.0));
     camera->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
     camera->make_current();
-    for (Pile* pile : hand->all_piles()) pile->i_can_process = true;
+    for (Pile* pile : hand->all_piles()) pile->pointer_enabled = true;
     wood1 = hand->wood_piles[0];
     wood2 = hand->wood_piles[1];
   }
@@ -254,13 +254,13 @@ TEST_F(PlayerPointerTest, TheSeatSwitchesThePointerOffWhileItIsNotPlaying) {
   stack(*wood1, {&red5});
   t.frame();
 
-  hand->state_chart().send_event("no");
+  hand->state_chart().send_event("play_locked");
   press(screen_of(red5.global_position()));
   t.frame(3);
   EXPECT_FALSE(marker->last_event.has_value()) << "a press made while off is lost";
   EXPECT_FALSE(marker->dragging);
 
-  hand->state_chart().send_event("yes");
+  hand->state_chart().send_event("play_open");
   t.tree.set_paused(true);
   press(screen_of(red5.global_position()));
   t.frame(3);

@@ -25,7 +25,7 @@
 #include "game/flow/scene_registry.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/sample/background_replacement.hpp"
-#include "game/sample/color_background_image_thing.hpp"
+#include "game/sample/color_sample_screen.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/confirm_dialog.hpp"
 #include "tests/support/scoped_env.hpp"
@@ -41,7 +41,7 @@ const Color CLEAR{0, 0, 0, 0};
 const Color GREY = Color::hex("808080");
 const Color GREEN{0, 1, 0, 1};
 const Color RED{1, 0, 0, 1};
-const Color HONEYDEW = ColorBackgroundImageThing::CAPTURE_SENTINEL;
+const Color HONEYDEW = ColorSampleScreen::CAPTURE_SENTINEL;
 const Color VIEW_BACKGROUND = Color::hex("2b3a4a");
 const Color BOX_COLOR = Color::hex("e07a2e");
 
@@ -146,7 +146,7 @@ using test::ScopedEnv;
 
 // A view of the tree's size: the background with a square of the box's colour wherever the
 // screen's camera shows the box, as the renderer would give it.
-Image fake_view(SceneTree& tree, const ColorBackgroundImageThing& screen) {
+Image fake_view(SceneTree& tree, const ColorSampleScreen& screen) {
   const Vec2 size = tree.viewport_size();
   Image view(static_cast<int>(size.x), static_cast<int>(size.y), VIEW_BACKGROUND);
   const Vec2 centre = screen.camera().unproject_position(screen.box().global_position());
@@ -172,13 +172,13 @@ class SampleScreenTest : public ::testing::Test {
   // Opens the screen; with `window` its capture reads the fake view, otherwise it is headless.
   void open(bool window = true) {
     tree_.register_scene(std::string(scene_paths::SAMPLE), [this, window](SceneTree&) {
-      ColorBackgroundImageThing::ViewCapture capture;
+      ColorSampleScreen::ViewCapture capture;
       if (window)
         capture = [this](SceneTree& tree) {
           ++captures_;
           return fake_view(tree, *screen_);
         };
-      auto screen = std::make_unique<ColorBackgroundImageThing>(capture);
+      auto screen = std::make_unique<ColorSampleScreen>(capture);
       screen_ = screen.get();
       return screen;
     });
@@ -200,7 +200,7 @@ class SampleScreenTest : public ::testing::Test {
   fs::path dir_;
   ScopedEnv data_env_;
   SceneTree tree_;
-  ColorBackgroundImageThing* screen_ = nullptr;
+  ColorSampleScreen* screen_ = nullptr;
   int captures_ = 0;
 };
 

@@ -83,7 +83,7 @@ inline CardBody& add_card(Hand& hand, Colour colour, int value) {
   auto card = std::make_unique<CardBody>("c" + std::to_string(number));
   card->curr_idx_x = number / CardIdentity::y_idx_len;
   card->curr_idx_y = number % CardIdentity::y_idx_len;
-  card->back_idx = hand.back_index;
+  card->back_idx = hand.seat_number;
   card->cursor = hand.cursor;
   card->deal_pile_active = hand.deal_pile_active;
   auto& added = static_cast<CardBody&>(hand.add_child(std::move(card)));

@@ -21,7 +21,7 @@
 #include "game/help/how_to_play_panel.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
-#include "game/seat/hand_cpu_new.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/settings/settings_panel.hpp"
 #include "game/shell/confirm_dialog.hpp"
 #include "game/shell/window_watcher.hpp"

@@ -19,8 +19,8 @@
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/seat/hand_cpu_new.hpp"
 #include "tests/support/online_table_peers.hpp"
 
 using namespace vorlin;
@@ -89,12 +89,12 @@ TEST_F(RealServerTest, TwoThreeAndFourPlayersPlayTheSameTable) {
     ASSERT_TRUE(game.seat(count));
     std::vector<TablePeer*> tables;
     for (auto& peer : game.peers) tables.push_back(peer.get());
-    const nlohmann::json hands = game.host().match->dict["hands"];
+    const nlohmann::json hands = game.host().match->match_data["hands"];
     int cpu_seats = 0;
     for (const auto& entry : hands)
       cpu_seats += entry["id"].get<std::string>().starts_with("_CPU_");
     EXPECT_EQ(cpu_seats, 4 - count);
-    for (TablePeer* t : tables) EXPECT_EQ(t->match->dict["hands"], hands);
+    for (TablePeer* t : tables) EXPECT_EQ(t->match->match_data["hands"], hands);
     game.play(20.0);
     expect_same_tables(tables, cpu_seats > 0);
   }

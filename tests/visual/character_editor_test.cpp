@@ -15,7 +15,7 @@
 #include "engine/ui/option_button.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/character/character_editor.hpp"
-#include "game/character/new_vorlin_body.hpp"
+#include "game/character/player_character.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "tests/support/scoped_env.hpp"

@@ -40,7 +40,7 @@ TEST(OnlineBannerLook, TheLostMatchIsSaidAcrossTheTopOfTheTable) {
   nlohmann::json hands = nlohmann::json::array();
   for (const char* id : {"guest-session", "host-session", "_CPU_1", "_CPU_2"})
     hands.push_back({{"seed", std::string("seed-") + id}, {"id", id}});
-  match.dict = {{"hands", hands}};
+  match.match_data = {{"hands", hands}};
   match.my_session_id = "guest-session";
   match.my_peer_id = 2;
   register_play_scenes(tree);

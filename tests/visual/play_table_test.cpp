@@ -19,8 +19,8 @@
 #include "game/play/play_game.hpp"
 #include "game/play/play_scenes.hpp"
 #include "game/play/round_end.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/seat/hand_cpu_new.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
@@ -97,7 +97,7 @@ class PlayTableLook : public ::testing::Test {
 
   // Past the deal, with the opponents held still so the piles show the opening layout.
   void deal() {
-    for (HandCPUNew* cpu : table_->hand_cpus) cpu->hand = nullptr;
+    for (CpuOpponent* cpu : table_->hand_cpus) cpu->hand = nullptr;
     tree_.advance(7.0);
   }
 

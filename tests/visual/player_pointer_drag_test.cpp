@@ -47,7 +47,7 @@ class PlayerPointerDragTest : public ::testing::Test {
     camera_->set_position(hand_->global_position() + Vec3(0.0, 5.5, 4.2));
     camera_->look_at(hand_->global_position() + Vec3(0.0, 0.0, -0.3));
     camera_->make_current();
-    for (Pile* pile : hand_->all_piles()) pile->i_can_process = true;
+    for (Pile* pile : hand_->all_piles()) pile->pointer_enabled = true;
   }
 
   void TearDown() override {

@@ -17,7 +17,7 @@
 #include "engine/ui/texture_rect.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
-#include "game/sample/color_background_image_thing.hpp"
+#include "game/sample/color_sample_screen.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/visual/test_window.hpp"
 
@@ -41,7 +41,7 @@ class SampleScreenLook : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     tree_.register_scene(std::string(scene_paths::SAMPLE),
-                         [](SceneTree&) { return std::make_unique<ColorBackgroundImageThing>(); });
+                         [](SceneTree&) { return std::make_unique<ColorSampleScreen>(); });
   }
 
   void TearDown() override {
@@ -75,7 +75,7 @@ TEST_F(SampleScreenLook, FirstVisitSavesTheCapturedBoxAndShowsItRecoloured) {
   ASSERT_FALSE(fs::exists(PlayerPrefs::avatar_path()));
   tree_.change_scene(std::string(scene_paths::SAMPLE));
   tree_.advance_frames(3);
-  auto* screen = dynamic_cast<ColorBackgroundImageThing*>(tree_.current_scene());
+  auto* screen = dynamic_cast<ColorSampleScreen*>(tree_.current_scene());
   ASSERT_NE(screen, nullptr);
 
   // The saved avatar: the view's background around the box is green, the lit box is not.

@@ -18,7 +18,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/character/character_editor.hpp"
-#include "game/character/new_vorlin_body.hpp"
+#include "game/character/player_character.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/help/how_to_play_panel.hpp"

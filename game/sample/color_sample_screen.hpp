@@ -24,7 +24,7 @@ class Label;
 class TextureRect;
 }  // namespace ui
 
-class ColorBackgroundImageThing : public ui::Control {
+class ColorSampleScreen : public ui::Control {
  public:
   static constexpr double TURN_DEGREES_PER_SECOND = 5.0;
   // The captured square around the box, and the picture shown and saved.
@@ -40,8 +40,8 @@ class ColorBackgroundImageThing : public ui::Control {
   using ViewCapture = std::function<Image(SceneTree&)>;
 
   // Without `capture`, the view comes from the tree's window, when it has one.
-  explicit ColorBackgroundImageThing(ViewCapture capture = {},
-                                     std::string name = "ColorBackgroundImageThing");
+  explicit ColorSampleScreen(ViewCapture capture = {},
+                             std::string name = "ColorBackgroundImageThing");
 
   // The colour the background is painted with.
   Color new_color{0.0, 1.0, 0.0, 1.0};

@@ -1,4 +1,4 @@
-#include "game/seat/hand_cpu_new.hpp"
+#include "game/seat/cpu_opponent.hpp"
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
@@ -19,18 +19,18 @@ constexpr std::string_view follow_top_if_move = "check_top_if_move";
 
 }  // namespace
 
-HandCPUNew::HandCPUNew(std::string name) : Node(std::move(name)) {}
+CpuOpponent::CpuOpponent(std::string name) : Node(std::move(name)) {}
 
-HandCPUNew::~HandCPUNew() = default;
+CpuOpponent::~CpuOpponent() = default;
 
-std::optional<double> HandCPUNew::time_to_next_step() const {
+std::optional<double> CpuOpponent::time_to_next_step() const {
   if (!step_timer_ || step_timer_->is_stopped()) return std::nullopt;
   return step_timer_->time_left();
 }
 
 // ---------------------------------------------------------------- the steps
 
-void HandCPUNew::add_cpu(double delay) {
+void CpuOpponent::add_cpu(double delay) {
   if (started_ || !hand || !is_inside_tree()) return;
   started_ = true;
   hand_life_ = hand->watch();
@@ -38,7 +38,7 @@ void HandCPUNew::add_cpu(double delay) {
 }
 
 // The timer follows this node's pause behaviour, so no step starts while the game is paused.
-void HandCPUNew::schedule_step(double seconds) {
+void CpuOpponent::schedule_step(double seconds) {
   step_timer_ = std::make_shared<Timer>(seconds, false, false, this);
   get_tree().adopt_timer(step_timer_);
   step_timer_->timeout.connect_once(*this, [this] { Task step = run_ai(); });
@@ -47,7 +47,7 @@ void HandCPUNew::schedule_step(double seconds) {
 // A step's own waits count into the step: the pause is drawn only when it has ended, so one
 // opponent never runs two steps at once. Waits inside a step stand still while the game is
 // paused, like everything else on the table.
-Task HandCPUNew::run_ai() {
+Task CpuOpponent::run_ai() {
   if (!hand_alive()) co_return;
   if (hand->is_playing) {
     if (!subsequent_moves.empty()) {
@@ -65,21 +65,21 @@ Task HandCPUNew::run_ai() {
   schedule_step(get_tree().rng().randf_range(process_min, process_max));
 }
 
-TaskOf<bool> HandCPUNew::run_check(std::string_view name) {
+TaskOf<bool> CpuOpponent::run_check(std::string_view name) {
   if (name == follow_score_pile) return check_score_pile();
   if (name == follow_top_if_move) return check_top_if_move();
   // Only this class fills the list; anything else there is a programming error.
-  log_error("HandCPUNew ", get_path(), ": no check named ", name);
+  log_error("CpuOpponent ", get_path(), ": no check named ", name);
   return check_nothing();
 }
 
-TaskOf<bool> HandCPUNew::check_nothing() {
+TaskOf<bool> CpuOpponent::check_nothing() {
   co_return false;
 }
 
 // ---------------------------------------------------------------- where a card can go
 
-std::optional<PileMovement> HandCPUNew::check_piles(const CardBody* card) const {
+std::optional<PileMovement> CpuOpponent::check_piles(const CardBody* card) const {
   const CenterPlayMat* mat = center_mat;
   if (!mat && is_inside_tree())
     mat = dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::group));
@@ -94,11 +94,11 @@ std::optional<PileMovement> HandCPUNew::check_piles(const CardBody* card) const 
 
 // ---------------------------------------------------------------- the checks
 
-TaskOf<bool> HandCPUNew::check_score_pile() {
+TaskOf<bool> CpuOpponent::check_score_pile() {
   bool moved = false;
   CardBody* card = hand->get_top_of_scorepile();
   if (!card) {
-    log_info("Player ", hand->back_index, " declares victory!");
+    log_info("Player ", hand->seat_number, " declares victory!");
     hand->announce_game_over();
     moved = true;
   } else if (const std::optional<PileMovement> target = check_piles(card)) {
@@ -110,7 +110,7 @@ TaskOf<bool> HandCPUNew::check_score_pile() {
   co_return moved;
 }
 
-TaskOf<bool> HandCPUNew::check_wood_piles() {
+TaskOf<bool> CpuOpponent::check_wood_piles() {
   for (Pile* wood : hand->wood_piles) {
     CardBody* card = wood->top_card();
     if (!card) {
@@ -130,7 +130,7 @@ TaskOf<bool> HandCPUNew::check_wood_piles() {
   co_return false;
 }
 
-TaskOf<bool> HandCPUNew::check_deal_situation() {
+TaskOf<bool> CpuOpponent::check_deal_situation() {
   TaskOf<bool> top = check_top_if_move();
   const bool moved = co_await top;
   if (moved) {
@@ -140,7 +140,7 @@ TaskOf<bool> HandCPUNew::check_deal_situation() {
   co_return moved;
 }
 
-TaskOf<bool> HandCPUNew::check_top_if_move() {
+TaskOf<bool> CpuOpponent::check_top_if_move() {
   Pile& deal_pile = *hand->deal_pile;
   if (deal_pile.dealing_cards) {
     TimerAwait running_deal = wait(running_deal_wait);
@@ -169,7 +169,7 @@ TaskOf<bool> HandCPUNew::check_top_if_move() {
   co_return moved;
 }
 
-Task HandCPUNew::pop_top() {
+Task CpuOpponent::pop_top() {
   if (!hand->can_pop_top()) co_return;
   TimerAwait lead = wait(pop_top_lead);
   co_await lead;

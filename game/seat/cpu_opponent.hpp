@@ -21,26 +21,26 @@ class CenterPlayMat;
 class Hand;
 class Timer;
 
-class HandCPUNew : public Node {
+class CpuOpponent : public Node {
  public:
-  using Check = TaskOf<bool> (HandCPUNew::*)();
+  using Check = TaskOf<bool> (CpuOpponent::*)();
   // A running deal of the deal pile is given this long before the active pile is looked at.
   static constexpr double running_deal_wait = 1.2;
   // Around a pop-top: before the record, and after it before the deal.
   static constexpr double pop_top_lead = 1.0;
   static constexpr double pop_top_settle = 1.5;
 
-  explicit HandCPUNew(std::string name = "HandCPU");
-  ~HandCPUNew() override;
+  explicit CpuOpponent(std::string name = "HandCPU");
+  ~CpuOpponent() override;
 
   // --- Settings ---
   Hand* hand = nullptr;  // set by the table before add_cpu
   CenterPlayMat* center_mat = nullptr;
 
   // --- State ---
-  const std::array<Check, 3> process_order{&HandCPUNew::check_score_pile,
-                                           &HandCPUNew::check_wood_piles,
-                                           &HandCPUNew::check_deal_situation};
+  const std::array<Check, 3> process_order{&CpuOpponent::check_score_pile,
+                                           &CpuOpponent::check_wood_piles,
+                                           &CpuOpponent::check_deal_situation};
   int current_process_index = 0;
   // Pending follow-up checks, first in first out: "check_score_pile", "check_top_if_move".
   std::deque<std::string> subsequent_moves;

@@ -26,11 +26,11 @@ class OptionButton;
 class Panel;
 }  // namespace ui
 
-class NewVorlinBody : public Node3D {
+class PlayerCharacter : public Node3D {
  public:
   static constexpr double WIPE_SECONDS = 2.0;
 
-  explicit NewVorlinBody(std::string name = "new_vorlin_body");
+  explicit PlayerCharacter(std::string name = "new_vorlin_body");
 
   // The chosen look and animation.
   std::string head_piece = "AC01_Heart";
@@ -50,7 +50,7 @@ class NewVorlinBody : public Node3D {
   static const std::vector<std::string>& head_pieces();
   static const std::vector<std::string>& heads();
   static const std::vector<std::string>& eyes_pieces();
-  static const std::vector<std::string>& mounths();
+  static const std::vector<std::string>& mouths();
   static const std::vector<std::string>& bodies();
   static const std::vector<std::string>& animations();
 
@@ -99,7 +99,7 @@ class NewVorlinBody : public Node3D {
  private:
   // One dressable part: its field, catalogue and option list.
   struct Slot {
-    std::string NewVorlinBody::*field;
+    std::string PlayerCharacter::*field;
     const std::vector<std::string>& (*catalogue)();
     ui::OptionButton* list;
   };
@@ -113,7 +113,7 @@ class NewVorlinBody : public Node3D {
   };
   Row add_option_row(ui::Control& list, const char* caption, const char* key,
                      const char* option_name);
-  ui::OptionButton* add_slot(const Row& row, std::string NewVorlinBody::*field,
+  ui::OptionButton* add_slot(const Row& row, std::string PlayerCharacter::*field,
                              const std::vector<std::string>& (*catalogue)());
   ui::Button& add_button(ui::Control& parent, const std::string& name, const char* text);
   void fill_option_lists();

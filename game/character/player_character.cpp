@@ -1,4 +1,4 @@
-#include "game/character/new_vorlin_body.hpp"
+#include "game/character/player_character.hpp"
 
 #include "engine/anim/clip_player.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -25,33 +25,33 @@ constexpr double STEP_BUTTON_WIDTH = 36.0;
 
 }  // namespace
 
-NewVorlinBody::NewVorlinBody(std::string name) : Node3D(std::move(name)) {
+PlayerCharacter::PlayerCharacter(std::string name) : Node3D(std::move(name)) {
   build_figure();
   build_controls();
 }
 
-const std::vector<std::string>& NewVorlinBody::head_pieces() {
+const std::vector<std::string>& PlayerCharacter::head_pieces() {
   return character::head_pieces();
 }
-const std::vector<std::string>& NewVorlinBody::heads() {
+const std::vector<std::string>& PlayerCharacter::heads() {
   return character::heads();
 }
-const std::vector<std::string>& NewVorlinBody::eyes_pieces() {
+const std::vector<std::string>& PlayerCharacter::eyes_pieces() {
   return character::eyes_pieces();
 }
-const std::vector<std::string>& NewVorlinBody::mounths() {
-  return character::mounths();
+const std::vector<std::string>& PlayerCharacter::mouths() {
+  return character::mouths();
 }
-const std::vector<std::string>& NewVorlinBody::bodies() {
+const std::vector<std::string>& PlayerCharacter::bodies() {
   return character::bodies();
 }
-const std::vector<std::string>& NewVorlinBody::animations() {
+const std::vector<std::string>& PlayerCharacter::animations() {
   return character::animations();
 }
 
 // The clip player comes first among the children: the tree updates it before the skeleton, so
 // the pieces are posed from this frame's bones, never last frame's.
-void NewVorlinBody::build_figure() {
+void PlayerCharacter::build_figure() {
   clip_player_ = &add<ClipPlayer>("AnimationPlayer");
   auto& armature = add<Node3D>("Armature");
   auto& rig = armature.add<Node3D>("Rig");
@@ -63,7 +63,7 @@ void NewVorlinBody::build_figure() {
       *this, [this](const std::string& clip) { _on_clip_player_animation_finished(clip); });
 }
 
-void NewVorlinBody::build_controls() {
+void PlayerCharacter::build_controls() {
   controls_ = &add<ui::Panel>("Controls");
   controls_->place(ui::AnchorPreset::LEFT_WIDE, {PANEL_WIDTH, 0.0}, {10.0, 10.0});
   controls_->set_mouse_filter(ui::MouseFilter::STOP);
@@ -73,12 +73,12 @@ void NewVorlinBody::build_controls() {
   list.set_separation(5);
 
   opt_accessories_ = add_slot(add_option_row(list, "Accessory", "Accessory", "OptBtnAccessories"),
-                              &NewVorlinBody::head_piece, &character::head_pieces);
-  opt_eyes_ = add_slot(add_option_row(list, "Eyes", "Eyes", "OptBtnEyes"), &NewVorlinBody::eyes,
+                              &PlayerCharacter::head_piece, &character::head_pieces);
+  opt_eyes_ = add_slot(add_option_row(list, "Eyes", "Eyes", "OptBtnEyes"), &PlayerCharacter::eyes,
                        &character::eyes_pieces);
-  opt_head_ = add_slot(add_option_row(list, "Head", "Head", "OptBtnHead"), &NewVorlinBody::head,
+  opt_head_ = add_slot(add_option_row(list, "Head", "Head", "OptBtnHead"), &PlayerCharacter::head,
                        &character::heads);
-  opt_body_ = add_slot(add_option_row(list, "Body", "Body", "OptBtnBody"), &NewVorlinBody::body,
+  opt_body_ = add_slot(add_option_row(list, "Body", "Body", "OptBtnBody"), &PlayerCharacter::body,
                        &character::bodies);
 
   // The animation row steps through clips rather than pieces.
@@ -103,8 +103,8 @@ void NewVorlinBody::build_controls() {
   controls_->set_visible(show_controls);
 }
 
-NewVorlinBody::Row NewVorlinBody::add_option_row(ui::Control& list, const char* caption,
-                                                 const char* key, const char* option_name) {
+PlayerCharacter::Row PlayerCharacter::add_option_row(ui::Control& list, const char* caption,
+                                                     const char* key, const char* option_name) {
   auto& label = list.add<ui::Label>(std::string("Lbl") + key, caption);
   label.set_size({0, 20});
   label.set_color(Color::hex("e8eef5"));
@@ -125,8 +125,8 @@ NewVorlinBody::Row NewVorlinBody::add_option_row(ui::Control& list, const char* 
 }
 
 // The slots live on the heap, so the controls' handlers may hold on to them.
-ui::OptionButton* NewVorlinBody::add_slot(const Row& row, std::string NewVorlinBody::*field,
-                                          const std::vector<std::string>& (*catalogue)()) {
+ui::OptionButton* PlayerCharacter::add_slot(const Row& row, std::string PlayerCharacter::*field,
+                                            const std::vector<std::string>& (*catalogue)()) {
   slots_.push_back(std::make_unique<Slot>(Slot{field, catalogue, row.options}));
   Slot& slot = *slots_.back();
   row.previous->pressed.connect(*this, [this, &slot] { _on_slot_previous(slot); });
@@ -136,17 +136,17 @@ ui::OptionButton* NewVorlinBody::add_slot(const Row& row, std::string NewVorlinB
   return row.options;
 }
 
-ui::Button& NewVorlinBody::add_button(ui::Control& parent, const std::string& name,
-                                      const char* text) {
+ui::Button& PlayerCharacter::add_button(ui::Control& parent, const std::string& name,
+                                        const char* text) {
   return parent.add<ui::Button>(name, text);
 }
 
-void NewVorlinBody::set_show_controls(bool show) {
+void PlayerCharacter::set_show_controls(bool show) {
   show_controls = show;
   controls_->set_visible(show);
 }
 
-void NewVorlinBody::ready() {
+void PlayerCharacter::ready() {
   if (auto* changer = get_tree().find_singleton<Changer>()) changer->In(WIPE_SECONDS);
   controls_->set_visible(show_controls);
   chk_loop_->set_pressed(checked);
@@ -154,7 +154,7 @@ void NewVorlinBody::ready() {
   fill_option_lists();
 }
 
-void NewVorlinBody::restore_from_prefs() {
+void PlayerCharacter::restore_from_prefs() {
   auto* prefs = get_tree().find_singleton<PlayerPrefs>();
   if (prefs) apply_stored_look(prefs->get_pref("player_character", nlohmann::json::array()));
   update_meshes();
@@ -164,13 +164,13 @@ void NewVorlinBody::restore_from_prefs() {
     set_anim_play(curr_anim);
 }
 
-void NewVorlinBody::apply_stored_look(const nlohmann::json& stored) {
+void PlayerCharacter::apply_stored_look(const nlohmann::json& stored) {
   if (stored.is_array() && stored.empty()) return;
-  std::string NewVorlinBody::*const fields[] = {&NewVorlinBody::head_piece, &NewVorlinBody::head,
-                                                &NewVorlinBody::eyes, &NewVorlinBody::mouth,
-                                                &NewVorlinBody::body};
+  std::string PlayerCharacter::*const fields[] = {&PlayerCharacter::head_piece,
+                                                  &PlayerCharacter::head, &PlayerCharacter::eyes,
+                                                  &PlayerCharacter::mouth, &PlayerCharacter::body};
   const std::vector<std::string>& (*const catalogues[])() = {
-      &character::head_pieces, &character::heads, &character::eyes_pieces, &character::mounths,
+      &character::head_pieces, &character::heads, &character::eyes_pieces, &character::mouths,
       &character::bodies};
   if (!stored.is_array() || stored.size() != 5) {
     log_error("The stored character look is not a list of five pieces (", stored.dump(),
@@ -188,7 +188,7 @@ void NewVorlinBody::apply_stored_look(const nlohmann::json& stored) {
   }
 }
 
-void NewVorlinBody::apply_stored_anim(const nlohmann::json& stored) {
+void PlayerCharacter::apply_stored_anim(const nlohmann::json& stored) {
   if (stored.is_string() &&
       character::contains(character::animations(), stored.get<std::string>())) {
     set_anim_play(stored.get<std::string>());
@@ -199,7 +199,7 @@ void NewVorlinBody::apply_stored_anim(const nlohmann::json& stored) {
   set_anim_play(curr_anim);
 }
 
-void NewVorlinBody::fill_option_lists() {
+void PlayerCharacter::fill_option_lists() {
   auto fill = [](ui::OptionButton& list, const std::vector<std::string>& names,
                  const std::string& current) {
     list.clear();
@@ -213,7 +213,7 @@ void NewVorlinBody::fill_option_lists() {
   fill(*opt_body_, character::bodies(), body);
 }
 
-void NewVorlinBody::update_meshes(std::span<const std::string> body_pieces) {
+void PlayerCharacter::update_meshes(std::span<const std::string> body_pieces) {
   if (!body_pieces.empty()) {
     if (body_pieces.size() < 5) {
       log_error("A character look needs five pieces, got ", body_pieces.size(),
@@ -235,11 +235,11 @@ void NewVorlinBody::update_meshes(std::span<const std::string> body_pieces) {
   skeleton_->pose_pieces();
 }
 
-std::vector<std::string> NewVorlinBody::get_full_body() const {
+std::vector<std::string> PlayerCharacter::get_full_body() const {
   return {head_piece, head, eyes, mouth, body};
 }
 
-void NewVorlinBody::set_anim_play(const std::string& anim) {
+void PlayerCharacter::set_anim_play(const std::string& anim) {
   curr_anim = anim;
   clip_player_->play(curr_anim);
   checked = true;
@@ -248,37 +248,37 @@ void NewVorlinBody::set_anim_play(const std::string& anim) {
     opt_anim_->select(character::index_of(character::animations(), curr_anim));
 }
 
-std::string NewVorlinBody::next_item(std::span<const std::string> arr, const std::string& curr_val,
-                                     ui::OptionButton& opt_btn) {
+std::string PlayerCharacter::next_item(std::span<const std::string> arr,
+                                       const std::string& curr_val, ui::OptionButton& opt_btn) {
   std::string next = character::next_in(arr, curr_val);
   opt_btn.select(character::index_of(arr, next));
   return next;
 }
 
-std::string NewVorlinBody::previous_item(std::span<const std::string> arr,
-                                         const std::string& curr_val, ui::OptionButton& opt_btn) {
+std::string PlayerCharacter::previous_item(std::span<const std::string> arr,
+                                           const std::string& curr_val, ui::OptionButton& opt_btn) {
   std::string previous = character::previous_in(arr, curr_val);
   opt_btn.select(character::index_of(arr, previous));
   return previous;
 }
 
-void NewVorlinBody::set_look(std::span<const std::string> look, const std::string& anim) {
+void PlayerCharacter::set_look(std::span<const std::string> look, const std::string& anim) {
   update_meshes(look);
   for (const auto& slot : slots_)
     slot->list->select(character::index_of(slot->catalogue(), this->*slot->field));
   if (anim != curr_anim) set_anim_play(anim);
 }
 
-void NewVorlinBody::replay() {
+void PlayerCharacter::replay() {
   clip_player_->play(curr_anim);
 }
 
-void NewVorlinBody::play_current() {
+void PlayerCharacter::play_current() {
   clip_player_->stop();
   clip_player_->play(curr_anim);
 }
 
-void NewVorlinBody::shrink(Node* parent) {
+void PlayerCharacter::shrink(Node* parent) {
   Node& from = parent ? *parent : static_cast<Node&>(*skeleton_);
   for (const auto& child : from.children()) {
     const Node3D* node = child->as_node3d();
@@ -290,48 +290,48 @@ void NewVorlinBody::shrink(Node* parent) {
   }
 }
 
-void NewVorlinBody::_on_slot_next(Slot& slot) {
+void PlayerCharacter::_on_slot_next(Slot& slot) {
   this->*slot.field = next_item(slot.catalogue(), this->*slot.field, *slot.list);
   update_meshes();
 }
 
-void NewVorlinBody::_on_slot_previous(Slot& slot) {
+void PlayerCharacter::_on_slot_previous(Slot& slot) {
   this->*slot.field = previous_item(slot.catalogue(), this->*slot.field, *slot.list);
   update_meshes();
 }
 
-void NewVorlinBody::_on_slot_item_selected(Slot& slot, int index) {
+void PlayerCharacter::_on_slot_item_selected(Slot& slot, int index) {
   const auto& names = slot.catalogue();
   if (index < 0 || index >= static_cast<int>(names.size())) return;
   this->*slot.field = names[static_cast<size_t>(index)];
   update_meshes();
 }
 
-void NewVorlinBody::_on_anim_step(bool forward) {
+void PlayerCharacter::_on_anim_step(bool forward) {
   const auto& clips = character::animations();
   curr_anim = forward ? next_item(clips, curr_anim, *opt_anim_)
                       : previous_item(clips, curr_anim, *opt_anim_);
   clip_player_->play(curr_anim);
 }
 
-void NewVorlinBody::_on_opt_btn_anim_item_selected(int index) {
+void PlayerCharacter::_on_opt_btn_anim_item_selected(int index) {
   const auto& clips = character::animations();
   if (index < 0 || index >= static_cast<int>(clips.size())) return;
   curr_anim = clips[static_cast<size_t>(index)];
   clip_player_->play(curr_anim);
 }
 
-void NewVorlinBody::_on_btn_restart_pressed() {
+void PlayerCharacter::_on_btn_restart_pressed() {
   play_current();
 }
 
-void NewVorlinBody::_on_chk_loop_toggled(bool pressed) {
+void PlayerCharacter::_on_chk_loop_toggled(bool pressed) {
   clip_player_->stop();
   checked = pressed;
   clip_player_->play(curr_anim);
 }
 
-void NewVorlinBody::_on_clip_player_animation_finished(const std::string& /*clip*/) {
+void PlayerCharacter::_on_clip_player_animation_finished(const std::string& /*clip*/) {
   if (checked) replay();
 }
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/io/log.hpp"
-#include "game/seat/hand_cpu_new.hpp"
+#include "game/seat/cpu_opponent.hpp"
 #include "tests/game/seat_test_table.hpp"
 
 using namespace vorlin;
@@ -22,7 +22,7 @@ namespace {
 // A CPU seat (seat 2, no pointer) with its opponent bound but not started.
 class HandCpuTest : public ::testing::Test {
  protected:
-  HandCpuTest() : hand(t.add_hand(2)), cpu(t.hands->add<HandCPUNew>("HandCPU2")) {
+  HandCpuTest() : hand(t.add_hand(2)), cpu(t.hands->add<CpuOpponent>("HandCPU2")) {
     cpu.hand = &hand;
     cpu.center_mat = t.mat;
   }
@@ -49,7 +49,7 @@ class HandCpuTest : public ::testing::Test {
 
   SeatTable t;
   Hand& hand;
-  HandCPUNew& cpu;
+  CpuOpponent& cpu;
 };
 
 TEST_F(HandCpuTest, FirstStepComesThreeSecondsAfterStartAndWaitsForTheDeal) {
@@ -76,7 +76,7 @@ TEST_F(HandCpuTest, FirstStepComesThreeSecondsAfterStartAndWaitsForTheDeal) {
 }
 
 TEST_F(HandCpuTest, AnOpponentWithoutASeatNeverStarts) {
-  HandCPUNew& idle = t.hands->add<HandCPUNew>("HandCPU1");
+  CpuOpponent& idle = t.hands->add<CpuOpponent>("HandCPU1");
   idle.add_cpu();
   EXPECT_FALSE(idle.is_started());
   EXPECT_FALSE(idle.time_to_next_step().has_value());
@@ -96,7 +96,7 @@ TEST_F(HandCpuTest, TargetSearchPrefersTheNextZeroThenOpenZeroPilesThenWoodPiles
 
   // Open the first zero pile with the blue 0: the blue 1 goes there before any wood pile.
   stack(*t.mat->piles[0], {&blue0});
-  t.mat->increment_value(1);
+  t.mat->open_next_zero_pile();
   auto one = cpu.check_piles(&blue1);
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->pile, t.mat->piles[0]);
@@ -375,21 +375,21 @@ struct CpuTable {
     t.table->pause_on_round_over = true;
     for (int n = 1; n <= 4; ++n) {
       Hand& hand = t.add_hand(n);
-      auto& cpu = t.hands->add<HandCPUNew>("HandCPU" + std::to_string(n));
+      auto& cpu = t.hands->add<CpuOpponent>("HandCPU" + std::to_string(n));
       cpu.hand = &hand;
       cpu.center_mat = t.mat;
       seats.push_back(&hand);
       cpus.push_back(&cpu);
     }
     t.open();
-    for (HandCPUNew* cpu : cpus) cpu->add_cpu();
+    for (CpuOpponent* cpu : cpus) cpu->add_cpu();
   }
 
   bool round_over() const { return !t.table->round_over_seats.empty(); }
 
   SeatTable t;
   std::vector<Hand*> seats;
-  std::vector<HandCPUNew*> cpus;
+  std::vector<CpuOpponent*> cpus;
 };
 
 }  // namespace

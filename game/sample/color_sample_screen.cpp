@@ -1,4 +1,4 @@
-#include "game/sample/color_background_image_thing.hpp"
+#include "game/sample/color_sample_screen.hpp"
 
 #include <cmath>
 #include <filesystem>
@@ -54,7 +54,7 @@ bool avatar_exists() {
 
 }  // namespace
 
-ColorBackgroundImageThing::ColorBackgroundImageThing(ViewCapture capture, std::string name)
+ColorSampleScreen::ColorSampleScreen(ViewCapture capture, std::string name)
     : Control(std::move(name)),
       capture_(capture ? std::move(capture) : ViewCapture(capture_window_view)) {
   place(ui::AnchorPreset::FULL_RECT);
@@ -63,7 +63,7 @@ ColorBackgroundImageThing::ColorBackgroundImageThing(ViewCapture capture, std::s
   set_process(true);
 }
 
-void ColorBackgroundImageThing::build_view() {
+void ColorSampleScreen::build_view() {
   auto& env = add<WorldEnvironment>();
   env.background_color = Color::hex("2b3a4a");
   env.ambient_energy = 0.45;
@@ -81,7 +81,7 @@ void ColorBackgroundImageThing::build_view() {
   box_->set_rotation({0.0, BOX_START_TURN, 0.0});
 }
 
-void ColorBackgroundImageThing::build_panel() {
+void ColorSampleScreen::build_panel() {
   auto& panel = add<ui::Panel>("Panel");
   panel.place(ui::AnchorPreset::RIGHT_WIDE, {PANEL_WIDTH, 0.0});
 
@@ -122,14 +122,13 @@ void ColorBackgroundImageThing::build_panel() {
   });
 }
 
-ui::Button& ColorBackgroundImageThing::add_button(Control& list, const char* name,
-                                                  const char* text) {
+ui::Button& ColorSampleScreen::add_button(Control& list, const char* name, const char* text) {
   auto& button = list.add<ui::Button>(name, text);
   button.set_size({0, 36});
   return button;
 }
 
-void ColorBackgroundImageThing::ready() {
+void ColorSampleScreen::ready() {
   camera_->make_current();
   color_picker_->set_color(new_color);
   show_color();
@@ -137,13 +136,13 @@ void ColorBackgroundImageThing::ready() {
   recolor();
 }
 
-void ColorBackgroundImageThing::process(double dt) {
+void ColorSampleScreen::process(double dt) {
   Vec3 turn = box_->rotation();
   turn.y += TURN_DEGREES_PER_SECOND * std::numbers::pi / 180.0 * dt;
   box_->set_rotation(turn);
 }
 
-bool ColorBackgroundImageThing::take_image() {
+bool ColorSampleScreen::take_image() {
   const Image view = capture_(get_tree());
   if (view.empty()) {
     log_error(
@@ -171,7 +170,7 @@ bool ColorBackgroundImageThing::take_image() {
   return true;
 }
 
-bool ColorBackgroundImageThing::recolor() {
+bool ColorSampleScreen::recolor() {
   auto picture = Image::load_file(PlayerPrefs::avatar_path());
   if (!picture) {
     notify_player(get_tree(), "Your picture " + PlayerPrefs::avatar_path().string() +
@@ -185,21 +184,21 @@ bool ColorBackgroundImageThing::recolor() {
   return true;
 }
 
-void ColorBackgroundImageThing::show_picture(Image picture) {
+void ColorSampleScreen::show_picture(Image picture) {
   rect_take_image_->set_texture(Texture::from_image(std::move(picture), "sample picture"));
 }
 
-void ColorBackgroundImageThing::show_color() {
+void ColorSampleScreen::show_color() {
   lbl_curr_color_->set_background(new_color);
   lbl_curr_color_->set_text("Colour " + new_color.to_hex());
 }
 
-void ColorBackgroundImageThing::_on_color_picker_color_changed(Color color) {
+void ColorSampleScreen::_on_color_picker_color_changed(Color color) {
   new_color = color;
   show_color();
 }
 
-void ColorBackgroundImageThing::_on_btn_take_image_pressed() {
+void ColorSampleScreen::_on_btn_take_image_pressed() {
   // The player's own picture is never replaced without asking.
   if (avatar_exists()) {
     replace_dialog_->ask();
@@ -209,11 +208,11 @@ void ColorBackgroundImageThing::_on_btn_take_image_pressed() {
   recolor();
 }
 
-void ColorBackgroundImageThing::_on_btn_change_color_pressed() {
+void ColorSampleScreen::_on_btn_change_color_pressed() {
   recolor();
 }
 
-void ColorBackgroundImageThing::_on_btn_back_pressed() {
+void ColorSampleScreen::_on_btn_back_pressed() {
   get_tree().change_scene(std::string(scene_paths::MAIN_MENU));
 }
 
