@@ -20,6 +20,7 @@
 #include "game/play/table_digest.hpp"
 #include "game/play/table_invariants.hpp"
 #include "game/seat/hand.hpp"
+#include "game/seats.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 
@@ -208,9 +209,9 @@ void OnlineArena::step_every_peer() {
 
 void OnlineArena::open_tables(int number) {
   nlohmann::json hands = nlohmann::json::array();
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < SEAT_COUNT; ++k) {
     const std::string id = k < settings_.peers ? peers_[static_cast<size_t>(k)]->session
-                                               : "_CPU_" + std::to_string(k - settings_.peers + 1);
+                                               : cpu_seat_id(k - settings_.peers + 1);
     const std::string seed =
         settings_.seed + "/" + std::to_string(number) + "/" + std::to_string(k + 1);
     hands.push_back({{"seed", seed}, {"id", id}});

@@ -140,7 +140,7 @@ void CharacterEditor::build_overlay() {
 
 void CharacterEditor::ready() {
   camera_->make_current();
-  if (auto* changer = get_tree().find_singleton<Changer>()) changer->In(WIPE_SECONDS);
+  uncover_screen(get_tree(), WIPE_SECONDS);
   initial_position_ = camera_->unproject_position(character_->global_position());
   place_frame(initial_position_ + FRAME_FROM_ORIGIN);
   show_frame_position();
@@ -300,12 +300,7 @@ void CharacterEditor::_on_btn_home_pressed() {
 }
 
 void CharacterEditor::leave() {
-  SceneTree& tree = get_tree();
-  const std::string menu(scene_paths::MAIN_MENU);
-  if (auto* changer = tree.find_singleton<Changer>())
-    changer->Out(WIPE_SECONDS, menu);
-  else
-    tree.change_scene(menu);
+  wipe_to_scene(get_tree(), scene_paths::MAIN_MENU, WIPE_SECONDS);
 }
 
 }  // namespace vorlin

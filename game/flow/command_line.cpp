@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "game/game_info.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -96,8 +97,9 @@ CommandLine parse_command_line(std::span<char* const> args) {
     } else if (arg == "--peers") {
       if (auto text = value("a number")) {
         cl.peers = positive_number(*text);
-        if (!cl.peers || *cl.peers < 2 || *cl.peers > 4)
-          cl.error = "--peers: not a number from 2 to 4: " + std::string(*text);
+        if (!cl.peers || *cl.peers < 2 || *cl.peers > SEAT_COUNT)
+          cl.error = "--peers: not a number from 2 to " + std::to_string(SEAT_COUNT) + ": " +
+                     std::string(*text);
       }
     } else if (arg == "--delay" || arg == "--jitter") {
       cl.network_switches = true;

@@ -16,6 +16,7 @@
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
+#include "game/table/deck_size.hpp"
 
 namespace vorlin {
 
@@ -150,9 +151,9 @@ void EntryScreen::spawn_cards() {
   cards_.reserve(CARD_COUNT);
   for (int i = 0; i < CARD_COUNT; ++i) {
     auto card = std::make_unique<CardBody>("Card" + std::to_string(i));
-    card->curr_idx_x = static_cast<int>(rng.randi_range(0, 4));
-    card->curr_idx_y = static_cast<int>(rng.randi_range(0, 7));
-    card->back_idx = static_cast<int>(rng.randi_range(1, 4));
+    card->curr_idx_x = static_cast<int>(rng.randi_range(0, DECK_COLUMNS - 1));
+    card->curr_idx_y = static_cast<int>(rng.randi_range(0, DECK_ROWS - 1));
+    card->back_idx = static_cast<int>(rng.randi_range(1, SEAT_COUNT));
     const double x = rng.randf_range(-SPAWN_HALF_WIDTH, SPAWN_HALF_WIDTH);
     const double z = rng.randf_range(-SPAWN_HALF_WIDTH, SPAWN_HALF_WIDTH);
     const Vec3 start = card->position();
@@ -189,13 +190,7 @@ Task EntryScreen::lead_on() {
   clip_player_->queue(MOVE_LOGO_START);
   Signal<std::string>& clip_finished = clip_player_->finished_awaitable();
   co_await clip_finished;
-  SceneTree& tree = get_tree();
-  const std::string menu(scene_paths::MAIN_MENU);
-  if (auto* changer = tree.find_singleton<Changer>()) {
-    changer->Out(MENU_WIPE_SECONDS, menu);
-  } else {
-    tree.change_scene(menu);
-  }
+  wipe_to_scene(get_tree(), scene_paths::MAIN_MENU, MENU_WIPE_SECONDS);
 }
 
 }  // namespace vorlin

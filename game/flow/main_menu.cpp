@@ -229,7 +229,7 @@ void MainMenu::ready() {
   offer(*btn_ai_, scene_paths::TABLE);
   offer(*btn_character_editor_, scene_paths::CHARACTER_EDITOR);
   offer(*btn_sample_, scene_paths::SAMPLE);
-  if (auto* changer = get_tree().find_singleton<Changer>()) changer->In(WIPE_SECONDS);
+  uncover_screen(get_tree(), WIPE_SECONDS);
 }
 
 void MainMenu::offer(ui::Button& button, std::string_view scene) {
@@ -239,13 +239,7 @@ void MainMenu::offer(ui::Button& button, std::string_view scene) {
 }
 
 void MainMenu::wipe_to(std::string_view scene) {
-  SceneTree& tree = get_tree();
-  const std::string path(scene);
-  if (auto* changer = tree.find_singleton<Changer>()) {
-    changer->Out(WIPE_SECONDS, path);
-  } else {
-    tree.change_scene(path);
-  }
+  wipe_to_scene(get_tree(), scene, WIPE_SECONDS);
 }
 
 void MainMenu::_on_btn_online_pressed() {

@@ -173,12 +173,7 @@ void LobbyPanel::transition_to_game(const nlohmann::json& hands) {
   OnlineMatch* m = match();
   if (!m) return;
   m->match_data["hands"] = hands;
-  SceneTree& tree = get_tree();
-  const std::string table(scene_paths::TABLE);
-  if (auto* changer = tree.find_singleton<Changer>())
-    changer->Out(WIPE_SECONDS, table);
-  else
-    tree.change_scene(table);
+  wipe_to_scene(get_tree(), scene_paths::TABLE, WIPE_SECONDS);
 }
 
 }  // namespace vorlin

@@ -252,11 +252,7 @@ void MatchmakingScreen::_on_btn_back_button_up() {
   if (auto* match = tree.find_singleton<OnlineMatch>();
       match && match->match_mode() != MatchMode::NONE)
     match->leave();
-  const std::string menu(scene_paths::MAIN_MENU);
-  if (auto* changer = tree.find_singleton<Changer>())
-    changer->Out(WIPE_SECONDS, menu);
-  else
-    tree.change_scene(menu);
+  wipe_to_scene(tree, scene_paths::MAIN_MENU, WIPE_SECONDS);
 }
 
 }  // namespace vorlin

@@ -8,6 +8,7 @@
 #include "engine/time/task.hpp"
 #include "engine/ui/control.hpp"
 #include "game/online/match_player.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -24,7 +25,7 @@ class MatchmakingScreen : public ui::Control {
  public:
   static constexpr double WIPE_SECONDS = 2.0;
   static constexpr int MIN_PLAYERS = 2;
-  static constexpr int MAX_PLAYERS = 4;
+  static constexpr int MAX_PLAYERS = SEAT_COUNT;
 
   explicit MatchmakingScreen(std::string name = "matchmaking");
 

@@ -27,11 +27,7 @@ nlohmann::json draw_seat_list(RandomNumberGenerator& rng, const std::string& hos
     }
     seat(id);
   }
-  for (int cpu = 1; static_cast<int>(hands.size()) < SEAT_COUNT; ++cpu) {
-    std::string id(CPU_SEAT_PREFIX);
-    id += std::to_string(cpu);
-    seat(id);
-  }
+  for (int cpu = 1; static_cast<int>(hands.size()) < SEAT_COUNT; ++cpu) seat(cpu_seat_id(cpu));
   return hands;
 }
 

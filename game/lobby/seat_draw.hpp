@@ -8,12 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/random.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
-inline constexpr int SEAT_COUNT = 4;
 inline constexpr int SEED_LENGTH = 8;
-inline constexpr const char* CPU_SEAT_PREFIX = "_CPU_";
 
 // The list "hands": four objects with the texts "seed" and "id". Seeds are drawn from `rng` in
 // seat order. Players beyond the fourth seat are left out (a match holds at most four).

@@ -10,13 +10,12 @@
 #include "game/moves/round_over_listener.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
+#include "game/table/deck_size.hpp"
 #include "game/table/pile.hpp"
 
 namespace vorlin {
 
 namespace {
-
-constexpr size_t cards_per_deal = 3;
 
 // "seat X's move 4 (PILE_MOVE)": enough to find a record in the log.
 std::string describe(const MoveStamp& record) {
@@ -45,7 +44,7 @@ void recalculate(Pile* first, Pile* second) {
 int turn_deal_pile(Pile& deal_pile, Pile& active) {
   if (deal_pile.cards.empty()) return 0;
   deal_pile.toggle_pop_top.emit(false);
-  const std::vector<CardBody*> moved = deal_pile.move_top(cards_per_deal, active);
+  const std::vector<CardBody*> moved = deal_pile.move_top(CARDS_PER_DEAL, active);
   for (size_t n = 0; n < moved.size(); ++n) moved[n]->deal(static_cast<int>(n));
   return static_cast<int>(moved.size());
 }
@@ -53,7 +52,7 @@ int turn_deal_pile(Pile& deal_pile, Pile& active) {
 // The reversal of a turn: exactly the cards it moved go back, in their former order.
 void take_back_turn(Pile& deal_pile, Pile& active, int count) {
   int height = static_cast<int>(deal_pile.cards.size());
-  const auto most = static_cast<size_t>(std::clamp(count, 0, static_cast<int>(cards_per_deal)));
+  const auto most = static_cast<size_t>(std::clamp(count, 0, CARDS_PER_DEAL));
   for (CardBody* card : active.move_top(most, deal_pile)) {
     Task flight = card->reverse_deal(deal_pile, height++);
   }
@@ -84,7 +83,7 @@ std::int64_t MoveManager::utc_seconds_of_day() {
 
 CenterPlayMat* MoveManager::center_mat() const {
   if (!is_inside_tree()) return nullptr;
-  return dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(group_center_mat));
+  return dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::group));
 }
 
 OnlineMatch* MoveManager::online_match() const {
@@ -92,8 +91,8 @@ OnlineMatch* MoveManager::online_match() const {
 }
 
 MoveManager::Role MoveManager::role() const {
-  const OnlineMatch* match = online_match();
-  if (!match || !match->is_online()) return Role::OFFLINE;
+  const OnlineMatch* match = is_inside_tree() ? online_table_match(get_tree()) : nullptr;
+  if (!match) return Role::OFFLINE;
   return match->is_network_server() ? Role::HOST : Role::GUEST;
 }
 
@@ -503,11 +502,12 @@ void MoveManager::apply_reverse(const MoveStamp& record, const MoveTargets& at) 
 }
 
 void MoveManager::end_round(Node* seat) {
-  Node* map = is_inside_tree() ? get_tree().get_first_node_in_group(group_game_map) : nullptr;
+  Node* map =
+      is_inside_tree() ? get_tree().get_first_node_in_group(RoundOverListener::group) : nullptr;
   if (auto* table = dynamic_cast<RoundOverListener*>(map))
     table->round_over(seat);
   else
-    log_error("MoveManager: no table in group \"", group_game_map, "\" to end the round");
+    log_error("MoveManager: no table in group \"", RoundOverListener::group, "\" to end the round");
 }
 
 }  // namespace vorlin

@@ -36,8 +36,6 @@ class MoveManager : public Node, public CustomRpcReceiver {
   // Seconds since midnight UTC, the stamp every handed-over record gets (shown, never compared).
   using Clock = std::function<std::int64_t()>;
 
-  static constexpr std::string_view group_center_mat = "center_mat";
-  static constexpr std::string_view group_game_map = "game_map";
   // A seat's record, from the peer that plays the seat to the host.
   static constexpr std::string_view propose_method = "add_online_process";
   // A record the host applied, from the host to every peer, with its place in the order.

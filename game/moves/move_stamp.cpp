@@ -4,6 +4,9 @@
 #include <iostream>
 #include <optional>
 
+#include "engine/io/json.hpp"
+#include "game/table/deck_size.hpp"
+
 namespace vorlin {
 
 namespace {
@@ -12,8 +15,6 @@ using nlohmann::json;
 
 // A day has 86400 seconds; 86400 itself is let through for a leap second.
 constexpr std::int64_t LAST_SECOND_OF_DAY = 86400;
-// A turn of the deal pile takes at most three cards.
-constexpr std::int64_t MOST_CARDS_TAKEN = 3;
 // Counters and table numbers stay well inside what a JSON number carries exactly.
 constexpr std::int64_t LARGEST_COUNT = (std::int64_t{1} << 53) - 1;
 
@@ -66,7 +67,7 @@ class DictReader {
   std::optional<std::int64_t> whole(const char* key, std::int64_t lowest, std::int64_t highest) {
     const json* value = find(key);
     if (!value) return std::nullopt;
-    std::optional<std::int64_t> number = whole_number(*value, lowest, highest);
+    std::optional<std::int64_t> number = json_integer_value(*value, lowest, highest);
     if (!number) {
       return refuse(
           key, *value,
@@ -76,28 +77,6 @@ class DictReader {
   }
 
  private:
-  static std::optional<std::int64_t> whole_number(const json& value, std::int64_t lowest,
-                                                  std::int64_t highest) {
-    if (value.is_number_unsigned()) {
-      const auto number = value.get<std::uint64_t>();
-      if (highest < 0 || number > std::uint64_t(highest)) return std::nullopt;
-      return std::int64_t(number);
-    }
-    if (value.is_number_integer()) {
-      const auto number = value.get<std::int64_t>();
-      if (number < lowest || number > highest) return std::nullopt;
-      return number;
-    }
-    if (value.is_number_float()) {
-      // Range first: converting a real outside the integer's range is undefined.
-      const double number = value.get<double>();
-      if (!(number >= double(lowest) && number <= double(highest))) return std::nullopt;
-      if (number != std::floor(number)) return std::nullopt;
-      return std::int64_t(number);
-    }
-    return std::nullopt;
-  }
-
   const json* find(const char* key) {
     if (failed()) return nullptr;
     const auto it = dict_.find(key);
@@ -152,7 +131,7 @@ MoveStampRef MoveStamp::from_dict(const json& d) {
   auto p = read.object("p");
   const auto mt = read.whole("mt", to_int(MoveType::PILE_MOVE), to_int(MoveType::NONE));
   const auto ib = read.flag("ib");
-  const auto ta = read.whole("ta", 0, MOST_CARDS_TAKEN);
+  const auto ta = read.whole("ta", 0, CARDS_PER_DEAL);
   const auto ir = read.flag("ir");
   const auto delay = read.real("d");
   const auto n = read.whole_or("n", 0, LARGEST_COUNT, 0);

@@ -2,12 +2,13 @@
 
 #include <string_view>
 
+#include "game/seats.hpp"
+
 namespace vorlin {
 
 namespace {
 
 constexpr int HOST_PEER_ID = 1;
-constexpr std::string_view CPU_MARK = "_CPU_";
 
 // The seat a move record was made for: its "c" member. A record without one is refused by
 // the move manager itself.
@@ -32,7 +33,7 @@ std::optional<std::string> refuse_unless_host(const Player& sender) {
 
 bool may_act_for_seat(const Player& sender, const std::string& seat) {
   if (seat == sender.session_id) return true;
-  return sender.peer_id == HOST_PEER_ID && seat.starts_with(CPU_MARK);
+  return sender.peer_id == HOST_PEER_ID && is_cpu_seat_id(seat);
 }
 
 std::optional<std::string> refuse_remote_call(const Node& /*target*/, const RemoteCall& call,

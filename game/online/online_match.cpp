@@ -475,4 +475,9 @@ void OnlineMatch::run_remote_call(const MatchData& data) {
               method);
 }
 
+OnlineMatch* online_table_match(const SceneTree& tree) {
+  auto* match = tree.find_singleton<OnlineMatch>();
+  return match && match->is_online() ? match : nullptr;
+}
+
 }  // namespace vorlin

@@ -25,6 +25,7 @@
 #include "engine/time/task.hpp"
 #include "game/online/match_player.hpp"
 #include "game/online/match_rpc_message.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -72,7 +73,7 @@ class OnlineMatch : public Node {
 
   // --- Settings ---
   int min_players = 2;
-  int max_players = 4;
+  int max_players = SEAT_COUNT;
   // How long matched players have to come into the match before they are dropped from it.
   double join_deadline_seconds = 20.0;
   // Only players whose builds carry the same text are matched.
@@ -194,5 +195,11 @@ class OnlineMatch : public Node {
   // worked for has gone in the meantime.
   std::uint64_t generation_ = 0;
 };
+
+// The coordinator while the table now shown plays online; none offline or without one.
+OnlineMatch* online_table_match(const SceneTree& tree);
+inline bool is_online_table(const SceneTree& tree) {
+  return online_table_match(tree) != nullptr;
+}
 
 }  // namespace vorlin

@@ -17,7 +17,7 @@ std::string fresh_seed_text() {
   return seed;
 }
 
-std::vector<size_t> leaders(const std::array<int, 4>& scores) {
+std::vector<size_t> leaders(const std::array<int, SEAT_COUNT>& scores) {
   const int best = *std::max_element(scores.begin(), scores.end());
   std::vector<size_t> top;
   for (size_t i = 0; i < scores.size(); ++i)

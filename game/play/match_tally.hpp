@@ -10,6 +10,7 @@
 
 #include "engine/core/node.hpp"
 #include "game/play/round_end.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -29,7 +30,7 @@ class MatchTally : public Node {
 
   // --- The match ---
   int round() const { return round_; }  // the round now being played, from 1
-  const std::array<int, 4>& totals() const { return totals_; }
+  const std::array<int, SEAT_COUNT>& totals() const { return totals_; }
   // The seat-list index of the match's winner: the one seat strictly ahead of the others once
   // a total has reached the target. None while the match goes on.
   std::optional<size_t> match_winner() const;
@@ -49,7 +50,7 @@ class MatchTally : public Node {
   std::string seed_text_;
   int deal_number_ = 0;
   int round_ = 0;
-  std::array<int, 4> totals_{};
+  std::array<int, SEAT_COUNT> totals_{};
   bool recorded_ = false;
   bool next_round_asked_ = false;
 };
@@ -58,6 +59,6 @@ class MatchTally : public Node {
 std::string fresh_seed_text();
 
 // The seat-list indices with the highest of `scores`, in order.
-std::vector<size_t> leaders(const std::array<int, 4>& scores);
+std::vector<size_t> leaders(const std::array<int, SEAT_COUNT>& scores);
 
 }  // namespace vorlin

@@ -134,7 +134,7 @@ void style_tally_labels(Portrait& portrait) {
 }  // namespace
 
 PlayGame::PlayGame(Options options) : Node3D("main"), options_(options) {
-  add_to_group(std::string(group));
+  add_to_group(std::string(RoundOverListener::group));
   set_process(true);
   build_scenery();
   build_seats();
@@ -144,11 +144,6 @@ PlayGame::PlayGame(Options options) : Node3D("main"), options_(options) {
 }
 
 PlayGame::~PlayGame() = default;
-
-bool PlayGame::is_online(const SceneTree& tree) {
-  const auto* match = tree.find_singleton<OnlineMatch>();
-  return match && match->is_online();
-}
 
 void PlayGame::build_scenery() {
   auto& env = add<WorldEnvironment>();
@@ -164,18 +159,17 @@ void PlayGame::build_scenery() {
   top.add_box({TABLE_SIZE.x / 2.0, 0.1, TABLE_SIZE.y / 2.0},
               {0.0, -0.1 - CardBody::height_size / 2.0, 0.0});
   center_mat_ = &static_cast<CenterPlayMat&>(add_child(CenterPlayMat::build()));
-  center_mat_->add_to_group(std::string(CenterPlayMat::group));
 }
 
 void PlayGame::build_seats() {
   auto& hands = add<Node3D>("Hands");
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < SEAT_COUNT; ++i) {
     auto& seat = hands.add<Hand>("Hand" + std::to_string(i + 1), i + 1);
     seat.set_position(SEATS[i].position);
     seat.set_rotation(SEATS[i].rotation);
     hand_nodes[i] = &seat;
   }
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < SEAT_COUNT; ++i) {
     auto& cpu = hands.add<CpuOpponent>("HandCPU" + std::to_string(i + 1));
     cpu.center_mat = center_mat_;
     hand_cpus[i] = &cpu;
@@ -454,8 +448,8 @@ bool PlayGame::call_custom_rpc(std::string_view method, const nlohmann::json& ar
 
 void PlayGame::send_digest() {
   round_digest_ = table_digest(*this);
-  auto* match = get_tree().find_singleton<OnlineMatch>();
-  if (!match || !match->is_online()) return;
+  OnlineMatch* match = online_table_match(get_tree());
+  if (!match) return;
   match->custom_rpc(*this, std::string(digest_method),
                     nlohmann::json::array({table_id_, round_digest_}));
   std::vector<std::pair<std::int64_t, std::string>> early = std::move(early_digests_);
@@ -486,7 +480,7 @@ void PlayGame::bind_cpu(CpuOpponent& cpu, Hand& seat) {
 }
 
 void PlayGame::rotate_seats(int local) {
-  std::array<Transform, 4> poses;
+  std::array<Transform, SEAT_COUNT> poses;
   for (size_t k = 0; k < poses.size(); ++k) poses[k] = hand_nodes[k]->global_transform();
   for (size_t k = 0; k < poses.size(); ++k)
     hand_nodes[k]->set_global_transform(poses[rotated_pose(static_cast<int>(k), local)]);
@@ -526,7 +520,7 @@ namespace {
 
 // The piles and portrait of the seat in the near place and the centre's piles, with room for a
 // card's size round each; the other seats' piles and portraits.
-FramePoints table_points(const std::array<Hand*, 4>& seats, const CenterPlayMat& mat) {
+FramePoints table_points(const std::array<Hand*, SEAT_COUNT>& seats, const CenterPlayMat& mat) {
   // Half a card across and towards the centre; nearer the player the count labels stand too.
   constexpr double ROOM = 0.5;
   constexpr double LABEL_ROOM = 0.9;
@@ -669,11 +663,11 @@ void PlayGame::show_round_result(const RoundScores& scores) {
   if (tally_) {
     result.totals = tally_->totals();
     result.match_winner = tally_->match_winner();
-    result.deal = is_online(get_tree()) ? std::string() : tally_->deal_text();
+    result.deal = is_online_table(get_tree()) ? std::string() : tally_->deal_text();
   }
   // Online the next table needs every peer's seat list from the host: until the host can deal
   // one, a match online ends with its first round and the Main menu leads on.
-  result.can_deal_next = !is_online(get_tree());
+  result.can_deal_next = !is_online_table(get_tree());
   result_panel_->show_result(result);
 }
 

@@ -17,6 +17,7 @@
 #include "game/online/online_match.hpp"
 #include "game/play/hud_layout.hpp"
 #include "game/play/round_end.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -42,7 +43,6 @@ class Panel;
 
 class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiver {
  public:
-  static constexpr std::string_view group = "game_map";
   static constexpr double OPENING_WIPE = 2.0;
   static constexpr double MENU_WIPE = 0.1;
   static constexpr double LEAVING_WIPE = 2.0;
@@ -66,12 +66,9 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   PlayGame() : PlayGame(Options{}) {}
   ~PlayGame() override;
 
-  // Whether the table now shown (or last shown) was set up for online play.
-  static bool is_online(const SceneTree& tree);
-
   // --- State ---
-  std::array<Hand*, 4> hand_nodes{};        // Hands/Hand1 to Hands/Hand4, always in this order
-  std::array<CpuOpponent*, 4> hand_cpus{};  // Hands/HandCPU1 to Hands/HandCPU4
+  std::array<Hand*, SEAT_COUNT> hand_nodes{};  // Hands/Hand1 to Hands/Hand4, always in this order
+  std::array<CpuOpponent*, SEAT_COUNT> hand_cpus{};  // Hands/HandCPU1 to Hands/HandCPU4
   double elapsed = 0.0;
   // The seat-list index of the local player's seat; none when no seat holds the pointer.
   std::optional<int> local_index;

@@ -12,6 +12,7 @@
 #include "engine/core/color.hpp"
 #include "engine/core/math.hpp"
 #include "engine/time/task.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -53,7 +54,7 @@ struct RoundScore {
   int left = 0;    // cards found in its score pile
   int total() const { return played - left; }
 };
-using RoundScores = std::array<RoundScore, 4>;
+using RoundScores = std::array<RoundScore, SEAT_COUNT>;
 
 namespace round_end {
 

@@ -23,8 +23,9 @@ std::string signed_number(int n) {
 
 }  // namespace
 
-std::string round_winner_text(const std::array<std::string, 4>& names, const RoundScores& scores) {
-  std::array<int, 4> totals{};
+std::string round_winner_text(const std::array<std::string, SEAT_COUNT>& names,
+                              const RoundScores& scores) {
+  std::array<int, SEAT_COUNT> totals{};
   for (size_t i = 0; i < scores.size(); ++i) totals[i] = scores[i].total();
   const std::vector<size_t> top = leaders(totals);
   if (top.size() == totals.size()) return "A tie all round";

@@ -9,6 +9,7 @@
 #include "engine/core/signal.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/play/round_end.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -21,19 +22,20 @@ class Label;
 
 // What the panel shows, in seat-list order.
 struct RoundResult {
-  std::array<std::string, 4> names;  // "You" for the local player's seat
+  std::array<std::string, SEAT_COUNT> names;  // "You" for the local player's seat
   RoundScores scores{};
-  std::array<int, 4> totals{};  // the match's running totals, this round included
+  std::array<int, SEAT_COUNT> totals{};  // the match's running totals, this round included
   int round = 1;
   int target = 50;
   std::optional<size_t> match_winner;
-  std::string deal;                  // the table's seed text
-  std::array<std::string, 4> seeds;  // each seat's deck seed
-  bool can_deal_next = true;         // false on a peer that waits for the host to deal
+  std::string deal;                           // the table's seed text
+  std::array<std::string, SEAT_COUNT> seeds;  // each seat's deck seed
+  bool can_deal_next = true;                  // false on a peer that waits for the host to deal
 };
 
 // "You win!", "Player 3 wins", or, with a shared best total, "You and Player 3 tie".
-std::string round_winner_text(const std::array<std::string, 4>& names, const RoundScores& scores);
+std::string round_winner_text(const std::array<std::string, SEAT_COUNT>& names,
+                              const RoundScores& scores);
 // "You win the match!", "Player 3 wins the match!", or what the match is played to.
 std::string match_text(const RoundResult& result);
 
@@ -63,7 +65,7 @@ class RoundResultPanel : public ui::Panel {
 
  private:
   ui::Label* headline_ = nullptr;
-  std::array<Row, 4> rows_{};
+  std::array<Row, SEAT_COUNT> rows_{};
   ui::Label* match_line_ = nullptr;
   ui::Label* deal_line_ = nullptr;
   ui::Button* next_button_ = nullptr;

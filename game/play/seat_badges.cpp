@@ -8,6 +8,7 @@
 #include "engine/ui/texture_rect.hpp"
 #include "game/play/hud_layout.hpp"
 #include "game/seat/hand.hpp"
+#include "game/seats.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
 
@@ -65,7 +66,7 @@ void SeatBadge::set_count(int cards_left) {
 SeatBadges::SeatBadges(HudLayout& layout) : ui::Control("SeatBadges") {
   for (size_t i = 0; i < badges_.size(); ++i)
     badges_[i] = &add<SeatBadge>("Badge" + std::to_string(i + 1), layout);
-  const double row = 4 * BADGE_WIDTH + 3 * GAP;
+  const double row = SEAT_COUNT * BADGE_WIDTH + (SEAT_COUNT - 1) * GAP;
   layout.on_scale([this, &layout, row](double s) {
     place(ui::AnchorPreset::CENTER_TOP, Vec2{row, BADGE_HEIGHT} * s,
           Vec2{0.0, (in_top_row(layout.viewport(), s) ? WIDE_TOP : TALL_TOP) * s});
@@ -75,7 +76,7 @@ SeatBadges::SeatBadges(HudLayout& layout) : ui::Control("SeatBadges") {
   });
 }
 
-void SeatBadges::bind(const std::array<Hand*, 4>& seats, int local_index) {
+void SeatBadges::bind(const std::array<Hand*, SEAT_COUNT>& seats, int local_index) {
   // The local player first, then round the table in seat order.
   for (size_t k = 0; k < seats.size(); ++k) {
     const size_t i = (static_cast<size_t>(std::max(local_index, 0)) + k) % seats.size();

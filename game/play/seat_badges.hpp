@@ -8,6 +8,7 @@
 
 #include "engine/ui/panel.hpp"
 #include "game/play/hud_layout.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -56,7 +57,7 @@ class SeatBadges : public ui::Control {
   explicit SeatBadges(HudLayout& layout);
 
   // Seats in seat-list order; the local player's badge comes first.
-  void bind(const std::array<Hand*, 4>& seats, int local_index);
+  void bind(const std::array<Hand*, SEAT_COUNT>& seats, int local_index);
   // Reads the score piles' counts.
   void refresh();
   // The height of the band at the top of the window that the overlay covers, in pixels.
@@ -65,8 +66,8 @@ class SeatBadges : public ui::Control {
   SeatBadge& badge(size_t seat) const { return *badges_.at(seat); }
 
  private:
-  std::array<SeatBadge*, 4> badges_{};
-  std::array<const Hand*, 4> seats_{};
+  std::array<SeatBadge*, SEAT_COUNT> badges_{};
+  std::array<const Hand*, SEAT_COUNT> seats_{};
 };
 
 }  // namespace vorlin

@@ -7,7 +7,7 @@ namespace vorlin {
 
 std::optional<SeatList> read_seat_list(const nlohmann::json& match_data) {
   const auto hands = match_data.find("hands");
-  if (hands == match_data.end() || !hands->is_array() || hands->size() != 4) {
+  if (hands == match_data.end() || !hands->is_array() || hands->size() != SEAT_COUNT) {
     log_error("Match data: \"hands\" must be a list of four seats");
     return std::nullopt;
   }
@@ -26,7 +26,7 @@ std::optional<SeatList> read_seat_list(const nlohmann::json& match_data) {
 }
 
 int rotated_pose(int k, int local) {
-  return ((k - local) % 4 + 4) % 4;
+  return ((k - local) % SEAT_COUNT + SEAT_COUNT) % SEAT_COUNT;
 }
 
 std::int64_t table_id_of(const SeatList& seats) {

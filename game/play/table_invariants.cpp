@@ -6,6 +6,7 @@
 #include "game/seat/hand.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
+#include "game/table/deck_size.hpp"
 #include "game/table/pile.hpp"
 
 namespace vorlin {
@@ -45,8 +46,10 @@ std::vector<std::string> check_table_invariants(const PlayGame& table) {
       if (it != listed.end()) listed.erase(it);
     }
   }
-  if (deck_cards != 160)
-    problems.push_back("the table holds " + std::to_string(deck_cards) + " cards, not 160");
+  static_assert(std::tuple_size_v<decltype(table.hand_nodes)> * CARDS_PER_DECK == TABLE_CARD_COUNT);
+  if (deck_cards != TABLE_CARD_COUNT)
+    problems.push_back("the table holds " + std::to_string(deck_cards) + " cards, not " +
+                       std::to_string(TABLE_CARD_COUNT));
   for (const auto& [card, count] : listed)
     problems.push_back("a pile lists a card of no seat's deck (" + std::to_string(count) +
                        " time(s))");

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "engine/core/math.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin::table_layout {
 
@@ -16,7 +17,7 @@ struct Pose {
 
 // Hand1 nearest the landscape camera, then round the table: left, far, right. Every seat faces
 // the mat along its own -z, so the player's right is the seat's +x.
-inline constexpr std::array<Pose, 4> SEATS{{
+inline constexpr std::array<Pose, SEAT_COUNT> SEATS{{
     {{-0.75, 0.0, 5.4}, {0.0, 0.0, 0.0}},
     {{-7.0, 0.0, -0.75}, {0.0, -std::numbers::pi / 2.0, 0.0}},
     {{0.75, 0.0, -5.4}, {0.0, std::numbers::pi, 0.0}},

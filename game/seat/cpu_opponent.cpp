@@ -173,15 +173,7 @@ Task CpuOpponent::pop_top() {
   if (!hand->can_pop_top()) co_return;
   TimerAwait lead = wait(pop_top_lead);
   co_await lead;
-  const std::string deal_path = hand->deal_pile->get_path();
-  auto stamp = std::make_shared<MoveStamp>();
-  stamp->client = hand->name();
-  stamp->from_pile_path = deal_path;
-  stamp->to_pile_path = deal_path;
-  stamp->move_type = MoveType::POP_TOP;
-  stamp->is_beginning = false;
-  stamp->taken_amt = 0;
-  get_tree().single<MoveManager>().add_to_process(std::move(stamp));
+  hand->send_pop_top();
   TimerAwait settle = wait(pop_top_settle);
   co_await settle;
 }

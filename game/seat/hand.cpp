@@ -16,6 +16,7 @@
 #include "game/seat/seat_label.hpp"
 #include "game/shell/math_util.hpp"
 #include "game/table/card_body.hpp"
+#include "game/table/deck_size.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
 
@@ -149,8 +150,8 @@ void Hand::subscribe() {
 void Hand::create_deck() {
   cards.clear();
   const Vec3 home = deal_pile->global_position();
-  for (int x = 0; x < deck_columns; ++x) {
-    for (int y = 0; y < deck_rows; ++y) {
+  for (int x = 0; x < DECK_COLUMNS; ++x) {
+    for (int y = 0; y < DECK_ROWS; ++y) {
       auto card = std::make_unique<CardBody>(std::to_string(x) + std::to_string(y) +
                                              std::to_string(seat_number));
       card->deal_pile_active = deal_pile_active;
@@ -279,15 +280,16 @@ void Hand::disallow_reverse() {
 void Hand::_on_pop_top_label_pressed() {
   if (!pop_top_label->shown()) return;
   pop_top_label->set_shown(false);
+  send_pop_top();
+}
+
+void Hand::send_pop_top() {
   const std::string deal_path = deal_pile->get_path();
-  auto stamp = std::make_shared<MoveStamp>();
-  stamp->client = name();
-  stamp->from_pile_path = deal_path;
-  stamp->to_pile_path = deal_path;
-  stamp->move_type = MoveType::POP_TOP;
-  stamp->is_beginning = false;
-  stamp->taken_amt = 0;
-  get_tree().single<MoveManager>().add_to_process(std::move(stamp));
+  get_tree().single<MoveManager>().add_to_process(
+      std::make_shared<MoveStamp>(MoveStamp{.client = name(),
+                                            .from_pile_path = deal_path,
+                                            .to_pile_path = deal_path,
+                                            .move_type = MoveType::POP_TOP}));
 }
 
 void Hand::_on_reverse_label_pressed() {

@@ -12,6 +12,7 @@
 #include "engine/core/node3d.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/time/task.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -24,12 +25,10 @@ class StateChart;
 class Hand : public Node3D {
  public:
   // Indexed by seat number - 1: the portrait's picture colour and its room colour.
-  static constexpr std::array<std::string_view, 4> hand_colors{"5ef080", "d93945", "3fbcef",
-                                                               "ffde00"};
-  static constexpr std::array<std::string_view, 4> dark_colors{"46ee6d", "d32935", "29b4ed",
-                                                               "ebcc00"};
-  static constexpr int deck_columns = 5;
-  static constexpr int deck_rows = 8;
+  static constexpr std::array<std::string_view, SEAT_COUNT> hand_colors{"5ef080", "d93945",
+                                                                        "3fbcef", "ffde00"};
+  static constexpr std::array<std::string_view, SEAT_COUNT> dark_colors{"46ee6d", "d32935",
+                                                                        "29b4ed", "ebcc00"};
   static constexpr int score_pile_size = 10;
   // The set-up waits this long before dealing, so every seat's deck is stacked first.
   static constexpr double deal_delay = 3.0;
@@ -92,6 +91,8 @@ class Hand : public Node3D {
   // The round is over: nothing more is played at this seat, even when the game runs on.
   void end_play();
   CardBody* get_top_of_scorepile() const;
+  // Asks for the pop-top of this seat's deal pile, by the seat's player or its CPU opponent.
+  void send_pop_top();
   void connected_pop_top(bool vis);
   void connected_reverse(bool vis);
   void disallow_reverse();

@@ -5,6 +5,7 @@
 #include "engine/ui/panel.hpp"
 #include "engine/ui/vbox_container.hpp"
 #include "game/help/how_to_play_panel.hpp"
+#include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
@@ -80,7 +81,7 @@ void show_help_at_first_table(PlayGame& table) {
 
   auto& help = table.add<HowToPlayPanel>();
   help.open();
-  if (PlayGame::is_online(tree)) return;
+  if (is_online_table(tree)) return;
   // The opening wipe resumes the game when it ends; the pause follows it.
   HowToPlayPanel* shown = &help;
   if (auto* changer = tree.find_singleton<Changer>()) {

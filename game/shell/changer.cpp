@@ -159,4 +159,16 @@ Task Changer::Out(double duration, std::string scene_path, double alpha) {
   tree.set_paused(false);
 }
 
+void wipe_to_scene(SceneTree& tree, std::string_view scene_path, double seconds) {
+  const std::string path(scene_path);
+  if (auto* changer = tree.find_singleton<Changer>())
+    changer->Out(seconds, path);
+  else
+    tree.change_scene(path);
+}
+
+void uncover_screen(SceneTree& tree, double seconds) {
+  if (auto* changer = tree.find_singleton<Changer>()) changer->In(seconds);
+}
+
 }  // namespace vorlin

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
@@ -59,5 +60,11 @@ class Changer : public Node {
   // The latest run; the tree owns it.
   std::weak_ptr<Tween> running_;
 };
+
+// Covers the screen over `seconds` and then switches to `scene_path`; a tree without the wipe
+// (a bare test tree) switches at once.
+void wipe_to_scene(SceneTree& tree, std::string_view scene_path, double seconds);
+// Uncovers the screen over `seconds`, when the tree has the wipe.
+void uncover_screen(SceneTree& tree, double seconds);
 
 }  // namespace vorlin

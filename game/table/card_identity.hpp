@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/table/deck_size.hpp"
 #include "game/table/enums.hpp"
 
 namespace vorlin {
@@ -34,11 +35,12 @@ struct CardValue {
 // A card's identity: its column and row in the deck grid and the seat whose back it carries. Set
 // once when the card is made; everything else about the card's face follows from it.
 struct CardIdentity {
-  static constexpr int x_idx_len = 5;
-  static constexpr int y_idx_len = 8;
+  static constexpr int x_idx_len = DECK_COLUMNS;
+  static constexpr int y_idx_len = DECK_ROWS;
   static constexpr std::array<std::string_view, 4> front_colors{"blue", "green", "red", "yellow"};
   static constexpr std::array<std::string_view, 2> front_animal{"dog", "cat"};
-  static constexpr std::array<std::string_view, 4> back_animal{"deer", "lotus", "swan", "rhino"};
+  static constexpr std::array<std::string_view, SEAT_COUNT> back_animal{"deer", "lotus", "swan",
+                                                                        "rhino"};
 
   int curr_idx_x = 0;  // column, 0 to 4
   int curr_idx_y = 0;  // row, 0 to 7
@@ -51,10 +53,10 @@ struct CardIdentity {
 
   // 0 to 39: the grid read column by column.
   constexpr int array_num() const { return curr_idx_x * y_idx_len + curr_idx_y; }
-  constexpr int color_index() const { return array_num() / 10; }
+  constexpr int color_index() const { return array_num() / VALUES_PER_COLOR; }
   // Blue and red are dogs, green and yellow cats.
   constexpr int animal_index() const { return color_index() % 2; }
-  constexpr int front_num() const { return array_num() % 10; }
+  constexpr int front_num() const { return array_num() % VALUES_PER_COLOR; }
   constexpr bool is_zero() const { return front_num() == 0; }
 
   // Names as in the value record. An identity outside the grid is a programming error (asserted);

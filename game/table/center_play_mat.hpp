@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/node3d.hpp"
+#include "game/table/deck_size.hpp"
 
 namespace vorlin {
 
@@ -25,6 +26,8 @@ class CenterPlayMat : public Node3D {
   static constexpr std::string_view group = "center_mat";
   // Layout of the mat that build() makes: piles per row and their spacing.
   static constexpr std::array<int, 3> row_sizes{5, 6, 5};
+  static constexpr int pile_count = row_sizes[0] + row_sizes[1] + row_sizes[2];
+  static_assert(pile_count == SEAT_COUNT * ZEROS_PER_DECK, "every 0 of every deck has a pile");
   static constexpr double pile_spacing_x = 0.8;
   static constexpr double row_spacing_z = 1.15;
 

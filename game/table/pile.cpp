@@ -20,13 +20,12 @@
 #include "game/moves/move_stamp.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_look.hpp"
+#include "game/table/deck_size.hpp"
 
 namespace vorlin {
 
 namespace {
 
-// A deal pile turns over this many cards at a time.
-constexpr size_t cards_per_deal = 3;
 // The volume reaches above the pointer's drag plane (0.5 up), so a card dragged over the pile
 // is seen; cards in flight pass through it without being offered, as the laying rule refuses them.
 constexpr double volume_half_height = 0.3;
@@ -299,7 +298,7 @@ TaskOf<CardBody*> Pile::deal_cards() {
   Pile& active = *deal_pile_active;
 
   std::vector<CardBody*> taken;
-  for (auto it = cards.rbegin(); it != cards.rend() && taken.size() < cards_per_deal; ++it)
+  for (auto it = cards.rbegin(); it != cards.rend() && taken.size() < size_t{CARDS_PER_DEAL}; ++it)
     taken.push_back(*it);
 
   const std::string client = parent() ? parent()->name() : std::string();

@@ -47,7 +47,7 @@ nlohmann::json hands_list(const std::vector<std::string>& ids) {
 TEST(PlayTable, OfflineSeatsThePlayerNearestAndCpusInTheOtherSeats) {
   PlayTree t;
   PlayGame& table = t.open();
-  EXPECT_FALSE(PlayGame::is_online(t.tree));
+  EXPECT_FALSE(is_online_table(t.tree));
   EXPECT_EQ(table.hand_nodes[0]->cursor, &table.cursor_marker());
   EXPECT_EQ(table.local_index, 0);
   EXPECT_EQ(table.hand_cpus[0]->hand, nullptr);
@@ -93,7 +93,7 @@ TEST_P(PlayTableOnline, RotatesTheSeatsSoTheLocalSeatSitsNearest) {
     t.match->my_session_id = "third-session";
   }
   PlayGame& table = t.open();
-  EXPECT_TRUE(PlayGame::is_online(t.tree));
+  EXPECT_TRUE(is_online_table(t.tree));
   ASSERT_EQ(table.local_index, c.local);
   for (size_t k = 0; k < 4; ++k) {
     EXPECT_LT(distance(table.hand_nodes[k]->global_position(), places[c.takes_place_of[k]]), 1e-9)
@@ -147,7 +147,7 @@ TEST(PlayTable, UnusableSeatListIsReportedAndTheTableOpensOffline) {
   LogCapture log;
   PlayGame& table = t.open();
   EXPECT_TRUE(log.contains("\"hands\"", LogLevel::ERROR));
-  EXPECT_FALSE(PlayGame::is_online(t.tree));
+  EXPECT_FALSE(is_online_table(t.tree));
   EXPECT_EQ(table.hand_nodes[0]->cursor, &table.cursor_marker());
 }
 
@@ -243,7 +243,7 @@ TEST(PlayTable, RestartFromAnOnlineTableOpensAFreshOfflineTable) {
   auto* table = dynamic_cast<PlayGame*>(t.tree.current_scene());
   ASSERT_NE(table, nullptr);
   EXPECT_LT(table->elapsed, 0.1);  // a fresh table, not the old one
-  EXPECT_FALSE(PlayGame::is_online(t.tree));
+  EXPECT_FALSE(is_online_table(t.tree));
   EXPECT_EQ(table->hand_nodes[0]->cursor, &table->cursor_marker());
   for (size_t i = 1; i < 4; ++i) EXPECT_EQ(table->hand_cpus[i]->hand, table->hand_nodes[i]);
   EXPECT_FALSE(table->pause_menu().visible());
