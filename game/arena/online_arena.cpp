@@ -10,13 +10,16 @@
 #include "engine/core/random.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/ui/button.hpp"
 #include "game/arena/simulated_server.hpp"
 #include "game/flow/command_line.hpp"
 #include "game/flow/scene_paths.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/match_rpc_authority.hpp"
 #include "game/online/online_match.hpp"
+#include "game/play/match_tally.hpp"
 #include "game/play/play_game.hpp"
+#include "game/play/round_result.hpp"
 #include "game/play/table_digest.hpp"
 #include "game/play/table_invariants.hpp"
 #include "game/seat/hand.hpp"
@@ -34,8 +37,6 @@ constexpr int EXIT_TABLES_APART = 3;
 constexpr int SHOWN_ERRORS = 8;
 // Simulated seconds without a single move applied on the host: the peers have stalled.
 constexpr double SILENCE = 120.0;
-// Frames in a row with nothing on its way before the tables of a stopped round are compared.
-constexpr int SETTLED_FRAMES = 30;
 
 std::string session_of(int peer) {
   return "arena-peer-" + std::to_string(peer);
@@ -87,6 +88,8 @@ OnlineArena::OnlineArena(ArenaSettings settings) : settings_(std::move(settings)
     SceneTree& tree = peer->tree;
     tree.add_singleton(std::make_unique<Changer>());
     tree.add_singleton(std::make_unique<WindowWatcher>());
+    // Every peer counts the match; the host deals each next table from its seed text.
+    tree.add_singleton(std::make_unique<MatchTally>(settings_.seed));
     peer->manager = &tree.add_singleton(std::make_unique<MoveManager>());
     peer->match = &tree.add_singleton(std::make_unique<OnlineMatch>());
     peer->manager->set_clock([&tree] { return static_cast<std::int64_t>(tree.time()); });
@@ -230,6 +233,32 @@ void OnlineArena::open_tables(int number) {
     real_server() ? step_every_peer() : step_next_peer();
 }
 
+bool OnlineArena::deal_next_round() {
+  PlayGame* host_table = peers_.front()->table();
+  if (!host_table || !host_table->round_scores()) return false;
+  std::vector<std::int64_t> ended;
+  for (auto& peer : peers_) ended.push_back(peer->manager->table_id());
+  if (!host_table->result_panel().next_button().press()) return false;
+  for (auto& peer : peers_) peer->moves = peer->undos = 0;
+  auto everyone_moved_on = [&] {
+    for (size_t k = 0; k < peers_.size(); ++k) {
+      const PlayGame* table = peers_[k]->table();
+      if (!table || table->round_end_started() || peers_[k]->manager->table_id() == ended[k])
+        return false;
+    }
+    return true;
+  };
+  const double started = now_;
+  const auto wall_started = std::chrono::steady_clock::now();
+  while (!everyone_moved_on()) {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_started).count();
+    if (now_ - started >= SILENCE || (real_server() && wall >= settings_.wall_cap)) return false;
+    step();
+  }
+  return true;
+}
+
 double OnlineArena::frame_time(Peer& peer) {
   if (settings_.lowest_fps >= settings_.highest_fps) return 1.0 / settings_.highest_fps;
   return peer.rng.randf_range(1.0 / settings_.highest_fps, 1.0 / settings_.lowest_fps);
@@ -269,30 +298,17 @@ bool OnlineArena::settled() const {
   return idle && (real_server() || server_->in_flight() == 0);
 }
 
-// No seat could finish, though moves went on: the seats stop where they are on every peer, and
-// once every record on its way has been applied the tables are compared as they stand.
-void OnlineArena::stop_unfinished_round() {
-  for (auto& peer : peers_)
-    if (PlayGame* table = peer->table())
-      for (Hand* seat : table->hand_nodes) seat->end_play();
-  const double stopped = now_;
-  int quiet_frames = 0;
-  while (quiet_frames < SETTLED_FRAMES && now_ - stopped < settings_.round_cap) {
-    step();
-    quiet_frames = settled() ? quiet_frames + 1 : 0;
-  }
-}
-
 ArenaRound OnlineArena::play_round(int number) {
   ArenaRound round;
   round.number = number;
-  open_tables(number);
+  if (!deal_next_round()) open_tables(number);
   const double opened = now_;
   const auto wall_opened = std::chrono::steady_clock::now();
   LogCapture chatter;
   int errors = 0;
   int last_count = 0;
   double last_move_at = now_;
+  bool forced = false;
   while (!round_finished()) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_opened).count();
@@ -307,10 +323,11 @@ ArenaRound OnlineArena::play_round(int number) {
       round.stalled = true;
       break;
     }
-    if (now_ - opened >= settings_.round_cap) {
-      round.unfinished = true;
-      stop_unfinished_round();
-      break;
+    // Nobody can finish: the host ends the round by force, in its order of moves, and every
+    // peer ends it at the same place.
+    if (!forced && now_ - opened >= settings_.round_cap) {
+      round.unfinished = forced = true;
+      if (PlayGame* host_table = peers_.front()->table()) host_table->end_round_by_force();
     }
     step();
     for (const LogCapture::Line& line : chatter.lines())
@@ -345,6 +362,18 @@ void OnlineArena::finish(ArenaRound& round) {
   if (std::adjacent_find(round.digests.begin(), round.digests.end(), std::not_equal_to<>()) !=
       round.digests.end())
     round.problems.push_back("the peers' tables differ at the round's end");
+  const auto* host_tally = host.tree.find_singleton<MatchTally>();
+  for (auto& peer : peers_) {
+    const auto* tally = peer->tree.find_singleton<MatchTally>();
+    if (!tally || !host_tally) continue;
+    if (tally->round() != host_tally->round() || tally->totals() != host_tally->totals())
+      round.problems.push_back("peer " + std::to_string(peer->number) +
+                               ": counts the match otherwise than the host");
+  }
+  if (host_tally) {
+    round.match_round = host_tally->round();
+    round.totals = host_tally->totals();
+  }
   PlayGame* table = peers_.front()->table();
   if (table && table->round_scores()) round.scores = *table->round_scores();
   if (table && table->round_caller())
@@ -357,8 +386,8 @@ std::string arena_report(const ArenaRound& round) {
   if (round.stalled)
     line << "stalled";
   else if (round.unfinished)
-    line << (round.agreed() ? "nobody could finish; tables agree"
-                            : "nobody could finish; TABLES DIFFER");
+    line << (round.agreed() ? "nobody could finish, ended by force; tables agree"
+                            : "nobody could finish, ended by force; TABLES DIFFER");
   else
     line << (round.agreed() ? "tables agree" : "TABLES DIFFER");
   line << " (" << (round.digests.empty() ? std::string("-") : round.digests.front()) << ");";
@@ -369,7 +398,10 @@ std::string arena_report(const ArenaRound& round) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f", round.seconds);
   line << " (called by " << (round.caller.empty() ? "nobody" : round.caller) << ", " << seconds
-       << " s, " << round.moves << " moves, " << round.undos << " undone)";
+       << " s, " << round.moves << " moves, " << round.undos << " undone; match round "
+       << round.match_round << ", totals";
+  for (size_t i = 0; i < round.totals.size(); ++i) line << (i ? "/" : " ") << round.totals[i];
+  line << ")";
   return line.str();
 }
 

@@ -6,6 +6,7 @@
 // peers hold the same table. The same seed and switches play the same rounds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,7 +29,7 @@ struct ArenaSettings {
   double jitter = 0.0;       // seconds: up to this much more per message
   double lowest_fps = 60.0;  // each peer's frame time varies between these rates
   double highest_fps = 60.0;
-  double undo_rate = 0.0;    // the share of a seat's moves that the seat takes back
+  double undo_rate = 0.0;  // the share of a seat's moves that the seat takes back
   // Simulated seconds after which a round that no seat could finish is stopped and compared.
   double round_cap = 900.0;
   // A real game server instead of the simulated one: the peers register, matchmake among
@@ -43,10 +44,15 @@ struct ArenaRound {
   RoundScores scores{};
   std::string caller;
   double seconds = 0.0;
-  int moves = 0;  // records the host applied
-  int undos = 0;  // of which reversals
-  bool stalled = false;     // moves stopped flowing between the peers
-  bool unfinished = false;  // moves went on, but no seat could empty its score pile
+  int moves = 0;         // records the host applied
+  int undos = 0;         // of which reversals
+  bool stalled = false;  // moves stopped flowing between the peers
+  // Moves went on, but no seat could empty its score pile: the host ended the round by force.
+  bool unfinished = false;
+  // Where the match stood after this round, as the host counts it: the round of the match
+  // and the running totals.
+  int match_round = 0;
+  std::array<int, 4> totals{};
   std::vector<std::string> problems;  // divergences and broken bookkeeping, one line each
 
   bool agreed() const;
@@ -66,14 +72,17 @@ class OnlineArena {
  private:
   struct Peer;
   void watch_moves(Peer& peer);
+  // Round 1, and a round after one that never ended: the seats as the lobby lists them.
   void open_tables(int number);
+  // Every later round: the host presses "Next round" at its tally and every peer follows.
+  // False when there is no tallied round to go on from or the peers did not all follow.
+  bool deal_next_round();
   double frame_time(Peer& peer);
   bool round_finished();
   void step_next_peer();
   void step_every_peer();
   void step();
   bool settled() const;
-  void stop_unfinished_round();
   bool pump_until(const std::function<bool()>& done);
   bool real_server() const { return settings_.server.has_value(); }
   void finish(ArenaRound& round);

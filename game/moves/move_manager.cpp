@@ -163,6 +163,16 @@ void MoveManager::add_to_process(MoveStampRef move_stamp, bool local_only) {
                                 nlohmann::json::array({move_stamp->to_dict()}));
 }
 
+bool MoveManager::end_round_by_force(const std::string& client) {
+  if (role() == Role::GUEST) {
+    log_warning("MoveManager: only the host ends an online round early; nothing was sent");
+    return false;
+  }
+  add_to_process(
+      std::make_shared<MoveStamp>(MoveStamp{.client = client, .move_type = MoveType::ROUND_OVER}));
+  return true;
+}
+
 void MoveManager::undo_last_move(const std::string& client_id) {
   const MoveStamp* last = last_move_of(client_id);
   if (!last) return;
@@ -343,6 +353,10 @@ void MoveManager::apply_queue() {
     MoveStampRef record = std::move(move_queue.front());
     move_queue.pop_front();
     const bool from_peer = from_peers_.erase(record.get()) > 0;
+    if (from_peer && is_forced_end(*record)) {
+      refuse(record, "only the host ends a round by force", from_peer);
+      continue;
+    }
     if (std::optional<std::string> reason = apply_if_legal(record)) {
       refuse(record, *reason, from_peer);
       continue;
@@ -464,7 +478,8 @@ void MoveManager::apply_forward(MoveStamp& record, const MoveTargets& at) {
       break;
     case MoveType::ROUND_OVER:
       round_over_ = true;
-      end_round(at.from->parent());
+      // A round ended by force names no seat.
+      end_round(at.from ? at.from->parent() : nullptr);
       return;
     case MoveType::NONE:
     case MoveType::REVERSE:

@@ -75,6 +75,11 @@ class MoveManager : public Node, public CustomRpcReceiver {
   // are applied at once. Any other is numbered for its seat and queued, or online on a peer
   // that is not the host, sent to the host and held until the host's copy returns.
   void add_to_process(MoveStampRef move_stamp, bool local_only = false);
+  // Ends the round for every peer with nobody named as its caller, in the table's one order
+  // of moves, in the name of `client` (this peer's seat). Offline and on the host it is queued
+  // like any record; a guest may not (online only the host ends a round early): false, with a
+  // line.
+  bool end_round_by_force(const std::string& client);
   // Takes back the seat's last applied move, through the same road as any record.
   void undo_last_move(const std::string& client_id);
   // The seat's history records from this one's place in the seat's order on, latest first,

@@ -57,7 +57,8 @@ Refusal refuse_pile_move(const MoveStamp& record, const MoveTargets& at, const C
   if (at.to == at.from) return "its source and destination are one pile";
   const bool own_wood = at.to->pile_type == PILE_TYPE::WOOD && owned(at.to, record);
   const bool open_zero = at.to->pile_type == PILE_TYPE::ZERO && mat && mat->is_open(*at.to);
-  if (!own_wood && !open_zero) return "its destination is neither its own wood pile nor an open zero pile";
+  if (!own_wood && !open_zero)
+    return "its destination is neither its own wood pile nor an open zero pile";
   if (!takes_by_rule(*at.card, *at.to)) return "the laying rule refuses the card there";
   return std::nullopt;
 }
@@ -88,6 +89,7 @@ Refusal refuse_turn_over(const MoveStamp& record, const MoveTargets& at) {
 }
 
 Refusal refuse_round_over(const MoveStamp& record, const MoveTargets& at, bool play_open) {
+  if (is_forced_end(record)) return std::nullopt;
   if (Refusal score = refuse_unless_own(at.from, PILE_TYPE::SCORE, record, "source")) return score;
   if (!play_open) return "the seats have not all been dealt yet";
   if (!at.from->cards.empty()) return "the seat's score pile still holds cards";
@@ -101,6 +103,10 @@ bool same_move(const MoveStamp& a, const MoveStamp& b) {
 }
 
 }  // namespace
+
+bool is_forced_end(const MoveStamp& record) {
+  return record.move_type == MoveType::ROUND_OVER && record.from_pile_path.empty();
+}
 
 bool belongs_to_seat(const MoveStamp& record, const CardBody* card, const Pile* pile) {
   return (!card || owned(card, record)) && (!pile || owned(pile, record));

@@ -31,6 +31,10 @@ std::optional<std::string> refuse_forward(const MoveStamp& record, const MoveTar
 std::optional<std::string> refuse_reverse(const MoveStamp& record, const MoveTargets& at,
                                           const MoveStamp* undone);
 
+// A round's end that names no calling seat (no source pile): the round ended by force. Online
+// only the host makes one, in its own order of moves.
+bool is_forced_end(const MoveStamp& record);
+
 // A record for the seat that plays it on this table: the seat's piles and cards are children of
 // the seat object, whose name is the record's client id.
 bool belongs_to_seat(const MoveStamp& record, const CardBody* card, const Pile* pile);

@@ -44,9 +44,10 @@ std::optional<std::string> refuse_remote_call(const Node& /*target*/, const Remo
     if (auto seat = seat_of_move_record(call.args)) return refuse_unless_seat(sender, *seat);
     return std::nullopt;
   }
-  // The host's order of moves, its refusals and the start of play come only from the host.
+  // The host's order of moves, its refusals, the start of play and the deal of each next table
+  // come only from the host.
   if (method == "apply_online_process" || method == "reverse_process" ||
-      method == "transition_to_game")
+      method == "transition_to_game" || method == "deal_next_round")
     return refuse_unless_host(sender);
   if (method == "player_is_ready") {
     const bool own = !call.args.empty() && call.args[0].is_string() &&

@@ -97,6 +97,8 @@ void OnlineTableWatch::_on_online_match_lost(const std::string& why) {
   lost_ = true;
   match_.set_online(false);
   say(lost_words(why) + PLAYS_ON_OFFLINE);
+  // The table is this peer's own now, to end early too.
+  table_.offer_force_end(true);
   if (table_.round_end_started()) return;
   const Hand* own = table_.local_index ? table_.hand_nodes[*table_.local_index] : nullptr;
   for (Hand* seat : table_.hand_nodes)

@@ -40,13 +40,10 @@ std::optional<size_t> MatchTally::match_winner() const {
 
 void MatchTally::open_table() {
   ++deal_number_;
-  if (next_round_asked_) {
-    ++round_;
-  } else {
-    round_ = 1;
-    totals_ = {};
-  }
-  next_round_asked_ = false;
+  const Standing standing = next_.value_or(Standing{});
+  round_ = standing.round;
+  totals_ = standing.totals;
+  next_.reset();
   recorded_ = false;
 }
 
@@ -61,8 +58,18 @@ bool MatchTally::ask_next_round() {
     log_info("MatchTally: no next round before this one is tallied, or after the match is won");
     return false;
   }
-  next_round_asked_ = true;
+  next_ = next_standing();
   return true;
+}
+
+std::optional<MatchTally::Standing> MatchTally::next_standing() const {
+  if (!recorded_) return std::nullopt;
+  if (match_winner()) return Standing{};
+  return Standing{round_ + 1, totals_};
+}
+
+void MatchTally::continue_at(const Standing& standing) {
+  next_ = standing;
 }
 
 }  // namespace vorlin

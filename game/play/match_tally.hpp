@@ -46,13 +46,27 @@ class MatchTally : public Node {
   // is not tallied yet or the match is over.
   bool ask_next_round();
 
+  // --- Online, where the host decides how the match goes on ---
+  // Where a match stands as the next table opens: its round and the totals before it.
+  struct Standing {
+    int round = 1;
+    std::array<int, SEAT_COUNT> totals{};
+    bool operator==(const Standing&) const = default;
+  };
+  // What follows the tallied round: the next round, or round 1 of a new match once this one is
+  // won. None before the round is tallied.
+  std::optional<Standing> next_standing() const;
+  // The next table opens at `standing`, whatever this peer counted itself.
+  void continue_at(const Standing& standing);
+
  private:
   std::string seed_text_;
   int deal_number_ = 0;
   int round_ = 0;
   std::array<int, SEAT_COUNT> totals_{};
   bool recorded_ = false;
-  bool next_round_asked_ = false;
+  // Set when the next table continues a match rather than start a new one.
+  std::optional<Standing> next_;
 };
 
 // Eight letters and digits drawn from the system's entropy.

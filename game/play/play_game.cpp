@@ -308,7 +308,7 @@ void PlayGame::build_hud() {
   btn_back_to_game_ = &add_menu_button("BtnBackToGame", "Back to game");
   btn_back_to_start_ = &add_menu_button("BtnBackToStart", "Back to start");
   btn_restart_game_ = &add_menu_button("BtnRestartGame", "Restart");
-  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", "Force end");
+  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", force_end_text.data());
   btn_back_to_game_->pressed.connect(*this, [this] { _on_btn_back_to_game_pressed(); });
   btn_back_to_start_->pressed.connect(*this, [this] { _on_btn_back_to_start_pressed(); });
   btn_restart_game_->pressed.connect(*this, [this] { _on_btn_restart_game_pressed(); });
@@ -402,6 +402,7 @@ void PlayGame::set_up_online(OnlineMatch& match) {
     return;
   }
   match.set_online(true);
+  online_table_ = true;
   table_id_ = table_id_of(*seats);
   add<OnlineTableWatch>(*this, match);
   const bool host = match.is_network_server();
@@ -419,6 +420,7 @@ void PlayGame::set_up_online(OnlineMatch& match) {
       if (entry.is_cpu() && next_cpu < hand_cpus.size()) bind_cpu(*hand_cpus[next_cpu++], seat);
     }
   }
+  if (!host) offer_force_end(false);
   if (options_.cpu_plays_local_seat && local_index && next_cpu < hand_cpus.size())
     bind_cpu(*hand_cpus[next_cpu++], *hand_nodes[static_cast<size_t>(*local_index)]);
   if (local_index && *local_index != 0) rotate_seats(*local_index);
@@ -433,10 +435,14 @@ void PlayGame::_on_seat_dealt() {
 }
 
 std::vector<std::string> PlayGame::_get_custom_rpc_methods() const {
-  return {std::string(digest_method)};
+  return {std::string(digest_method), std::string(next_deal_method)};
 }
 
 bool PlayGame::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
+  if (method == next_deal_method && args.is_array() && args.size() == 1) {
+    receive_next_deal(args[0]);
+    return true;
+  }
   if (method != digest_method || !args.is_array() || args.size() != 2) return false;
   if (!args[0].is_number_integer() || !args[1].is_string()) {
     log_error("PlayGame: a table fingerprint wants a deal number and a text");
@@ -627,7 +633,22 @@ void PlayGame::round_over(Node* seat) {
 }
 
 void PlayGame::end_round_by_force() {
-  round_over(nullptr);
+  auto* manager = get_tree().find_singleton<MoveManager>();
+  if (!is_online_table(get_tree()) || !manager) {
+    round_over(nullptr);
+    return;
+  }
+  // Every peer ends the round at the same place in the host's order, so the tables agree.
+  const Hand* own = hand_nodes[static_cast<size_t>(local_index.value_or(0))];
+  manager->end_round_by_force(own->name());
+}
+
+void PlayGame::offer_force_end(bool offered) {
+  btn_force_vorlin_->set_disabled(!offered);
+  btn_force_vorlin_->set_text(offered ? std::string(force_end_text)
+                                      : std::string(host_only_force_end_text));
+  btn_force_vorlin_->set_tooltip(
+      offered ? std::string() : std::string("Only the host can end an online round early"));
 }
 
 Task PlayGame::play_round_end_for(std::optional<size_t> caller) {
@@ -646,6 +667,7 @@ Task PlayGame::play_round_end_for(std::optional<size_t> caller) {
   if (tally_) tally_->record_round(scores);
   show_round_result(scores);
   round_end_finished.emit();
+  if (next_deal_) open_next_deal();
 }
 
 void PlayGame::show_round_result(const RoundScores& scores) {
@@ -665,9 +687,6 @@ void PlayGame::show_round_result(const RoundScores& scores) {
     result.match_winner = tally_->match_winner();
     result.deal = is_online_table(get_tree()) ? std::string() : tally_->deal_text();
   }
-  // Online the next table needs every peer's seat list from the host: until the host can deal
-  // one, a match online ends with its first round and the Main menu leads on.
-  result.can_deal_next = !is_online_table(get_tree());
   result_panel_->show_result(result);
 }
 
@@ -783,13 +802,91 @@ void PlayGame::_on_main_button_pressed() {
 }
 
 void PlayGame::_on_btn_next_round_pressed() {
-  if (leaving_ || !tally_ || !tally_->ask_next_round()) return;
+  if (leaving_) return;
+  if (online_table_) {
+    deal_next_online();
+    return;
+  }
+  if (!tally_ || !tally_->ask_next_round()) return;
   leave_for(scene_paths::TABLE, NEXT_ROUND_WIPE);
 }
 
 void PlayGame::_on_btn_new_match_pressed() {
   if (leaving_) return;
+  if (online_table_) {
+    deal_next_online();
+    return;
+  }
   empty_match_data();
+  leave_for(scene_paths::TABLE, NEXT_ROUND_WIPE);
+}
+
+// ---------------------------------------------------------------- the next online table
+
+// Only the host deals: it alone knows that its round has ended in its order of moves, and a
+// player who never presses cannot hold the others at the tally. Its deal names the table it
+// follows, and each peer opens it only once its own tally of that table is done, so every peer
+// leaves the same ended round for the same next one.
+void PlayGame::deal_next_online() {
+  auto* match = get_tree().find_singleton<OnlineMatch>();
+  if (!match || !match->is_online()) {
+    log_info("PlayGame: the online match has ended; there is no next round to deal");
+    result_panel_->show_waiting(std::string(match_ended_text));
+    return;
+  }
+  if (!match->is_network_server()) {
+    log_info("PlayGame: the host deals the next round; this table waits for it");
+    result_panel_->show_waiting(std::string(waiting_for_host_text));
+    return;
+  }
+  const std::optional<MatchTally::Standing> standing =
+      tally_ ? tally_->next_standing() : std::nullopt;
+  const std::optional<SeatList> seats = read_seat_list(match->match_data);
+  if (!standing || !seats || next_deal_) {
+    log_info("PlayGame: no next round before this one is tallied, nor twice");
+    return;
+  }
+  // The deals of a match follow from its seed text, as offline.
+  RandomNumberGenerator rng;
+  rng.seed_from_text(tally_->seed_text() + "/seats/" + std::to_string(tally_->deal_number() + 1));
+  auto still_playing = [match](const std::string& id) {
+    return find_player(match->players(), id) != nullptr;
+  };
+  next_deal_ = NextDeal{table_id_, *standing, next_seat_list(*seats, still_playing, rng)};
+  match->custom_rpc(*this, std::string(next_deal_method),
+                    nlohmann::json::array({next_deal_->to_json()}));
+  open_next_deal();
+}
+
+void PlayGame::receive_next_deal(const nlohmann::json& deal) {
+  std::optional<NextDeal> next = NextDeal::from_json(deal);
+  if (!next) return;
+  if (next->after != table_id_) {
+    log_warning("PlayGame: the host dealt a table to follow another deal than this one; ignored");
+    return;
+  }
+  if (next_deal_ || leaving_) {
+    log_info("PlayGame: the next table is already on its way; a second deal is ignored");
+    return;
+  }
+  next_deal_ = std::move(next);
+  // A table that cannot follow the host's order will never reach its round's end here.
+  const auto* manager = get_tree().find_singleton<MoveManager>();
+  if (round_scores_ || (manager && manager->diverged())) open_next_deal();
+}
+
+void PlayGame::open_next_deal() {
+  auto* match = get_tree().find_singleton<OnlineMatch>();
+  if (!next_deal_ || leaving_ || !match) return;
+  if (tally_) {
+    // Every peer counts the same rounds; should one differ, the host's count stands for all.
+    if (tally_->next_standing() != next_deal_->standing)
+      log_warning(
+          "PlayGame: this table's count of the match differs from the host's; the "
+          "host's stands");
+    tally_->continue_at(next_deal_->standing);
+  }
+  match->match_data["hands"] = seat_list_json(next_deal_->seats);
   leave_for(scene_paths::TABLE, NEXT_ROUND_WIPE);
 }
 

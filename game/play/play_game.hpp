@@ -16,6 +16,7 @@
 #include "game/moves/round_over_listener.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/hud_layout.hpp"
+#include "game/play/next_deal.hpp"
 #include "game/play/round_end.hpp"
 #include "game/seats.hpp"
 
@@ -59,6 +60,13 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   };
   // Every peer sends the others its table's fingerprint when the round ends.
   static constexpr std::string_view digest_method = "table_digest";
+  // The host's deal of the next table, to every peer once a round has ended.
+  static constexpr std::string_view next_deal_method = "deal_next_round";
+  // What a guest's "Next round" says: the host deals.
+  static constexpr std::string_view waiting_for_host_text = "Waiting for the host to deal";
+  static constexpr std::string_view match_ended_text = "The match has ended";
+  static constexpr std::string_view force_end_text = "Force end";
+  static constexpr std::string_view host_only_force_end_text = "Force end: host only";
   static constexpr std::string_view differ_text =
       "The online tables differ: this result may not match the other players' (tables differ)";
 
@@ -77,8 +85,13 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   // Ends the round in the name of `seat`; with none (or a seat not at this table) the round
   // ends with nobody named as its caller.
   void round_over(Node* seat) override;
-  // The pause menu's force end: the round ends and nobody called it.
+  // The pause menu's force end: the round ends and nobody called it. Online it ends for every
+  // peer, through the host's order of moves; only the host may (a guest's menu does not offer
+  // it).
   void end_round_by_force();
+  // Whether the pause menu offers the force end; a guest at an online table is told it is the
+  // host's.
+  void offer_force_end(bool offered);
   void change_camera(bool is_landscape);
 
   // --- Round's end ---
@@ -174,6 +187,11 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   Task play_round_end_for(std::optional<size_t> caller);
   void _on_seat_dealt();
   void send_digest();
+  // Online: the host deals the next table for every peer; a guest says it waits for the host.
+  void deal_next_online();
+  void receive_next_deal(const nlohmann::json& deal);
+  // Goes on to the table the host dealt, once this table's tally is done.
+  void open_next_deal();
   void compare_digest(std::int64_t table, const std::string& digest);
 
   Options options_;
@@ -214,6 +232,10 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   // Fingerprints other peers sent before this table's round had ended.
   std::vector<std::pair<std::int64_t, std::string>> early_digests_;
   bool tables_differ_ = false;
+  // The table was set up from the match's seat list.
+  bool online_table_ = false;
+  // The host's deal of the next table, held until this table's tally is done.
+  std::optional<NextDeal> next_deal_;
 };
 
 }  // namespace vorlin

@@ -91,7 +91,7 @@ RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPa
   deal_line_->set_color(ui::palette::TEXT_MUTED);
 
   next_button_ = &add<ui::Button>("BtnNextRound", "Next round");
-  layout.place(*next_button_, ui::AnchorPreset::CENTER_BOTTOM, {200, 44}, {0, 14}, 1.15);
+  layout.place(*next_button_, ui::AnchorPreset::CENTER_BOTTOM, {280, 44}, {0, 14}, 1.15);
   next_button_->pressed.connect(*this, [this] {
     if (match_over_) {
       new_match.emit();
@@ -126,8 +126,13 @@ void RoundResultPanel::show_result(const RoundResult& result) {
                        "\nSeats " + seeds);
   match_over_ = result.match_winner.has_value();
   next_button_->set_text(match_over_ ? "New match" : "Next round");
-  next_button_->set_visible(result.can_deal_next);
+  next_button_->set_disabled(false);
   show();
+}
+
+void RoundResultPanel::show_waiting(const std::string& text) {
+  next_button_->set_text(text);
+  next_button_->set_disabled(true);
 }
 
 }  // namespace vorlin

@@ -30,7 +30,6 @@ struct RoundResult {
   std::optional<size_t> match_winner;
   std::string deal;                           // the table's seed text
   std::array<std::string, SEAT_COUNT> seeds;  // each seat's deck seed
-  bool can_deal_next = true;                  // false on a peer that waits for the host to deal
 };
 
 // "You win!", "Player 3 wins", or, with a shared best total, "You and Player 3 tie".
@@ -46,6 +45,8 @@ class RoundResultPanel : public ui::Panel {
   explicit RoundResultPanel(HudLayout& layout);
 
   void show_result(const RoundResult& result);
+  // The button stands still and says why: the next table is not this peer's to deal.
+  void show_waiting(const std::string& text);
 
   ui::Label& headline() const { return *headline_; }
   ui::Label& match_line() const { return *match_line_; }

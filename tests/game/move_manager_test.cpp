@@ -446,6 +446,39 @@ TEST_F(MoveManagerTest, TheRoundEndsOnlyForAnEmptyScorePileOnceEverySeatWasDealt
   EXPECT_TRUE(seat.active->cards.empty()) << "nothing is applied after the round's end";
 }
 
+// A round ended by force names no seat, and online only the host's own order ends one: a guest
+// does not send it, and the host refuses one that a peer sends.
+TEST_F(MoveManagerTest, OnlyTheHostEndsARoundByForceAndItNamesNobody) {
+  CardBody& last = add_card(seat, BLUE, 4);
+  stack(*seat.score, {&last});
+  table->pause_on_round_over = true;
+
+  join_as("Hand1");
+  LogCapture guest_log;
+  EXPECT_FALSE(manager->end_round_by_force("Hand1"));
+  EXPECT_TRUE(sent.empty());
+  EXPECT_TRUE(guest_log.contains("only the host"));
+
+  join_as("A-host");
+  MoveStampRef forced =
+      std::make_shared<MoveStamp>(MoveStamp{.client = "Hand1", .move_type = MoveType::ROUND_OVER});
+  LogCapture host_log;
+  ASSERT_TRUE(manager->call_custom_rpc("add_online_process", numbered(forced, 1)));
+  frame();
+  EXPECT_TRUE(table->round_over_seats.empty());
+  EXPECT_EQ(sent_as("reverse_process").size(), 1u);
+  EXPECT_TRUE(host_log.contains("only the host ends a round by force"));
+
+  EXPECT_TRUE(manager->end_round_by_force("A-host"));
+  frame();
+  ASSERT_EQ(table->round_over_seats.size(), 1u);
+  EXPECT_EQ(table->round_over_seats[0], nullptr) << "nobody called it, whatever the score pile";
+  const std::vector<SentCall> commits = sent_as("apply_online_process");
+  ASSERT_EQ(commits.size(), 1u);
+  EXPECT_EQ(commits[0].args[0]["mt"], static_cast<int>(MoveType::ROUND_OVER));
+  EXPECT_EQ(commits[0].args[0]["fpp"], "");
+}
+
 TEST_F(MoveManagerTest, PopTopMovesTheTopCardUnderAtOnceAndItsUndoBringsItBack) {
   const std::vector<CardBody*> one = fill(*seat.deal, 1);
   manager->add_to_process(record(MoveType::POP_TOP, seat.deal, seat.deal));

@@ -2,7 +2,10 @@
 // over the simulated server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/arena/online_arena.hpp"
+#include "game/play/match_tally.hpp"
 #include "game/play/play_game.hpp"
 #include "game/seat/hand.hpp"
 #include "game/table/pile.hpp"
@@ -49,7 +52,7 @@ TEST(OnlineArena, TheSameSeedAndSwitchesPlayTheSameRounds) {
   EXPECT_NE(first[0], first[1]) << "each round deals anew";
 }
 
-TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsStoppedAndComparedAsItStands) {
+TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsEndedByTheHostForEveryPeer) {
   ArenaSettings settings = hard_settings(4);
   settings.round_cap = 25.0;
   OnlineArena arena(settings);
@@ -58,8 +61,37 @@ TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsStoppedAndComparedAsItStands) {
   EXPECT_FALSE(round.stalled);
   EXPECT_TRUE(round.agreed()) << arena_report(round);
   EXPECT_GT(round.moves, 5);
-  // The next round starts from a fresh deal all the same.
-  EXPECT_FALSE(arena.play_round(2).stalled);
+  EXPECT_TRUE(round.caller.empty()) << "the host's force end names nobody";
+  EXPECT_EQ(round.match_round, 1);
+  // The round was tallied everywhere, so the host deals the next one as at any other end.
+  const ArenaRound next = arena.play_round(2);
+  EXPECT_FALSE(next.stalled);
+  EXPECT_EQ(next.match_round, 2);
+}
+
+// Every round after the first is dealt by the host from its tally, and every peer follows with
+// the same table and the same count of the match, through a won match into the next.
+TEST(OnlineArena, TheHostDealsEveryNextRoundAndThePeersCountTheMatchAlike) {
+  OnlineArena arena(hard_settings(4));
+  int expected_round = 1;
+  bool new_match = false;
+  std::vector<std::string> digests;
+  for (int number = 1; number <= 5; ++number) {
+    SCOPED_TRACE(number);
+    const ArenaRound round = arena.play_round(number);
+    ASSERT_TRUE(round.agreed()) << arena_report(round)
+                                << (round.problems.empty() ? "" : "\n" + round.problems[0]);
+    EXPECT_EQ(round.match_round, expected_round);
+    digests.push_back(round.digests.front());
+    const int best = *std::max_element(round.totals.begin(), round.totals.end());
+    const bool won = best >= MatchTally::TARGET_SCORE &&
+                     std::count(round.totals.begin(), round.totals.end(), best) == 1;
+    new_match = new_match || won;
+    expected_round = won ? 1 : expected_round + 1;
+  }
+  EXPECT_TRUE(new_match) << "five rounds between CPUs reach the target";
+  std::sort(digests.begin(), digests.end());
+  EXPECT_EQ(std::unique(digests.begin(), digests.end()), digests.end()) << "each a new deal";
 }
 
 // The deal counts physics steps, which run at a fixed rate: play opens at every seat at the same

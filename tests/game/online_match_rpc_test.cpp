@@ -93,6 +93,8 @@ TEST(OnlineMatchRpcAuthority, SeatCallsComeFromTheSeatsPlayerOrTheHostForCpus) {
       {host, lobby, "reverse_process", move_for("s2"), true},
       {guest, lobby, "transition_to_game", nlohmann::json::array({none}), false},
       {host, lobby, "transition_to_game", nlohmann::json::array({none}), true},
+      {guest, lobby, "deal_next_round", nlohmann::json::array({none}), false},
+      {host, lobby, "deal_next_round", nlohmann::json::array({none}), true},
       {guest, lobby, "player_is_ready", {"s2", "Ready"}, true},
       {host, lobby, "player_is_ready", {"s2", "Ready"}, false},
       {guest, lobby, "player_is_ready", none, false},

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/log.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/play/match_tally.hpp"
+#include "game/play/next_deal.hpp"
 #include "game/play/round_result.hpp"
 #include "game/seat/hand.hpp"
 #include "game/table/card_body.hpp"
@@ -118,6 +120,103 @@ TEST(PlayMatch, TheFirstSeatAheadAtTheTargetWinsTheMatch) {
   EXPECT_EQ(match_text(result), "You win the match!");
   result.match_winner.reset();
   EXPECT_EQ(match_text(result), "First to 50 points wins the match");
+}
+
+TEST(PlayMatch, OnlineTheHostsStandingCarriesTheMatchOnOrStartsANewOne) {
+  MatchTally tally("t");
+  auto round_of = [](std::array<int, 4> totals) {
+    RoundScores scores{};
+    for (size_t i = 0; i < 4; ++i) scores[i].played = totals[i];
+    return scores;
+  };
+  tally.open_table();
+  EXPECT_FALSE(tally.next_standing()) << "nothing follows before the tally";
+  tally.record_round(round_of({10, 4, 0, -2}));
+  EXPECT_EQ(tally.next_standing(), (MatchTally::Standing{2, {10, 4, 0, -2}}));
+  tally.continue_at({5, {1, 2, 3, 4}});  // the host's count stands
+  tally.open_table();
+  EXPECT_EQ(tally.round(), 5);
+  EXPECT_EQ(tally.totals(), (std::array<int, 4>{1, 2, 3, 4}));
+  tally.record_round(round_of({60, 0, 0, 0}));
+  EXPECT_EQ(tally.next_standing(), MatchTally::Standing{}) << "a won match starts anew";
+}
+
+TEST(PlayMatch, TheNextDealKeepsThePlayersWhoStayedAndReadsOnlyWhatIsWellFormed) {
+  const SeatList seats{{{"a", "host"}, {"b", "left"}, {"c", "_CPU_1"}, {"d", "stayed"}}};
+  RandomNumberGenerator rng;
+  rng.seed_from_text("next");
+  const SeatList next = next_seat_list(
+      seats, [](const std::string& id) { return id != "left"; }, rng);
+  EXPECT_EQ(next[0].id, "host");
+  EXPECT_EQ(next[1].id, "_CPU_2") << "a CPU id no other seat has";
+  EXPECT_EQ(next[2].id, "_CPU_1");
+  EXPECT_EQ(next[3].id, "stayed");
+  for (size_t i = 0; i < next.size(); ++i) EXPECT_NE(next[i].seed, seats[i].seed);
+  EXPECT_NE(table_id_of(next), table_id_of(seats));
+
+  const NextDeal deal{table_id_of(seats), {3, {5, -1, 0, 7}}, next};
+  const std::optional<NextDeal> back = NextDeal::from_json(deal.to_json());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->after, deal.after);
+  EXPECT_EQ(back->standing, deal.standing);
+  EXPECT_EQ(back->seats[1].id, "_CPU_2");
+
+  struct Case {
+    const char* what;
+    const char* key;
+    nlohmann::json value;
+  } broken[] = {
+      {"no deal it follows", "after", 0},
+      {"round 0", "round", 0},
+      {"a round as text", "round", "2"},
+      {"three totals", "totals", {1, 2, 3}},
+      {"a total past reason", "totals", {1, 2, 3, 1e12}},
+      {"a fractional total", "totals", {1, 2, 3, 0.5}},
+      {"three seats", "hands", nlohmann::json::array({{{"seed", "x"}, {"id", "y"}}})},
+      {"seats not a list", "hands", "hands"},
+  };
+  for (const Case& c : broken) {
+    nlohmann::json d = deal.to_json();
+    d[c.key] = c.value;
+    LogCapture log;
+    EXPECT_FALSE(NextDeal::from_json(d)) << c.what;
+    EXPECT_TRUE(log.contains("Next deal", LogLevel::ERROR)) << c.what;
+  }
+  EXPECT_FALSE(NextDeal::from_json(nlohmann::json::array()));
+}
+
+// A guest's table takes the host's deal of the next table only for its own deal, and goes on to
+// it only once its own tally is done, however early the deal arrives.
+TEST(PlayMatch, AGuestHoldsTheHostsDealUntilItsOwnTallyIsDone) {
+  MatchTree t("guest");
+  const SeatList seats{
+      {{"s1", "host-session"}, {"s2", "guest-session"}, {"s3", "_CPU_1"}, {"s4", "_CPU_2"}}};
+  t.match->match_data = {{"hands", seat_list_json(seats)}};
+  t.match->my_session_id = "guest-session";
+  t.match->my_peer_id = 2;
+  t.match->set_transport([](int, const std::string&, const std::string&, const nlohmann::json&) {});
+  PlayGame& table = t.open();
+  ASSERT_TRUE(is_online_table(t.tree));
+  EXPECT_TRUE(table.btn_force_vorlin().disabled());
+  t.tree.advance(5.0);
+
+  RandomNumberGenerator rng;
+  const SeatList next = next_seat_list(
+      seats, [](const std::string&) { return true; }, rng);
+  auto deal_after = [&](std::int64_t after) {
+    return nlohmann::json::array({NextDeal{after, {2, {3, 1, 4, 1}}, next}.to_json()});
+  };
+  ASSERT_TRUE(table.call_custom_rpc(PlayGame::next_deal_method, deal_after(12345)));
+  ASSERT_TRUE(table.call_custom_rpc(PlayGame::next_deal_method, deal_after(table_id_of(seats))));
+  t.tree.advance(1.0);
+  EXPECT_FALSE(table.leaving()) << "the round has not ended here yet";
+
+  table.round_over(nullptr);  // as the host's forced end arrives in its order
+  t.tree.advance(30.0);
+  EXPECT_EQ(t.match->match_data["hands"], seat_list_json(next));
+  EXPECT_EQ(t.table().round_number(), 2) << "the tally done, the host's deal opened";
+  EXPECT_EQ(t.tally->totals(), (std::array<int, 4>{3, 1, 4, 1}));
+  EXPECT_EQ(t.manager->table_id(), table_id_of(next));
 }
 
 TEST(PlayMatch, TheRoundsWinnerIsNamed) {

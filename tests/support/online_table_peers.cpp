@@ -19,6 +19,7 @@
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/online/online_table_watch.hpp"
+#include "game/play/match_tally.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/play_scenes.hpp"
 #include "game/profile/player_prefs.hpp"
@@ -54,6 +55,7 @@ TablePeer::TablePeer(const NakamaServerSettings& settings, const std::string& cl
   manager = &tree.add_singleton(std::make_unique<MoveManager>());
   online = &tree.add_singleton(std::make_unique<Online>(settings));
   match = &tree.add_singleton(std::make_unique<OnlineMatch>());
+  tally = &tree.add_singleton(std::make_unique<MatchTally>());
   if (!client_version.empty()) match->client_version = client_version;
   manager->set_clock([this] { return static_cast<std::int64_t>(tree.time()); });
   register_play_scenes(tree);

@@ -15,6 +15,7 @@
 
 namespace vorlin {
 
+class MatchTally;
 class MatchmakingScreen;
 class MoveManager;
 class OnlineMatch;
@@ -28,6 +29,7 @@ struct TablePeer {
   Online* online = nullptr;
   OnlineMatch* match = nullptr;
   MoveManager* manager = nullptr;
+  MatchTally* tally = nullptr;
 
   void step() { tree.step(SceneTree::PHYSICS_DT); }
   bool on(std::string_view scene) const { return tree.current_scene_path() == scene; }
