@@ -37,6 +37,7 @@ std::string avatar_text() {
 }  // namespace
 
 LobbyPanel::LobbyPanel(std::string name) : Panel(std::move(name)) {
+  offer_calls();
   set_title("Lobby");
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
@@ -77,24 +78,25 @@ OnlineMatch* LobbyPanel::match() const {
   return is_inside_tree() ? get_tree().find_singleton<OnlineMatch>() : nullptr;
 }
 
-std::vector<std::string> LobbyPanel::_get_custom_rpc_methods() const {
-  return {"player_is_ready", "transition_to_game"};
-}
-
-bool LobbyPanel::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
-  if (method == "player_is_ready" && args.size() == 2) {
-    if (!args[0].is_string() || !args[1].is_string()) {
-      log_error("Lobby: player_is_ready needs a session id and a status text");
-      return true;
-    }
-    player_is_ready(args[0].get<std::string>(), args[1].get<std::string>());
-    return true;
-  }
-  if (method == "transition_to_game" && args.size() == 1) {
-    transition_to_game(args[0]);
-    return true;
-  }
-  return false;
+void LobbyPanel::offer_calls() {
+  offer_remote_methods({
+      {std::string(ready_method), RemoteCallRule::self_only(first_argument_text),
+       [this](const nlohmann::json& args) {
+         if (args.size() != 2) return false;
+         if (!args[0].is_string() || !args[1].is_string()) {
+           log_error("Lobby: player_is_ready needs a session id and a status text");
+           return true;
+         }
+         player_is_ready(args[0].get<std::string>(), args[1].get<std::string>());
+         return true;
+       }},
+      {std::string(start_method), RemoteCallRule::host_only(),
+       [this](const nlohmann::json& args) {
+         if (args.size() != 1) return false;
+         transition_to_game(args[0]);
+         return true;
+       }},
+  });
 }
 
 void LobbyPanel::add_players(const MatchPlayers& players) {
@@ -124,7 +126,7 @@ void LobbyPanel::_on_btn_ready_pressed() {
     log_error("Lobby: this player is in no match, so Ready was not sent");
     return;
   }
-  m->custom_rpc_sync(*this, "player_is_ready",
+  m->custom_rpc_sync(*this, std::string(ready_method),
                      nlohmann::json::array({m->get_my_session_id(), READY}));
 }
 
@@ -162,7 +164,7 @@ void LobbyPanel::start_game() {
   for (const std::string& id : ready_players)
     if (id != own && find_player(m->players(), id)) others.push_back(id);
   const nlohmann::json hands = draw_seat_list(get_tree().rng(), own, others);
-  m->custom_rpc_sync(*this, "transition_to_game", nlohmann::json::array({hands}));
+  m->custom_rpc_sync(*this, std::string(start_method), nlohmann::json::array({hands}));
 }
 
 void LobbyPanel::transition_to_game(const nlohmann::json& hands) {

@@ -31,6 +31,9 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   static constexpr const char* NOT_READY = "Not Ready";
   static constexpr const char* LEFT = "Left";
   static constexpr const char* DROPPED = "Did not join";
+  // Remote calls: a player's own Ready, and the host's start with the seat list.
+  static constexpr std::string_view ready_method = "player_is_ready";
+  static constexpr std::string_view start_method = "transition_to_game";
 
   explicit LobbyPanel(std::string name = "LobbyPanel");
 
@@ -52,12 +55,11 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   // The latest word about a player who left or was dropped.
   ui::Label& lbl_notice() const { return *lbl_notice_; }
 
-  std::vector<std::string> _get_custom_rpc_methods() const override;
-  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
-
   void ready() override;
 
  private:
+  // The table of remote calls the lobby takes.
+  void offer_calls();
   OnlineMatch* match() const;
   // Every player still in the match has declared itself ready.
   bool everyone_ready(const OnlineMatch& match) const;

@@ -8,6 +8,7 @@
 #include "engine/io/log.hpp"
 #include "engine/time/task.hpp"
 #include "game/moves/round_over_listener.hpp"
+#include "game/online/online_match.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/deck_size.hpp"
@@ -23,6 +24,15 @@ std::string describe(const MoveStamp& record) {
   text += record.is_reverse ? "undo " : "move ";
   text += std::to_string(record.sequence) + " (" + std::string(to_string(record.move_type)) + ")";
   return text;
+}
+
+// The seat a move record was made for: its "c" member. A record without one is refused when it
+// is read.
+std::optional<std::string> seat_of_record(const nlohmann::json& args) {
+  if (!args.is_array() || args.empty() || !args[0].is_object()) return std::nullopt;
+  const auto it = args[0].find("c");
+  if (it == args[0].end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
 }
 
 bool same_record(const MoveStamp& a, const MoveStamp& b) {
@@ -61,6 +71,20 @@ void take_back_turn(Pile& deal_pile, Pile& active, int count) {
 }  // namespace
 
 MoveManager::MoveManager() : Node("MoveManager") {
+  offer_remote_methods({
+      {std::string(propose_method), RemoteCallRule::own_seat(seat_of_record),
+       [this](const nlohmann::json& args) {
+         return with_one_record(propose_method, args, &MoveManager::add_online_process);
+       }},
+      {std::string(commit_method), RemoteCallRule::host_only(),
+       [this](const nlohmann::json& args) {
+         return with_one_record(commit_method, args, &MoveManager::apply_online_process);
+       }},
+      {std::string(refuse_method), RemoteCallRule::host_only(),
+       [this](const nlohmann::json& args) {
+         return with_one_record(refuse_method, args, &MoveManager::reverse_process);
+       }},
+  });
   // Online the host's order goes on while this peer's pause menu is open; offline the step
   // stands still during a pause (see process()).
   set_process_mode(ProcessMode::ALWAYS);
@@ -209,23 +233,13 @@ bool MoveManager::is_pending(const CardBody& card) const {
 
 // ---------------------------------------------------------------- records from other peers
 
-std::vector<std::string> MoveManager::_get_custom_rpc_methods() const {
-  return {std::string(propose_method), std::string(commit_method), std::string(refuse_method)};
-}
-
-bool MoveManager::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
-  const auto methods = _get_custom_rpc_methods();
-  if (std::find(methods.begin(), methods.end(), method) == methods.end()) return false;
+bool MoveManager::with_one_record(std::string_view method, const nlohmann::json& args,
+                                  void (MoveManager::*handler)(const nlohmann::json&)) {
   if (!args.is_array() || args.size() != 1) {
     log_error("MoveManager: ", method, " wants one argument, got ", args.size());
     return false;
   }
-  if (method == propose_method)
-    add_online_process(args[0]);
-  else if (method == commit_method)
-    apply_online_process(args[0]);
-  else
-    reverse_process(args[0]);
+  (this->*handler)(args[0]);
   return true;
 }
 

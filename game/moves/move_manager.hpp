@@ -23,12 +23,13 @@
 #include "engine/core/signal.hpp"
 #include "game/moves/move_rules.hpp"
 #include "game/moves/move_stamp.hpp"
-#include "game/online/online_match.hpp"
+#include "game/online/custom_rpc_receiver.hpp"
 
 namespace vorlin {
 
 class CardBody;
 class CenterPlayMat;
+class OnlineMatch;
 class Pile;
 
 class MoveManager : public Node, public CustomRpcReceiver {
@@ -98,8 +99,6 @@ class MoveManager : public Node, public CustomRpcReceiver {
   void add_online_process(const nlohmann::json& move_stamp);
   void apply_online_process(const nlohmann::json& move_stamp);
   void reverse_process(const nlohmann::json& stamp);
-  std::vector<std::string> _get_custom_rpc_methods() const override;
-  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
 
   // The stamp source; the system clock unless a test sets another.
   void set_clock(Clock clock) { clock_ = std::move(clock); }
@@ -110,6 +109,9 @@ class MoveManager : public Node, public CustomRpcReceiver {
 
  private:
   enum class Role { OFFLINE, HOST, GUEST };
+  // Runs a remote call's handler with the one record its argument list must hold.
+  bool with_one_record(std::string_view method, const nlohmann::json& args,
+                       void (MoveManager::*handler)(const nlohmann::json&));
   // A record that reached this peer before the deal it belongs to was opened here.
   struct HeldRecord {
     std::string_view method;

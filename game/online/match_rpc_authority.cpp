@@ -1,61 +1,54 @@
 #include "game/online/match_rpc_authority.hpp"
 
-#include <string_view>
-
+#include "game/online/online_match.hpp"
 #include "game/seats.hpp"
 
 namespace vorlin {
 
 namespace {
 
-constexpr int HOST_PEER_ID = 1;
-
-// The seat a move record was made for: its "c" member. A record without one is refused by
-// the move manager itself.
-std::optional<std::string> seat_of_move_record(const nlohmann::json& args) {
-  if (args.empty() || !args[0].is_object()) return std::nullopt;
-  auto it = args[0].find("c");
-  if (it == args[0].end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::optional<std::string> refuse_unless_seat(const Player& sender, const std::string& seat) {
-  if (may_act_for_seat(sender, seat)) return std::nullopt;
-  return "peer " + std::to_string(sender.peer_id) + " may not act for the seat \"" + seat + "\"";
+std::string peer_text(const Player& sender) {
+  return "peer " + std::to_string(sender.peer_id);
 }
 
 std::optional<std::string> refuse_unless_host(const Player& sender) {
-  if (sender.peer_id == HOST_PEER_ID) return std::nullopt;
-  return "only the host sends it, and peer " + std::to_string(sender.peer_id) + " is not the host";
+  if (sender.peer_id == OnlineMatch::host_peer_id) return std::nullopt;
+  return "only the host sends it, and " + peer_text(sender) + " is not the host";
+}
+
+std::optional<std::string> refuse_unless_self(const Player& sender,
+                                              const std::optional<std::string>& subject) {
+  if (subject && *subject == sender.session_id) return std::nullopt;
+  return peer_text(sender) + " may speak only for itself";
+}
+
+std::optional<std::string> refuse_unless_seat(const Player& sender,
+                                              const std::optional<std::string>& seat) {
+  // A list that names no seat is refused by the method's handler.
+  if (!seat || may_act_for_seat(sender, *seat)) return std::nullopt;
+  return peer_text(sender) + " may not act for the seat \"" + *seat + "\"";
 }
 
 }  // namespace
 
 bool may_act_for_seat(const Player& sender, const std::string& seat) {
   if (seat == sender.session_id) return true;
-  return sender.peer_id == HOST_PEER_ID && is_cpu_seat_id(seat);
+  return sender.peer_id == OnlineMatch::host_peer_id && is_cpu_seat_id(seat);
 }
 
-std::optional<std::string> refuse_remote_call(const Node& /*target*/, const RemoteCall& call,
-                                              const Player& sender) {
-  const std::string& method = call.method;
-  // A seat's record goes to the host from the seat's own player (the host for a CPU seat).
-  if (method == "add_online_process") {
-    if (auto seat = seat_of_move_record(call.args)) return refuse_unless_seat(sender, *seat);
-    return std::nullopt;
+std::optional<std::string> refuse_remote_call(const RemoteCallRule& rule,
+                                              const nlohmann::json& args, const Player& sender) {
+  switch (rule.kind()) {
+    case RemoteCallRule::Kind::ANY_PLAYER:
+      return std::nullopt;
+    case RemoteCallRule::Kind::HOST_ONLY:
+      return refuse_unless_host(sender);
+    case RemoteCallRule::Kind::SELF_ONLY:
+      return refuse_unless_self(sender, rule.subject_of(args));
+    case RemoteCallRule::Kind::OWN_SEAT:
+      return refuse_unless_seat(sender, rule.subject_of(args));
   }
-  // The host's order of moves, its refusals, the start of play and the deal of each next table
-  // come only from the host.
-  if (method == "apply_online_process" || method == "reverse_process" ||
-      method == "transition_to_game" || method == "deal_next_round")
-    return refuse_unless_host(sender);
-  if (method == "player_is_ready") {
-    const bool own = !call.args.empty() && call.args[0].is_string() &&
-                     call.args[0].get_ref<const std::string&>() == sender.session_id;
-    if (own) return std::nullopt;
-    return "a player may declare only itself ready";
-  }
-  return std::nullopt;
+  return "the call's rule is unknown";
 }
 
 }  // namespace vorlin

@@ -1,24 +1,23 @@
-// Who may make which remote call. Every peer runs the whole table, so a peer could otherwise
-// lay cards, undo moves or end the round for a seat that is not its own: a call that acts for a
-// seat must come from that seat's player, or from the host for a CPU seat, and the calls that
-// only the host makes are taken only from the host.
+// Who may make which remote call: the coordinator runs the rule a receiver's table gives for the
+// method (custom_rpc_receiver.hpp) against the player who sent the call.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "engine/core/node.hpp"
+#include <nlohmann/json.hpp>
+
+#include "game/online/custom_rpc_receiver.hpp"
 #include "game/online/match_player.hpp"
-#include "game/online/match_rpc_message.hpp"
 
 namespace vorlin {
 
-// Whether `sender` may act for the seat with client id `seat`.
+// Whether `sender` may act for the seat with client id `seat`: its own, or as the host a CPU's.
 bool may_act_for_seat(const Player& sender, const std::string& seat);
 
-// Why `sender` may not make `call` on `target`, or nullopt when it may. Methods without a rule
-// here may be called by any player of the match.
-std::optional<std::string> refuse_remote_call(const Node& target, const RemoteCall& call,
-                                              const Player& sender);
+// Why `sender` may not make a call under `rule` with the argument list `args`, or none when it
+// may.
+std::optional<std::string> refuse_remote_call(const RemoteCallRule& rule,
+                                              const nlohmann::json& args, const Player& sender);
 
 }  // namespace vorlin

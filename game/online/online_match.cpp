@@ -454,23 +454,18 @@ void OnlineMatch::run_remote_call(const MatchData& data) {
     log_warning("Custom RPC: Cannot find node at path: ", path);
     return;
   }
-  auto* receiver = dynamic_cast<CustomRpcReceiver*>(node);
-  if (!receiver) {
+  const auto* receiver = dynamic_cast<const CustomRpcReceiver*>(node);
+  const RemoteMethod* entry = receiver ? receiver->find_remote_method(call->method) : nullptr;
+  if (!entry) {
     log_error("Custom RPC: Method ", method, " is not returned by ", path,
               "._get_custom_rpc_methods()");
     return;
   }
-  const std::vector<std::string> methods = receiver->_get_custom_rpc_methods();
-  if (std::find(methods.begin(), methods.end(), call->method) == methods.end()) {
-    log_error("Custom RPC: Method ", method, " is not returned by ", path,
-              "._get_custom_rpc_methods()");
-    return;
-  }
-  if (std::optional<std::string> refusal = refuse_remote_call(*node, *call, *sender)) {
+  if (std::optional<std::string> refusal = refuse_remote_call(entry->rule, call->args, *sender)) {
     log_error("Custom RPC: ", method, " on ", path, " was refused: ", *refusal);
     return;
   }
-  if (!receiver->call_custom_rpc(call->method, call->args))
+  if (!entry->run(call->args))
     log_error("Custom RPC: ", path, " refused the arguments ", shown(call->args.dump()), " of ",
               method);
 }

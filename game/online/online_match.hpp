@@ -23,23 +23,12 @@
 #include "engine/nakama/nakama_socket.hpp"
 #include "engine/nakama/nakama_types.hpp"
 #include "engine/time/task.hpp"
+#include "game/online/custom_rpc_receiver.hpp"
 #include "game/online/match_player.hpp"
 #include "game/online/match_rpc_message.hpp"
 #include "game/seats.hpp"
 
 namespace vorlin {
-
-// An object that other peers may call through a remote call.
-class CustomRpcReceiver {
- public:
-  virtual ~CustomRpcReceiver() = default;
-  // The only methods other peers may invoke on this object.
-  virtual std::vector<std::string> _get_custom_rpc_methods() const = 0;
-  // Runs one of those methods with the call's argument list. False, with nothing changed, when
-  // the method is not offered or the list has the wrong length; a method refuses arguments of
-  // the wrong kind itself, with a line on standard error.
-  virtual bool call_custom_rpc(std::string_view method, const nlohmann::json& args) = 0;
-};
 
 // Carries this peer's match messages in place of the game server's socket (the headless arena's
 // simulated server). What it delivers to this peer comes in through receive_relayed().

@@ -135,6 +135,7 @@ void style_tally_labels(Portrait& portrait) {
 
 PlayGame::PlayGame(Options options) : Node3D("main"), options_(options) {
   add_to_group(std::string(RoundOverListener::group));
+  offer_calls();
   set_process(true);
   build_scenery();
   build_seats();
@@ -434,22 +435,27 @@ void PlayGame::_on_seat_dealt() {
   if (auto* manager = get_tree().find_singleton<MoveManager>()) manager->open_play();
 }
 
-std::vector<std::string> PlayGame::_get_custom_rpc_methods() const {
-  return {std::string(digest_method), std::string(next_deal_method)};
-}
-
-bool PlayGame::call_custom_rpc(std::string_view method, const nlohmann::json& args) {
-  if (method == next_deal_method && args.is_array() && args.size() == 1) {
-    receive_next_deal(args[0]);
-    return true;
-  }
-  if (method != digest_method || !args.is_array() || args.size() != 2) return false;
-  if (!args[0].is_number_integer() || !args[1].is_string()) {
-    log_error("PlayGame: a table fingerprint wants a deal number and a text");
-    return false;
-  }
-  compare_digest(args[0].get<std::int64_t>(), args[1].get<std::string>());
-  return true;
+void PlayGame::offer_calls() {
+  offer_remote_methods({
+      // Every peer sends its own table's fingerprint, so any player may.
+      {std::string(digest_method), RemoteCallRule::any_player(),
+       [this](const nlohmann::json& args) {
+         if (!args.is_array() || args.size() != 2) return false;
+         if (!args[0].is_number_integer() || !args[1].is_string()) {
+           log_error("PlayGame: a table fingerprint wants a deal number and a text");
+           return false;
+         }
+         compare_digest(args[0].get<std::int64_t>(), args[1].get<std::string>());
+         return true;
+       }},
+      // The host deals each next table.
+      {std::string(next_deal_method), RemoteCallRule::host_only(),
+       [this](const nlohmann::json& args) {
+         if (!args.is_array() || args.size() != 1) return false;
+         receive_next_deal(args[0]);
+         return true;
+       }},
+  });
 }
 
 void PlayGame::send_digest() {

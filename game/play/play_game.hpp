@@ -112,10 +112,6 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   const std::string& round_digest() const { return round_digest_; }
   bool tables_differ() const { return tables_differ_; }
 
-  // --- Remote calls ---
-  std::vector<std::string> _get_custom_rpc_methods() const override;
-  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override;
-
   // --- Handlers of the table's controls ---
   void _on_btn_pause_pressed();
   void _on_btn_back_to_game_pressed();
@@ -155,6 +151,8 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   void process(double dt) override;
 
  private:
+  // The table of remote calls the table takes.
+  void offer_calls();
   void build_scenery();
   void build_seats();
   void build_cameras();

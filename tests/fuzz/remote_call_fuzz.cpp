@@ -1,6 +1,5 @@
 // Remote calls as they arrive in match state: any payload is decoded or refused with a reason,
 // a decoded call survives being sent again, and the authority answers for every sender.
-#include "engine/core/node.hpp"
 #include "game/online/match_player.hpp"
 #include "game/online/match_rpc_authority.hpp"
 #include "game/online/match_rpc_message.hpp"
@@ -25,14 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       again->node_path == call->node_path,
                   "a call changes on the trip");
   }
-  // The seat the call is addressed to, and the senders that may or may not act for it.
-  const Node seat("abc-session");
-  const Node cpu_seat("Player 3_CPU_");
+  // Every kind of rule, and senders that may or may not speak for the client the call names.
+  const RemoteCallRule rules[] = {RemoteCallRule::any_player(), RemoteCallRule::host_only(),
+                                  RemoteCallRule::self_only(first_argument_text),
+                                  RemoteCallRule::own_seat(first_argument_text)};
   const Player senders[] = {
       {"abc-session", 2, "ann"}, {"host-session", 1, "hal"}, {"other", 3, "oz"}};
-  for (const Node* target : {&seat, &cpu_seat})
+  for (const RemoteCallRule& rule : rules)
     for (const Player& sender : senders) {
-      const auto refusal = refuse_remote_call(*target, *call, sender);
+      const auto refusal = refuse_remote_call(rule, call->args, sender);
       if (refusal) fuzz::require(!refusal->empty(), "a refusal gives no reason");
     }
   return 0;

@@ -22,8 +22,20 @@ namespace {
 // A remote-call target that records what it was asked to run.
 class RecordingReceiver : public Node, public CustomRpcReceiver {
  public:
-  RecordingReceiver(std::string name, std::vector<std::string> methods)
-      : Node(std::move(name)), methods_(std::move(methods)) {}
+  struct Offered {
+    std::string method;
+    RemoteCallRule rule;
+  };
+  RecordingReceiver(std::string name, const std::vector<Offered>& offered) : Node(std::move(name)) {
+    std::vector<RemoteMethod> methods;
+    for (const Offered& o : offered)
+      methods.push_back({o.method, o.rule, [this, method = o.method](const nlohmann::json& args) {
+                           if (args.size() == refused_length) return false;
+                           calls.push_back({method, args});
+                           return true;
+                         }});
+    offer_remote_methods(std::move(methods));
+  }
 
   struct Call {
     std::string method;
@@ -32,17 +44,14 @@ class RecordingReceiver : public Node, public CustomRpcReceiver {
   std::vector<Call> calls;
   // Argument lists of this length are refused, as a receiver refuses a wrong list.
   std::size_t refused_length = 99;
-
-  std::vector<std::string> _get_custom_rpc_methods() const override { return methods_; }
-  bool call_custom_rpc(std::string_view method, const nlohmann::json& args) override {
-    if (args.size() == refused_length) return false;
-    calls.push_back({std::string(method), args});
-    return true;
-  }
-
- private:
-  std::vector<std::string> methods_;
 };
+
+// The seat a move record names, as the move manager reads it.
+std::optional<std::string> seat_of_record(const nlohmann::json& args) {
+  if (args.empty() || !args[0].is_object() || !args[0].contains("c") || !args[0]["c"].is_string())
+    return std::nullopt;
+  return args[0]["c"].get<std::string>();
+}
 
 struct Peer {
   SceneTree tree;
@@ -63,7 +72,10 @@ struct Peer {
     online = &tree.add_singleton(std::make_unique<Online>(settings));
     match = &tree.add_singleton(std::make_unique<OnlineMatch>());
     echo = &tree.root().add<RecordingReceiver>(
-        "Echo", std::vector<std::string>{"echo", "player_is_ready", "reverse_process"});
+        "Echo", std::vector<RecordingReceiver::Offered>{
+                    {"echo", RemoteCallRule::any_player()},
+                    {"player_is_ready", RemoteCallRule::self_only(first_argument_text)},
+                    {"reverse_process", RemoteCallRule::host_only()}});
     match->error.connect([this](const std::string& m) { errors.push_back(m); });
     match->player_left.connect([this](const Player& p) { left.push_back(p); });
     match->matchmaker_matched.connect([this](const MatchPlayers&) { ++matched; });
@@ -211,7 +223,8 @@ TEST_F(OnlineMatchLoopbackTest, RefusedAndMalformedCallsAreIgnoredWithALine) {
   Peer& second = peer_numbered(2);
   Peer& third = peer_numbered(3);
   // Seats named after client ids: one for the second player, one CPU seat.
-  const std::vector<std::string> seat_methods{"add_online_process"};
+  const std::vector<RecordingReceiver::Offered> seat_methods{
+      {"add_online_process", RemoteCallRule::own_seat(seat_of_record)}};
   auto& own_seat = second.tree.root().add<RecordingReceiver>(third.session(), seat_methods);
   auto& cpu_seat = second.tree.root().add<RecordingReceiver>("_CPU_1", seat_methods);
   const std::string own_path = own_seat.get_path();
@@ -258,7 +271,7 @@ TEST_F(OnlineMatchLoopbackTest, RefusedAndMalformedCallsAreIgnoredWithALine) {
          send_raw(host,
                   call_payload(0, "/root/Echo", "player_is_ready", {third.session(), "Ready"}));
        },
-       "may declare only itself ready"},
+       "may speak only for itself"},
       {"a CPU seat's move from a guest",
        [&] {
          send_raw(third, call_payload(0, cpu_path, "add_online_process", {{{"c", "_CPU_1"}}}));

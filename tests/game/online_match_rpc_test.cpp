@@ -4,9 +4,12 @@
 #include <string>
 
 #include "engine/core/node.hpp"
+#include "game/lobby/lobby_panel.hpp"
+#include "game/moves/move_manager.hpp"
 #include "game/online/match_player.hpp"
 #include "game/online/match_rpc_authority.hpp"
 #include "game/online/match_rpc_message.hpp"
+#include "game/play/play_game.hpp"
 
 using namespace vorlin;
 
@@ -66,46 +69,78 @@ TEST(OnlineMatchRpcMessage, ACallSurvivesTheTripAndBadBodiesSayWhy) {
   }
 }
 
+// The rules come from the receivers' own tables, so these cases check what each declares.
 TEST(OnlineMatchRpcAuthority, SeatCallsComeFromTheSeatsPlayerOrTheHostForCpus) {
   const Player host{"s1", 1, "host"};
   const Player guest{"s2", 2, "guest"};
-  Node lobby("LobbyPanel");
+  const MoveManager moves;
+  const LobbyPanel lobby;
+  const PlayGame table;
   const nlohmann::json none = nlohmann::json::array();
   auto move_for = [](const char* seat) { return nlohmann::json::array({{{"c", seat}}}); };
 
   struct Case {
     const Player& sender;
-    const Node& target;
+    const CustomRpcReceiver& target;
     const char* method;
     nlohmann::json args;
     bool allowed;
   };
   const Case cases[] = {
-      {guest, lobby, "add_online_process", move_for("s2"), true},
-      {guest, lobby, "add_online_process", move_for("s1"), false},
-      {guest, lobby, "add_online_process", move_for("_CPU_2"), false},
-      {host, lobby, "add_online_process", move_for("_CPU_2"), true},
-      {host, lobby, "add_online_process", move_for("s1_CPU_2"), false},  // the mark is a prefix
-      {guest, lobby, "apply_online_process", move_for("s2"), false},
-      {host, lobby, "apply_online_process", move_for("s2"), true},
-      {guest, lobby, "add_online_process", nlohmann::json::array({1}), true},  // the record refuses
-      {guest, lobby, "reverse_process", move_for("s2"), false},
-      {host, lobby, "reverse_process", move_for("s2"), true},
+      {guest, moves, "add_online_process", move_for("s2"), true},
+      {guest, moves, "add_online_process", move_for("s1"), false},
+      {guest, moves, "add_online_process", move_for("_CPU_2"), false},
+      {host, moves, "add_online_process", move_for("_CPU_2"), true},
+      {host, moves, "add_online_process", move_for("s1_CPU_2"), false},  // the mark is a prefix
+      {guest, moves, "apply_online_process", move_for("s2"), false},
+      {host, moves, "apply_online_process", move_for("s2"), true},
+      {guest, moves, "add_online_process", nlohmann::json::array({1}), true},  // the record refuses
+      {guest, moves, "reverse_process", move_for("s2"), false},
+      {host, moves, "reverse_process", move_for("s2"), true},
       {guest, lobby, "transition_to_game", nlohmann::json::array({none}), false},
       {host, lobby, "transition_to_game", nlohmann::json::array({none}), true},
-      {guest, lobby, "deal_next_round", nlohmann::json::array({none}), false},
-      {host, lobby, "deal_next_round", nlohmann::json::array({none}), true},
+      {guest, table, "deal_next_round", nlohmann::json::array({none}), false},
+      {host, table, "deal_next_round", nlohmann::json::array({none}), true},
+      {guest, table, "table_digest", nlohmann::json::array({1, "x"}), true},
       {guest, lobby, "player_is_ready", {"s2", "Ready"}, true},
       {host, lobby, "player_is_ready", {"s2", "Ready"}, false},
       {guest, lobby, "player_is_ready", none, false},
-      {guest, lobby, "echo", none, true},
   };
   for (const Case& c : cases) {
-    const RemoteCall call{0, c.target.get_path(), c.method, c.args};
-    const auto refusal = refuse_remote_call(c.target, call, c.sender);
-    EXPECT_EQ(!refusal, c.allowed) << c.sender.username << " " << c.method << " on "
-                                   << c.target.name() << " " << c.args.dump();
+    const RemoteMethod* entry = c.target.find_remote_method(c.method);
+    ASSERT_NE(entry, nullptr) << c.method;
+    const auto refusal = refuse_remote_call(entry->rule, c.args, c.sender);
+    EXPECT_EQ(!refusal, c.allowed) << c.sender.username << " " << c.method << " " << c.args.dump();
+    if (refusal) {
+      EXPECT_FALSE(refusal->empty());
+    }
   }
+  EXPECT_EQ(moves.find_remote_method("echo"), nullptr) << "only the declared methods are offered";
+  EXPECT_EQ(lobby.find_remote_method("add_online_process"), nullptr);
+}
+
+TEST(OnlineMatchRpcAuthority, EveryRuleAnswersForEverySender) {
+  const Player host{"s1", 1, "host"};
+  const Player guest{"s2", 2, "guest"};
+  const nlohmann::json mine = {"s2"};
+  struct Case {
+    RemoteCallRule rule;
+    const Player& sender;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {RemoteCallRule::any_player(), guest, true},
+      {RemoteCallRule::any_player(), host, true},
+      {RemoteCallRule::host_only(), guest, false},
+      {RemoteCallRule::host_only(), host, true},
+      {RemoteCallRule::self_only(first_argument_text), guest, true},
+      {RemoteCallRule::self_only(first_argument_text), host, false},
+      {RemoteCallRule::own_seat(first_argument_text), guest, true},
+      {RemoteCallRule::own_seat(first_argument_text), host, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(!refuse_remote_call(c.rule, mine, c.sender), c.allowed)
+        << static_cast<int>(c.rule.kind()) << " from " << c.sender.username;
 }
 
 TEST(OnlineMatchPlayers, PeerNumbersFollowTheSessionIdsTextOrder) {
