@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/random.hpp"
 #include "engine/core/scene_tree.hpp"
@@ -129,13 +130,26 @@ void OnlineArena::watch_moves(Peer& peer) {
 
 // ---------------------------------------------------------------- a real server
 
+// Signing in and matchmaking run on the wall clock, as a player's game does: the match's
+// deadlines (a matched player must come into the match within so many seconds) then mean what
+// they say, where a clock racing ahead would drop players whose presence is merely on its way.
 bool OnlineArena::pump_until(const std::function<bool()>& done) {
-  const auto started = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  const auto started = Clock::now();
   const auto cap = std::chrono::duration<double>(settings_.wall_cap);
+  auto last = started;
   while (!done()) {
-    if (std::chrono::steady_clock::now() - started > cap) return false;
-    step_every_peer();
+    if (Clock::now() - started > cap) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto at = Clock::now();
+    const double dt = std::chrono::duration<double>(at - last).count();
+    last = at;
+    for (auto& peer : peers_) {
+      peer->tree.step(dt);
+      peer->last_frame_at += dt;
+    }
   }
+  now_ = peers_.front()->last_frame_at;
   return true;
 }
 
@@ -177,9 +191,13 @@ bool OnlineArena::join(std::string& problem) {
             .max_count = settings_.peers,
             .string_properties = std::map<std::string, std::string>{{"arena", tag}}});
   }
+  // Matched, and every peer has seen every other come into the match.
   const bool matched = pump_until([&] {
-    return std::all_of(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& peer) {
-      return peer->match->match_state() == MatchState::READY;
+    return std::all_of(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& peer) {
+      if (peer->match->match_state() != MatchState::READY) return false;
+      return std::all_of(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& other) {
+        return peer->match->is_present(other->match->get_my_session_id());
+      });
     });
   });
   if (!matched) {
