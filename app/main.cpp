@@ -46,6 +46,11 @@ int run_game(const CommandLine& command_line) {
               tree.single<MatchTally>().seed_text().c_str());
   register_scenes(tree, command_line.launch);
   tree.change_scene(std::string(scene_paths::LOADING));
+  // The start-up scene only chooses the first screen and shows nothing of its own: its frame
+  // runs before the window draws any, so the first frame on screen is that screen's.
+  window->detach();
+  tree.step(0.0);
+  window->attach(tree);
   if (command_line.screenshot) window->take_screenshot(*command_line.screenshot);
   const int code = window->run(tree);
   window->detach();

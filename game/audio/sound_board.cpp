@@ -27,17 +27,30 @@ SoundBoard::~SoundBoard() = default;
 void SoundBoard::ready() {
   // Headless trees (tests, the simulator) have no window, and so no sound.
   if (!dynamic_cast<GameWindow*>(get_tree().frame_hooks())) return;
-  output_ = AudioOutput::open();
-  if (!output_) return;
-  for (int i = 0; i < SOUND_CUE_COUNT; ++i)
-    clips_[static_cast<size_t>(i)] =
-        std::make_shared<const SoundClip>(make_sound(static_cast<SoundCue>(i)));
   set_process_mode(ProcessMode::ALWAYS);
   set_process(true);
 }
 
 void SoundBoard::process(double dt) {
+  if (!output_tried_ && !open_output()) return;
   if (output_) output_->pump(std::max(MIN_AHEAD, FRAMES_AHEAD * dt));
+}
+
+bool SoundBoard::open_output() {
+  // Looking for a device takes a tenth of a second or more (longest when there is none), so
+  // it waits until the window has shown its first frame.
+  const auto* window = dynamic_cast<const GameWindow*>(get_tree().frame_hooks());
+  if (!window || window->frames_drawn() == 0) return false;
+  output_tried_ = true;
+  output_ = AudioOutput::open();
+  if (!output_) {
+    set_process(false);
+    return false;
+  }
+  for (int i = 0; i < SOUND_CUE_COUNT; ++i)
+    clips_[static_cast<size_t>(i)] =
+        std::make_shared<const SoundClip>(make_sound(static_cast<SoundCue>(i)));
+  return true;
 }
 
 void SoundBoard::play(SoundCue cue, double gain) {

@@ -1,6 +1,7 @@
 // The game's sound: an application singleton that opens the audio output when the program has
-// a window (never headless), makes the game's sounds then, and plays them at the volume of the
-// settings. Without a window or an audio device it stays silent and every cue does nothing.
+// a window (never headless) and has shown its first frame, makes the game's sounds then, and
+// plays them at the volume of the settings. Without a window or an audio device it stays silent
+// and every cue does nothing.
 #pragma once
 
 #include <array>
@@ -30,12 +31,16 @@ class SoundBoard : public Node {
   bool is_audible() const { return output_ != nullptr; }
   const AudioOutput* output() const { return output_.get(); }
 
-  // Opens the output when the tree has a window.
+  // With a window, opens the output once the window has shown a frame.
   void ready() override;
   // Keeps the device fed; runs while paused too (the round's end plays paused).
   void process(double dt) override;
 
  private:
+  // False until the output is open (and for good once opening has failed).
+  bool open_output();
+
+  bool output_tried_ = false;
   std::unique_ptr<AudioOutput> output_;
   std::array<std::shared_ptr<const SoundClip>, SOUND_CUE_COUNT> clips_;
   std::array<double, SOUND_CUE_COUNT> last_started_{};

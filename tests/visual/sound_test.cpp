@@ -21,8 +21,10 @@ TEST(SoundWithAWindow, PlaysThroughTheDeviceOrStaysSilentWithoutOne) {
     SceneTree tree;
     window->attach(tree);
     SoundBoard& board = tree.add_singleton(std::make_unique<SoundBoard>());
-    ASSERT_TRUE(board.is_audible());
+    // The device is looked for once the window has shown a frame, not before the first one.
+    EXPECT_FALSE(board.is_audible());
     tree.advance_frames(2, 1.0 / 15);
+    ASSERT_TRUE(board.is_audible());
     const auto idle = board.output()->samples_queued();
     EXPECT_GT(idle, 0u);  // the device is kept fed, silence included
     board.play(SoundCue::VORLIN_CALL);
@@ -38,6 +40,7 @@ TEST(SoundWithAWindow, PlaysThroughTheDeviceOrStaysSilentWithoutOne) {
     window->attach(tree);
     LogCapture log;
     SoundBoard& board = tree.add_singleton(std::make_unique<SoundBoard>());
+    tree.advance_frames(2);
     EXPECT_FALSE(board.is_audible());
     EXPECT_TRUE(log.contains("Sound is off", LogLevel::ERROR));
     for (int i = 0; i < SOUND_CUE_COUNT; ++i) board.play(static_cast<SoundCue>(i));
