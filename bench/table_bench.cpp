@@ -9,6 +9,7 @@
 // Options: [frames] (default 600), --warm N frames before the clock starts (default 300: the
 // deal is over and play has begun), --shot FILE saves the last frame (for comparing pictures),
 // --smaps prints every mapping of more than a megabyte.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -109,6 +110,12 @@ void print_memory(bool every_mapping) {
       "table_bench: memory: peak resident %.1f MB, resident now %.1f MB: heap %.1f MB, other "
       "anonymous %.1f MB (largest block %.1f MB), files %.1f MB\n",
       status_mb("VmHWM"), status_mb("VmRSS"), heap, anonymous, largest_anonymous, files);
+  const struct mallinfo2 mi = mallinfo2();
+  std::printf(
+      "table_bench: malloc: in use %.1f MB (of which mapped blocks %.1f MB), free in the heap %.1f "
+      "MB, top pad %.1f\n",
+      (mi.uordblks + mi.hblkhd) / 1048576.0, mi.hblkhd / 1048576.0, mi.fordblks / 1048576.0,
+      mi.keepcost / 1048576.0);
   std::printf("table_bench: largest files:");
   for (size_t i = 0; i < by_file.size() && i < 3; ++i)
     std::printf(" %s %.1f MB;", std::filesystem::path(by_file[i].name).filename().c_str(),

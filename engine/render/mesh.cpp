@@ -1,7 +1,9 @@
 #include "engine/render/mesh.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace vorlin {
 
@@ -62,6 +64,47 @@ Mesh::Mesh(std::vector<Surface> surfaces) : surfaces_(std::move(surfaces)) {
     aabb_min_ = lo;
     aabb_max_ = hi;
   }
+}
+
+namespace {
+
+// The smaller singular value of the map from a triangle's plane to picture texels: the fewest
+// texels one unit of length along the triangle spans. Nullopt for a triangle without area.
+std::optional<double> fewest_texels_per_unit(const Vertex& a, const Vertex& b, const Vertex& c,
+                                             int width, int height) {
+  const glm::dvec3 e1 = glm::dvec3(b.position) - glm::dvec3(a.position);
+  const glm::dvec3 e2 = glm::dvec3(c.position) - glm::dvec3(a.position);
+  const glm::dvec3 normal = glm::cross(e1, e2);
+  if (glm::length(e1) < 1e-12 || glm::length(normal) < 1e-12 * glm::length(e1)) return {};
+  // The edges in an orthonormal frame of the triangle's plane.
+  const glm::dvec3 x = glm::normalize(e1), y = glm::normalize(glm::cross(normal, e1));
+  const glm::dmat2 edges(glm::dot(e1, x), glm::dot(e1, y), glm::dot(e2, x), glm::dot(e2, y));
+  const glm::dvec2 w(width, height);
+  const glm::dmat2 texels(glm::dvec2(b.uv - a.uv) * w, glm::dvec2(c.uv - a.uv) * w);
+  const glm::dmat2 m = texels * glm::inverse(edges);
+  // For a 2 x 2 map, s1^2 + s2^2 is the sum of its squared entries and s1 s2 its determinant.
+  const double sum = glm::dot(m[0], m[0]) + glm::dot(m[1], m[1]);
+  const double det = glm::determinant(m);
+  const double smaller_squared = 0.5 * (sum - std::sqrt(std::max(0.0, sum * sum - 4 * det * det)));
+  return std::sqrt(std::max(0.0, smaller_squared));
+}
+
+}  // namespace
+
+double Mesh::min_texel_density(size_t i, int width, int height) const {
+  if (densities_.size() != surfaces_.size()) densities_.assign(surfaces_.size(), {});
+  Density& d = densities_.at(i);
+  if (d.width == width && d.height == height) return d.texels;
+  const Surface& s = surfaces_[i];
+  double fewest = std::numeric_limits<double>::infinity();
+  for (size_t t = 0; t + 2 < s.indices.size(); t += 3) {
+    const auto texels =
+        fewest_texels_per_unit(s.vertices.at(s.indices[t]), s.vertices.at(s.indices[t + 1]),
+                               s.vertices.at(s.indices[t + 2]), width, height);
+    if (texels) fewest = std::min(fewest, *texels);
+  }
+  d = {width, height, std::isfinite(fewest) ? fewest : 0.0};
+  return d.texels;
 }
 
 std::shared_ptr<Mesh> Mesh::box(const Vec3& size) {

@@ -52,6 +52,11 @@ class Mesh {
   Vec3 aabb_min() const { return aabb_min_; }
   Vec3 aabb_max() const { return aabb_max_; }
 
+  // The fewest texels of a width x height picture that one unit of length in mesh space spans
+  // on surface `i`, in whichever direction along the surface spans fewest (0 where its picture
+  // coordinates collapse). Worked out once per surface and picture size (renderer use).
+  double min_texel_density(size_t i, int width, int height) const;
+
   // GPU copies, made on first draw (renderer use).
   struct GpuSurface {
     GlName vao, vbo, ibo;
@@ -64,6 +69,11 @@ class Mesh {
   std::vector<Surface> surfaces_;
   Vec3 aabb_min_{0.0}, aabb_max_{0.0};
   mutable std::vector<GpuSurface> gpu_;
+  struct Density {
+    int width = 0, height = 0;
+    double texels = 0.0;
+  };
+  mutable std::vector<Density> densities_;
 };
 
 }  // namespace vorlin

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -124,6 +126,57 @@ bool draws_nothing(const Material& m) {
   return m.transparent && m.albedo_color.a == 0.0 && m.fragment_shader().empty();
 }
 
+// A view as far as the choice of a picture's detail goes: where the view's pixels lie and how
+// large they are.
+struct DetailView {
+  glm::mat4 view;  // world to view space
+  float focal;     // pixels per unit of view-space length at depth 1, on the view's axis
+  float off_axis;  // the most a length is enlarged towards the corners of the view
+  float near;
+  unsigned mask;
+};
+
+DetailView detail_view(const Camera3D& camera, glm::ivec2 size) {
+  const double tan_y = std::tan(glm::radians(camera.fov()) / 2.0);
+  const double tan_x = tan_y * size.x / std::max(size.y, 1);
+  return {glm::mat4(camera.view_matrix()), static_cast<float>(size.y / (2.0 * tan_y)),
+          static_cast<float>(std::sqrt(1.0 + tan_x * tan_x + tan_y * tan_y)),
+          static_cast<float>(camera.near_plane()), camera.cull_mask()};
+}
+
+// Where a picture spans at least this many of its texels per pixel, the rasteriser samples
+// its second level or smaller ones. Mesa's software rasteriser picks a level from the largest
+// single component of the texel steps, which can be 1/sqrt(2) of their length, and takes the
+// second level from sqrt(2) texels a pixel on: 2 would do; the rest is a margin.
+constexpr float LEAST_TEXELS_PER_PIXEL = 2.5f;
+
+// Whether the view samples only the second or smaller levels of `picture` on the item, for
+// certain: the nearest point of the mesh's bounds gives the largest pixels-per-length, the view's
+// corners enlarge that by at most `off_axis`, and the model's stretch is bounded from above.
+bool shows_only_smaller_levels(const Item& item, const Texture& picture, const DetailView& v) {
+  const glm::mat4 to_view = v.view * item.model;
+  const glm::vec3 lo(item.mesh->aabb_min()), hi(item.mesh->aabb_max());
+  float nearest = std::numeric_limits<float>::infinity();
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec3 p((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
+                      (corner & 4) ? hi.z : lo.z);
+    nearest = std::min(nearest, -(to_view * glm::vec4(p, 1.0f)).z);
+  }
+  if (!(nearest > v.near)) return false;
+  // The spectral norm of a matrix is at most the square root of the largest row sum of the
+  // absolute values of M^T M.
+  const glm::mat3 m(to_view);
+  const glm::mat3 mtm = glm::transpose(m) * m;
+  float rows = 0.0f;
+  for (int r = 0; r < 3; ++r)
+    rows = std::max(rows, std::abs(mtm[0][r]) + std::abs(mtm[1][r]) + std::abs(mtm[2][r]));
+  const float stretch = std::sqrt(rows);
+  if (!(stretch > 0.0f)) return false;
+  const double per_unit =
+      item.mesh->min_texel_density(item.surface, picture.width(), picture.height()) / stretch;
+  return per_unit * nearest / (v.focal * v.off_axis) >= LEAST_TEXELS_PER_PIXEL;
+}
+
 bool is_batchable(const Draw& d) {
   return d.item->mesh->surface(d.item->surface).vertices.size() <= BATCH_MAX_VERTICES;
 }
@@ -182,7 +235,11 @@ struct Renderer::Impl {
   void add_mesh(const MeshInstance3D& mi);
   void add_sprite(Sprite3D& sprite);
   void add_label(Label3D& label);
-  void share_picture(Item& item);
+  // Gives each surface of the built-in look its picture's layer, in a reduced array where no
+  // view can show the picture's largest level.
+  void share_pictures(const SceneTree& tree, glm::ivec2 size);
+  bool needs_full_detail(const Item& item, const Texture& picture) const;
+  std::vector<DetailView> detail_views;
 
   // --- Views ---
   const ShaderProgram* program_for(const Material& m, bool overlay, bool texture_array = false);
@@ -243,7 +300,6 @@ void Renderer::Impl::add_mesh(const MeshInstance3D& mi) {
     item.material = &mi.active_material(s);
     item.model = model;
     item.layers = mi.layers();
-    share_picture(item);
     scene.items.push_back(item);
   }
 }
@@ -262,15 +318,34 @@ void Renderer::Impl::add_sprite(Sprite3D& sprite) {
   item.model = sprite.billboard ? local : to_mat4f(world) * local;
   item.origin = glm::vec3(world.origin);
   item.scale = column_lengths(world.basis);
-  share_picture(item);
   scene.items.push_back(item);
 }
 
-void Renderer::Impl::share_picture(Item& item) {
-  const Material& m = *item.material;
-  // Only the built-in look knows array textures; custom code samples u_albedo_tex itself.
-  if (m.fragment_shader().empty() && m.albedo_texture)
-    item.slot = arrays.slot_for(m.albedo_texture);
+void Renderer::Impl::share_pictures(const SceneTree& tree, glm::ivec2 size) {
+  detail_views.clear();
+  if (const Camera3D* camera = tree.current_camera())
+    detail_views.push_back(detail_view(*camera, size));
+  for (const SubViewport* view : scene.viewports)
+    if (view->render_enabled && view->camera())
+      detail_views.push_back(detail_view(
+          *view->camera(), {static_cast<int>(view->size().x), static_cast<int>(view->size().y)}));
+  for (Item& item : scene.items) {
+    const Material& m = *item.material;
+    // Only the built-in look knows array textures; custom code samples u_albedo_tex itself.
+    if (!m.fragment_shader().empty() || !m.albedo_texture) continue;
+    const bool full = needs_full_detail(item, *m.albedo_texture);
+    item.slot = arrays.slot_for(m.albedo_texture, full);
+    if (item.slot) ++(full ? stats.full_pictures : stats.reduced_pictures);
+  }
+}
+
+bool Renderer::Impl::needs_full_detail(const Item& item, const Texture& picture) const {
+  for (const DetailView& v : detail_views) {
+    if (!(item.layers & v.mask)) continue;
+    // A billboard's placement is made per view; such pictures keep their every level.
+    if (item.billboard || !shows_only_smaller_levels(item, picture, v)) return true;
+  }
+  return false;
 }
 
 void Renderer::Impl::add_label(Label3D& label) {
@@ -746,6 +821,7 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
   r.scene.viewports.clear();
   r.scene.environment = nullptr;
   r.gather(tree.root());
+  r.share_pictures(tree, size);
   r.arrays.commit();
   for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);

@@ -35,6 +35,9 @@ class Renderer {
     int draw_calls = 0;
     int instances = 0;
     int views = 0;
+    // Surfaces whose picture came from a copy without its largest level, and with it.
+    int reduced_pictures = 0;
+    int full_pictures = 0;
   };
   // Figures of the last render_scene call.
   const Stats& stats() const;

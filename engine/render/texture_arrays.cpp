@@ -17,6 +17,19 @@ int level_count(const int width, const int height, const bool smooth) {
   return levels;
 }
 
+// A reduced array's level n is exactly the full picture's level n + 1 only when both sides
+// halve evenly; only mipmapped pictures have a second level at all.
+bool can_reduce(const Texture& t) {
+  return t.filter() && t.width() >= 2 && t.height() >= 2 && t.width() % 2 == 0 &&
+         t.height() % 2 == 0;
+}
+
+// Storage in one allocation, as the driver would otherwise gather the levels given one by one
+// into a new block at the first draw, with both in memory meanwhile.
+bool has_texture_storage() {
+  return epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+}
+
 // Layers can be copied from array to array on the GPU, so a grown array need not have its
 // pictures decoded again.
 bool can_copy_layers() {
@@ -25,22 +38,24 @@ bool can_copy_layers() {
 
 }  // namespace
 
-std::optional<TextureArrays::Slot> TextureArrays::slot_for(const std::shared_ptr<Texture>& t) {
+std::optional<TextureArrays::Slot> TextureArrays::slot_for(const std::shared_ptr<Texture>& t,
+                                                           bool full_detail) {
   if (!t || t->is_render_target() || t->width() <= 0 || t->height() <= 0) return std::nullopt;
   if (t->width() > MAX_SIZE || t->height() > MAX_SIZE) return std::nullopt;
+  const bool reduced = !full_detail && can_reduce(*t);
   // The common case, every frame for every picture: already in place and up to date. It must
   // not ask for the pixels, which may have been given back after their upload.
-  if (auto it = places_.find(t.get()); it != places_.end()) {
+  auto& known = places(reduced);
+  if (auto it = known.find(t.get()); it != known.end()) {
     Array& a = *it->second.array;
     const Member& m = a.members[static_cast<size_t>(it->second.layer)];
-    const bool fits = a.width == t->width() && a.height == t->height() && a.smooth == t->filter();
-    if (fits && (m.pending || m.version == t->version()) && m.texture.lock() == t)
+    if (fits(a, *t) && (m.pending || m.version == t->version()) && m.texture.lock() == t)
       return Slot{&a, static_cast<float>(it->second.layer)};
   }
   // A picture known to have broken after its header was read has no pixels to share. Others
   // are decoded at their upload, one at a time, rather than all at once here.
   if (t->pixels_made() && t->image().empty()) return std::nullopt;
-  const auto found = place(t);
+  const auto found = place(t, reduced);
   if (!found) return std::nullopt;
   Array& a = *found->array;
   a.members[static_cast<size_t>(found->layer)].pending = true;
@@ -48,18 +63,23 @@ std::optional<TextureArrays::Slot> TextureArrays::slot_for(const std::shared_ptr
   return Slot{&a, static_cast<float>(found->layer)};
 }
 
-std::optional<TextureArrays::Place> TextureArrays::place(const std::shared_ptr<Texture>& t) {
-  if (auto it = places_.find(t.get()); it != places_.end()) {
+bool TextureArrays::fits(const Array& a, const Texture& t) const {
+  return a.width == t.width() && a.height == t.height() && a.smooth == t.filter();
+}
+
+std::optional<TextureArrays::Place> TextureArrays::place(const std::shared_ptr<Texture>& t,
+                                                         bool reduced) {
+  auto& known = places(reduced);
+  if (auto it = known.find(t.get()); it != known.end()) {
     Array& a = *it->second.array;
     const Member& m = a.members[static_cast<size_t>(it->second.layer)];
     // A picture that changed size or filter moves to another array.
-    const bool fits = a.width == t->width() && a.height == t->height() && a.smooth == t->filter();
-    if (m.texture.lock() == t && fits) return it->second;
+    if (m.texture.lock() == t && fits(a, *t)) return it->second;
     if (m.texture.lock() == t) a.members[static_cast<size_t>(it->second.layer)] = {};
     // (A freed texture's entry may name a layer that a newer picture holds now.)
-    places_.erase(it);
+    known.erase(it);
   }
-  Array* a = array_with_room(t->width(), t->height(), t->filter());
+  Array* a = array_with_room(t->width(), t->height(), t->filter(), reduced);
   if (!a) return std::nullopt;
   // Layers of pictures that have been freed are taken again first.
   auto free = std::find_if(a->members.begin(), a->members.end(),
@@ -67,22 +87,24 @@ std::optional<TextureArrays::Place> TextureArrays::place(const std::shared_ptr<T
   int layer = 0;
   if (free != a->members.end()) {
     layer = static_cast<int>(free - a->members.begin());
-    if (auto stale = places_.find(free->key);
-        stale != places_.end() && stale->second.array == a && stale->second.layer == layer)
-      places_.erase(stale);
+    if (auto stale = known.find(free->key);
+        stale != known.end() && stale->second.array == a && stale->second.layer == layer)
+      known.erase(stale);
   } else {
     layer = static_cast<int>(a->members.size());
     a->members.emplace_back();
   }
   a->members[static_cast<size_t>(layer)] = {t, t.get(), 0, true};
   const Place p{a, layer};
-  places_[t.get()] = p;
+  known[t.get()] = p;
   return p;
 }
 
-TextureArrays::Array* TextureArrays::array_with_room(int width, int height, bool smooth) {
+TextureArrays::Array* TextureArrays::array_with_room(int width, int height, bool smooth,
+                                                     bool reduced) {
   for (auto& a : arrays_) {
-    if (a->width != width || a->height != height || a->smooth != smooth) continue;
+    if (a->width != width || a->height != height || a->smooth != smooth || a->reduced != reduced)
+      continue;
     const bool room = static_cast<int>(a->members.size()) < MAX_LAYERS ||
                       std::any_of(a->members.begin(), a->members.end(),
                                   [](const Member& m) { return m.texture.expired(); });
@@ -92,6 +114,7 @@ TextureArrays::Array* TextureArrays::array_with_room(int width, int height, bool
   a->width = width;
   a->height = height;
   a->smooth = smooth;
+  a->reduced = reduced;
   arrays_.push_back(std::move(a));
   return arrays_.back().get();
 }
@@ -112,7 +135,7 @@ void TextureArrays::commit() {
         m.version = t->version();
       } else {
         // Its pixels failed to decode: the layer is free again, and the picture is not shared.
-        places_.erase(m.key);
+        places(a->reduced).erase(m.key);
         m = {};
       }
     }
@@ -132,12 +155,18 @@ void TextureArrays::grow(Array& a, int capacity) {
   GLint previous = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &previous);
   glBindTexture(GL_TEXTURE_2D_ARRAY, name.id());
-  const int levels = level_count(a.width, a.height, a.smooth);
-  for (int level = 0, w = a.width, h = a.height; level < levels; ++level) {
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, w, h, capacity, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 nullptr);
-    w = std::max(1, w / 2);
-    h = std::max(1, h / 2);
+  const int width = a.reduced ? a.width / 2 : a.width;
+  const int height = a.reduced ? a.height / 2 : a.height;
+  const int levels = level_count(width, height, a.smooth);
+  if (has_texture_storage()) {
+    glTexStorage3D(GL_TEXTURE_2D_ARRAY, levels, GL_RGBA8, width, height, capacity);
+  } else {
+    for (int level = 0, w = width, h = height; level < levels; ++level) {
+      glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, w, h, capacity, 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, nullptr);
+      w = std::max(1, w / 2);
+      h = std::max(1, h / 2);
+    }
   }
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
   glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
@@ -149,7 +178,7 @@ void TextureArrays::grow(Array& a, int capacity) {
   // The layers the old array held move over on the GPU, or else go up again at this commit.
   const int kept = std::min(a.capacity, static_cast<int>(a.members.size()));
   if (a.gl.valid() && kept > 0 && can_copy_layers()) {
-    for (int level = 0, w = a.width, h = a.height; level < levels; ++level) {
+    for (int level = 0, w = width, h = height; level < levels; ++level) {
       glCopyImageSubData(a.gl.id(), GL_TEXTURE_2D_ARRAY, level, 0, 0, 0, name.id(),
                          GL_TEXTURE_2D_ARRAY, level, 0, 0, 0, w, h, kept);
       w = std::max(1, w / 2);
@@ -179,13 +208,14 @@ bool TextureArrays::upload(Array& a, int layer, const Texture& texture) {
   glBindTexture(GL_TEXTURE_2D_ARRAY, a.gl.id());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, a.width, a.height, 1, GL_RGBA,
-                  GL_UNSIGNED_BYTE, base.data().data());
+  const auto put = [&](int level, const Image& picture) {
+    glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, layer, picture.width(), picture.height(), 1,
+                    GL_RGBA, GL_UNSIGNED_BYTE, picture.data().data());
+  };
+  if (!a.reduced) put(0, base);
   if (a.smooth) {
-    int level = 1;
-    for (const Image& smaller : mip_chain(base))
-      glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level++, 0, 0, layer, smaller.width(), smaller.height(),
-                      1, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data().data());
+    int level = a.reduced ? 0 : 1;
+    for (const Image& smaller : mip_chain(base)) put(level++, smaller);
   }
   glBindTexture(GL_TEXTURE_2D_ARRAY, static_cast<GLuint>(previous));
   texture.release_pixels();

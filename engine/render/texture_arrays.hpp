@@ -25,7 +25,14 @@ class TextureArrays {
   // The layer that holds (or will hold) `texture`'s pixels and their mipmaps; nullopt for a
   // texture that cannot share an array (a render target, an empty or oversized picture). New
   // and changed pictures go up at the next commit().
-  std::optional<Slot> slot_for(const std::shared_ptr<Texture>& texture);
+  //
+  // Without `full_detail` a mipmapped picture may be given a layer of a reduced array, which
+  // holds its mipmaps from the second level on: a software rasteriser keeps every level in
+  // main memory, and the largest one is three quarters of it. Sampled where the picture is
+  // drawn at least twice smaller than its own size, the reduced array gives exactly the texels
+  // of the full one (the same levels, at half the size, are chosen); the caller asks for full
+  // detail wherever it cannot show that.
+  std::optional<Slot> slot_for(const std::shared_ptr<Texture>& texture, bool full_detail = true);
   // Gives every array exactly the layers handed out so far and uploads the pictures that are
   // new or changed; call it after the slots of a frame are known and before drawing with them.
   // Arrays are sized to fit rather than doubled: at 256 x 384 a layer with its mipmaps takes
@@ -46,8 +53,9 @@ class TextureArrays {
     bool pending = false;          // to be uploaded at the next commit()
   };
   struct Array {
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // of the pictures it holds
     bool smooth = true;
+    bool reduced = false;  // holds the pictures' mipmaps from the second level on
     int capacity = 0;
     GlName gl;
     std::vector<Member> members;  // index = layer
@@ -58,14 +66,18 @@ class TextureArrays {
     int layer;
   };
 
-  Array* array_with_room(int width, int height, bool smooth);
-  std::optional<Place> place(const std::shared_ptr<Texture>& texture);
+  Array* array_with_room(int width, int height, bool smooth, bool reduced);
+  std::optional<Place> place(const std::shared_ptr<Texture>& texture, bool reduced);
+  bool fits(const Array& a, const Texture& t) const;
+  std::unordered_map<const Texture*, Place>& places(bool reduced) {
+    return places_[reduced ? 1 : 0];
+  }
   void grow(Array& a, int capacity);
   // False when the picture has no pixels of the array's size (it failed to decode).
   bool upload(Array& a, int layer, const Texture& texture);
 
   std::vector<std::unique_ptr<Array>> arrays_;
-  std::unordered_map<const Texture*, Place> places_;
+  std::unordered_map<const Texture*, Place> places_[2];  // in full arrays, in reduced ones
 };
 
 }  // namespace vorlin

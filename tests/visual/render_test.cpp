@@ -12,6 +12,7 @@
 #include "engine/render/game_window.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/render/screen_overlay.hpp"
 #include "engine/render/sub_viewport.hpp"
 #include "engine/render/texture_cache.hpp"
@@ -376,6 +377,50 @@ TEST_F(RenderTest, FarCardsShowTheirPictureFromTheSmallerLevels) {
   const Image changed = frame();
   EXPECT_TRUE(looks(changed, camera_->unproject_position(upper), 'g'));
   EXPECT_TRUE(looks(changed, camera_->unproject_position(lower), 'y'));
+}
+
+// Far away a picture is drawn from a copy without its largest level (its finest texels are
+// never seen there); brought up close, where single texels cover many pixels, it must show
+// them, whatever it showed before.
+TEST_F(RenderTest, CardsBroughtCloseShowTheirFinestTexels) {
+  Image checks(64, 96);
+  for (int y = 0; y < checks.height(); ++y)
+    for (int x = 0; x < checks.width(); ++x)
+      checks.set_pixel(x, y, (x + y) % 2 ? Color{1, 1, 1, 1} : Color{0, 0, 0, 1});
+  auto face = Material::make();
+  face->albedo_texture = Texture::from_image(checks);
+  face->unshaded = true;
+  auto& card = tree_.root().get_node("Scene")->add<MeshInstance3D>("Near", Mesh::card(CARD_SIZE));
+  card.set_surface_material(CARD_FACE, face);
+  const Vec3 eye = camera_->global_position();
+  // Towards the spot beyond the table's far edge where a card is about ten pixels wide.
+  const Vec3 towards = glm::normalize(Vec3{0.0, -3.8, -17.6} - eye);
+  // Stands the card `distance` in front of the camera, its face towards it, and gives the
+  // darkest and lightest green in a square of 2 * `half` + 1 pixels around its centre.
+  auto darkest_and_lightest = [&](double distance, int half) {
+    card.set_position(eye + towards * distance);
+    card.look_at(eye);
+    card.rotate_object_local({1, 0, 0}, -PI / 2);
+    const Image img = frame();
+    const Vec2 c = camera_->unproject_position(card.global_position() - towards * 0.006);
+    double lo = 1, hi = 0;
+    for (int dy = -half; dy <= half; ++dy)
+      for (int dx = -half; dx <= half; ++dx) {
+        const Color p = img.get_pixel(static_cast<int>(c.x) + dx, static_cast<int>(c.y) + dy);
+        lo = std::min(lo, p.g);
+        hi = std::max(hi, p.g);
+      }
+    return std::pair{lo, hi};
+  };
+  const auto far = darkest_and_lightest(21.0, 2);
+  EXPECT_GT(window_->renderer().stats().reduced_pictures, 0);
+  EXPECT_GT(far.first, 0.25);  // a grey blend of the checks
+  EXPECT_LT(far.second, 0.75);
+
+  const auto near = darkest_and_lightest(0.35, 6);
+  save(window_->capture(), "vorlin_render_near_card.png");
+  EXPECT_LT(near.first, 0.1);  // single black and white texels
+  EXPECT_GT(near.second, 0.9);
 }
 
 TEST_F(RenderTest, TexturesOutliveTheWindowSafely) {
