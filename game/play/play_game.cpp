@@ -834,8 +834,8 @@ void PlayGame::_on_btn_new_match_pressed() {
 // follows, and each peer opens it only once its own tally of that table is done, so every peer
 // leaves the same ended round for the same next one.
 void PlayGame::deal_next_online() {
-  auto* match = get_tree().find_singleton<OnlineMatch>();
-  if (!match || !match->is_online()) {
+  OnlineMatch* match = online_table_match(get_tree());
+  if (!match) {
     log_info("PlayGame: the online match has ended; there is no next round to deal");
     result_panel_->show_waiting(std::string(match_ended_text));
     return;
