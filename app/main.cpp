@@ -9,12 +9,12 @@
 #include "engine/render/game_window.hpp"
 #include "game/flow/app_singletons.hpp"
 #include "game/flow/command_line.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/flow/scene_registry.hpp"
 #include "game/game_info.hpp"
 #include "game/play/autoplay.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/window_watcher.hpp"
 
 namespace {

@@ -27,8 +27,8 @@
 #include "engine/io/log.hpp"
 #include "engine/render/game_window.hpp"
 #include "game/flow/app_singletons.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/play/play_game.hpp"
+#include "game/scene_paths.hpp"
 
 namespace vorlin {
 namespace {

@@ -58,4 +58,18 @@ Mat4 Transform::to_mat4() const {
   return m;
 }
 
+double smooth_step(double t) {
+  return t * t * (3.0 - 2.0 * t);
+}
+
+std::optional<Vec3> intersect_plane(const Vec3& ray_origin, const Vec3& ray_dir,
+                                    const Vec3& plane_origin, const Vec3& plane_normal) {
+  const double denominator = glm::dot(ray_dir, plane_normal);
+  if (denominator == 0.0) return std::nullopt;
+  const double s = glm::dot(plane_origin - ray_origin, plane_normal) / denominator;
+  const Vec3 hit = ray_origin + ray_dir * s;
+  if (!std::isfinite(hit.x) || !std::isfinite(hit.y) || !std::isfinite(hit.z)) return std::nullopt;
+  return hit;
+}
+
 }  // namespace vorlin

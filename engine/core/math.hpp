@@ -1,6 +1,8 @@
 // Vector and transform types shared by the whole engine (thin aliases over glm).
 #pragma once
 
+#include <optional>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -17,6 +19,16 @@ using Mat4 = glm::dmat4;
 Mat3 basis_from_euler(const Vec3& euler);
 // Inverse of basis_from_euler for an orthonormal basis.
 Vec3 euler_from_basis(const Mat3& basis);
+
+// t*t*(3 - 2t): eases in and out between 0 and 1. Not clamped; callers clamp t.
+double smooth_step(double t);
+
+// Where the line through `ray_origin` along `ray_dir` meets the plane through `plane_origin`
+// with normal `plane_normal`. Points behind the origin count too (the line, not a half-line).
+// None when the ray runs parallel to the plane (or the direction is zero), where the
+// intersection does not exist, or when the result is not finite.
+std::optional<Vec3> intersect_plane(const Vec3& ray_origin, const Vec3& ray_dir,
+                                    const Vec3& plane_origin, const Vec3& plane_normal);
 
 // A rigid transform with scale: x' = basis * x + origin.
 struct Transform {

@@ -9,13 +9,13 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/world_environment.hpp"
 #include "engine/ui/label.hpp"
-#include "game/flow/card_table_scenery.hpp"
-#include "game/flow/clock_text.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/presentation/entry_creatures.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/clock_text.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
+#include "game/table/card_table_scenery.hpp"
 #include "game/table/deck_size.hpp"
 
 namespace vorlin {

@@ -2,7 +2,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
-#include "game/flow/scene_paths.hpp"
+#include "game/scene_paths.hpp"
 
 namespace vorlin {
 

@@ -9,7 +9,6 @@
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/world_environment.hpp"
-#include "game/shell/math_util.hpp"
 #include "game/table/card_identity.hpp"
 #include "game/table/card_look.hpp"
 
@@ -28,7 +27,7 @@ constexpr double FAN_RISE = 4.6;
 
 // 0 before `start`, 1 after `start + length`, smooth in between.
 double phase(double t, double start, double length) {
-  return MathUtil::smooth_step(std::clamp((t - start) / length, 0.0, 1.0));
+  return smooth_step(std::clamp((t - start) / length, 0.0, 1.0));
 }
 
 }  // namespace

@@ -9,11 +9,11 @@
 #include "game/flow/loading.hpp"
 #include "game/flow/logo_splash.hpp"
 #include "game/flow/main_menu.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/flow/splash_starter.hpp"
 #include "game/lobby/matchmaking_screen.hpp"
 #include "game/play/play_scenes.hpp"
 #include "game/sample/color_sample_screen.hpp"
+#include "game/scene_paths.hpp"
 
 namespace vorlin {
 

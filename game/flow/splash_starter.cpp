@@ -2,8 +2,8 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "game/flow/logo_splash.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/flow/splash_player.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 
 namespace vorlin {

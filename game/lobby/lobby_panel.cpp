@@ -9,11 +9,11 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/vbox_container.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/lobby/player_status_row.hpp"
-#include "game/lobby/seat_draw.hpp"
+#include "game/play/seat_draw.hpp"
 #include "game/play/seating.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 
 namespace vorlin {

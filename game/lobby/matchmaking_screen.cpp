@@ -11,11 +11,11 @@
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/vbox_container.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/lobby/lobby_panel.hpp"
 #include "game/lobby/sign_in_words.hpp"
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 
 namespace vorlin {

@@ -22,8 +22,8 @@
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
 #include "game/moves/move_rules.hpp"
-#include "game/moves/move_stamp.hpp"
 #include "game/online/custom_rpc_receiver.hpp"
+#include "game/table/move_stamp.hpp"
 
 namespace vorlin {
 

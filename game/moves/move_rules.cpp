@@ -1,9 +1,9 @@
 #include "game/moves/move_rules.hpp"
 
-#include "game/moves/move_stamp.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_identity.hpp"
 #include "game/table/center_play_mat.hpp"
+#include "game/table/move_stamp.hpp"
 #include "game/table/pile.hpp"
 
 namespace vorlin {

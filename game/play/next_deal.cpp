@@ -4,9 +4,9 @@
 
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
-#include "game/lobby/seat_draw.hpp"
+#include "game/play/seat_draw.hpp"
 #include "game/seats.hpp"
-#include "game/shell/math_util.hpp"
+#include "game/seed_text.hpp"
 
 namespace vorlin {
 
@@ -77,7 +77,7 @@ SeatList next_seat_list(const SeatList& current,
     }
   }
   // All four seeds drawn in seat order, whoever sits where.
-  for (SeatEntry& seat : next) seat.seed = MathUtil::gen_unique_string(rng, SEED_LENGTH);
+  for (SeatEntry& seat : next) seat.seed = random_seed_text(rng);
   return next;
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/play/play_game.hpp"
+#include "game/scene_paths.hpp"
 
 namespace vorlin {
 

@@ -4,10 +4,10 @@
 #include "engine/io/log.hpp"
 #include "engine/time/timer.hpp"
 #include "game/moves/move_manager.hpp"
-#include "game/moves/move_stamp.hpp"
 #include "game/seat/hand.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
+#include "game/table/move_stamp.hpp"
 #include "game/table/pile.hpp"
 
 namespace vorlin {

@@ -10,13 +10,13 @@
 #include "engine/time/timer.hpp"
 #include "engine/time/waits.hpp"
 #include "game/moves/move_manager.hpp"
-#include "game/moves/move_stamp.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/seat/player_pointer.hpp"
 #include "game/seat/seat_label.hpp"
-#include "game/shell/math_util.hpp"
+#include "game/seed_text.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/deck_size.hpp"
+#include "game/table/move_stamp.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
 
@@ -169,7 +169,7 @@ void Hand::create_deck() {
 void Hand::seed() {
   RandomNumberGenerator& rng = get_tree().rng();
   if (my_info.empty()) {
-    seed_text = MathUtil::gen_unique_string(rng, 8);
+    seed_text = random_seed_text(rng);
     rng.seed_from_text(seed_text);
     return;
   }

@@ -7,7 +7,6 @@
 #include "engine/render/camera3d.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/seat/drop_target_outline.hpp"
-#include "game/shell/math_util.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
@@ -147,8 +146,8 @@ void PlayerPointer::on_motion(const Vec2& pos) {
   const Camera3D* camera = get_tree().current_camera();
   if (!camera) return;
   const std::optional<Vec3> point =
-      MathUtil::intersect_plane(camera->project_ray_origin(pos), camera->project_ray_normal(pos),
-                                start_drag_pos, Vec3(0.0, 1.0, 0.0));
+      intersect_plane(camera->project_ray_origin(pos), camera->project_ray_normal(pos),
+                      start_drag_pos, Vec3(0.0, 1.0, 0.0));
   if (point) set_global_position(*point);
 }
 

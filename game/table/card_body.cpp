@@ -7,8 +7,8 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
-#include "game/audio/card_sounds.hpp"
 #include "game/table/card_look.hpp"
+#include "game/table/card_sounds.hpp"
 
 namespace vorlin {
 

@@ -6,7 +6,6 @@
 
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
-#include "game/shell/math_util.hpp"
 #include "game/table/card_body.hpp"
 
 namespace vorlin {
@@ -182,7 +181,7 @@ Task CardBody::_on_lift_state_entered() {
 void CardBody::_on_lift_state_processing(double dt) {
   elapsed_lift_time += dt;
   const double t = std::clamp(elapsed_lift_time / lift_duration, 0.0, 1.0);
-  place_at(drag_start_pos + (target_pos - drag_start_pos) * MathUtil::smooth_step(t));
+  place_at(drag_start_pos + (target_pos - drag_start_pos) * smooth_step(t));
   if (t >= 1.0) {
     elapsed_lift_time = 0.0;
     send_event("follow");

@@ -17,10 +17,10 @@
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
 #include "game/moves/move_manager.hpp"
-#include "game/moves/move_stamp.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_look.hpp"
 #include "game/table/deck_size.hpp"
+#include "game/table/move_stamp.hpp"
 
 namespace vorlin {
 

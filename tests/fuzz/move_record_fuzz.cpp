@@ -1,7 +1,7 @@
 // The move record's dictionary form as peers send it: any JSON gives a record or a refusal, and a
 // record that is read travels again as a dictionary that reads back to the same record.
 #include "engine/io/json.hpp"
-#include "game/moves/move_stamp.hpp"
+#include "game/table/move_stamp.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
 
 using namespace vorlin;

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/match_rpc_message.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/table_invariants.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"

@@ -11,10 +11,10 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/ui/label.hpp"
-#include "game/flow/clock_text.hpp"
 #include "game/flow/entry_screen.hpp"
-#include "game/flow/scene_paths.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/clock_text.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
 

@@ -9,7 +9,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/flow/main_menu.hpp"
-#include "game/flow/scene_paths.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 
 namespace vorlin {

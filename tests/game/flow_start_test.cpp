@@ -15,10 +15,10 @@
 #include "game/flow/app_singletons.hpp"
 #include "game/flow/logo_splash.hpp"
 #include "game/flow/main_menu.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/flow/scene_registry.hpp"
 #include "game/flow/splash_player.hpp"
 #include "game/flow/splash_starter.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 
 namespace vorlin {

@@ -11,7 +11,7 @@
 #include "engine/render/sprite_3d.hpp"
 #include "engine/render/texture.hpp"
 #include "game/seat/seat_label.hpp"
-#include "game/shell/math_util.hpp"
+#include "game/seed_text.hpp"
 #include "game/table/portrait.hpp"
 #include "tests/game/seat_test_table.hpp"
 
@@ -93,7 +93,7 @@ TEST(HandTest, OfflineCodesOfLaterSeatsFollowFromTheFirst) {
     rng.seed_from_text(hands[i - 1]->seed_text);
     std::vector<int> deck(40);
     rng.shuffle(std::span<int>(deck));
-    EXPECT_EQ(hands[i]->seed_text, MathUtil::gen_unique_string(rng, 8));
+    EXPECT_EQ(hands[i]->seed_text, random_seed_text(rng));
   }
 }
 

@@ -12,7 +12,7 @@
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
 #include "game/lobby/player_status_row.hpp"
-#include "game/lobby/seat_draw.hpp"
+#include "game/play/seat_draw.hpp"
 
 using namespace vorlin;
 

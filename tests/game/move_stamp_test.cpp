@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "game/moves/move_stamp.hpp"
+#include "game/table/move_stamp.hpp"
 
 using namespace vorlin;
 using nlohmann::json;

@@ -7,11 +7,11 @@
 
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
-#include "game/online/online_table_watch.hpp"
+#include "game/play/online_table_watch.hpp"
 #include "game/play/play_game.hpp"
+#include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
 #include "tests/support/fake_nakama_server.hpp"

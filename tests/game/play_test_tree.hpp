@@ -9,11 +9,11 @@
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/play_scenes.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 

@@ -16,8 +16,8 @@
 #include "engine/ui/panel.hpp"
 #include "game/character/character_editor.hpp"
 #include "game/character/player_character.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/scene_paths.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/visual/test_window.hpp"
 

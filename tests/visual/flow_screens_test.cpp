@@ -18,7 +18,7 @@
 #include "game/flow/entry_screen.hpp"
 #include "game/flow/logo_splash.hpp"
 #include "game/flow/main_menu.hpp"
-#include "game/flow/scene_paths.hpp"
+#include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 #include "game/table/card_body.hpp"
 #include "tests/visual/test_window.hpp"

@@ -15,9 +15,9 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/color_picker.hpp"
 #include "engine/ui/texture_rect.hpp"
-#include "game/flow/scene_paths.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/sample/color_sample_screen.hpp"
+#include "game/scene_paths.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/visual/test_window.hpp"
 

@@ -23,11 +23,11 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/world_environment.hpp"
 #include "game/moves/move_manager.hpp"
-#include "game/moves/move_stamp.hpp"
 #include "game/online/online_match.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_look.hpp"
 #include "game/table/center_play_mat.hpp"
+#include "game/table/move_stamp.hpp"
 #include "game/table/pile.hpp"
 #include "tests/visual/test_window.hpp"
 

@@ -12,8 +12,6 @@
 
 namespace vorlin {
 
-inline constexpr int SEED_LENGTH = 8;
-
 // The list "hands": four objects with the texts "seed" and "id". Seeds are drawn from `rng` in
 // seat order. Players beyond the fourth seat are left out (a match holds at most four).
 nlohmann::json draw_seat_list(RandomNumberGenerator& rng, const std::string& host_id,

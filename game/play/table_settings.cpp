@@ -1,4 +1,4 @@
-#include "game/settings/table_settings.hpp"
+#include "game/play/table_settings.hpp"
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"

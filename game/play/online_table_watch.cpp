@@ -1,4 +1,4 @@
-#include "game/online/online_table_watch.hpp"
+#include "game/play/online_table_watch.hpp"
 
 #include "engine/io/log.hpp"
 #include "engine/ui/label.hpp"

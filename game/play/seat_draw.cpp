@@ -1,9 +1,9 @@
-#include "game/lobby/seat_draw.hpp"
+#include "game/play/seat_draw.hpp"
 
 #include <vector>
 
 #include "engine/io/log.hpp"
-#include "game/shell/math_util.hpp"
+#include "game/seed_text.hpp"
 
 namespace vorlin {
 
@@ -12,8 +12,7 @@ nlohmann::json draw_seat_list(RandomNumberGenerator& rng, const std::string& hos
   // All four seeds first, one after the other, so a seat's seed does not depend on how many
   // players came.
   std::vector<std::string> seeds;
-  for (int i = 0; i < SEAT_COUNT; ++i)
-    seeds.push_back(MathUtil::gen_unique_string(rng, SEED_LENGTH));
+  for (int i = 0; i < SEAT_COUNT; ++i) seeds.push_back(random_seed_text(rng));
 
   nlohmann::json hands = nlohmann::json::array();
   auto seat = [&](const std::string& id) {

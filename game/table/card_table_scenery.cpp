@@ -1,4 +1,4 @@
-#include "game/flow/card_table_scenery.hpp"
+#include "game/table/card_table_scenery.hpp"
 
 #include "engine/core/color.hpp"
 #include "engine/render/material.hpp"

@@ -1,4 +1,4 @@
-#include "game/moves/move_stamp.hpp"
+#include "game/table/move_stamp.hpp"
 
 #include <cmath>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "game/flow/clock_text.hpp"
+#include "game/shell/clock_text.hpp"
 
 #include <cstdio>
 #include <ctime>

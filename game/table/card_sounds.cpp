@@ -1,4 +1,4 @@
-#include "game/audio/card_sounds.hpp"
+#include "game/table/card_sounds.hpp"
 
 #include <string>
 
