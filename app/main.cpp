@@ -42,8 +42,9 @@ int run_game(const CommandLine& command_line) {
   }
   window->attach(tree);
   install_app_singletons(tree, std::move(prefs), command_line.seed);
-  std::printf("%s: dealing from seed \"%s\" (--seed deals the same tables again)\n", GAME_NAME,
-              tree.single<MatchTally>().seed_text().c_str());
+  if (const auto* tally = tree.expect_singleton<MatchTally>())
+    std::printf("%s: dealing from seed \"%s\" (--seed deals the same tables again)\n", GAME_NAME,
+                tally->seed_text().c_str());
   register_scenes(tree, command_line.launch);
   tree.change_scene(std::string(scene_paths::LOADING));
   // The start-up scene only chooses the first screen and shows nothing of its own: its frame

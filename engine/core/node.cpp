@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
 
@@ -236,12 +236,12 @@ void Node::set_physics_process_resting(bool resting) {
 
 void Node::queue_free() {
   if (queued_for_deletion_) return;
-  queued_for_deletion_ = true;
-  if (tree_) {
-    tree_->queue_delete(*this);
-  } else {
-    std::fprintf(stderr, "queue_free on a node outside any tree: %s\n", name_.c_str());
+  if (!tree_) {
+    queued_for_deletion_ = true;
+    log_error("queue_free on a node outside any tree: ", name_);
+    return;
   }
+  queued_for_deletion_ = tree_->queue_delete(*this);
 }
 
 void Node::call_deferred(std::function<void()> fn) {

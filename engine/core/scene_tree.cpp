@@ -1,11 +1,14 @@
 #include "engine/core/scene_tree.hpp"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
+#include "engine/io/log.hpp"
 #include "engine/physics/physics_world.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
@@ -27,9 +30,20 @@ SceneTree::~SceneTree() {
   physics_.reset();
 }
 
-void SceneTree::assert_singleton(bool ok, const char* type) {
-  if (!ok) std::fprintf(stderr, "missing application singleton %s\n", type);
-  assert(ok);
+namespace {
+
+// "vorlin::MoveManager" rather than the mangled "N6vorlin11MoveManagerE".
+std::string readable_type_name(const std::type_info& type) {
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+}  // namespace
+
+void SceneTree::report_missing_singleton(const std::type_info& type) {
+  log_error("missing application singleton ", readable_type_name(type));
 }
 
 // ---------------------------------------------------------------- scenes
@@ -40,7 +54,7 @@ void SceneTree::register_scene(const std::string& path, SceneBuilder builder) {
 
 bool SceneTree::change_scene(const std::string& path) {
   if (!scenes_.contains(path)) {
-    std::fprintf(stderr, "change_scene: unknown scene \"%s\"\n", path.c_str());
+    log_error("change_scene: unknown scene \"", path, "\"");
     return false;
   }
   scene_change_pending_ = true;
@@ -215,27 +229,32 @@ void SceneTree::flush_deletions() {
   while (!delete_queue_.empty()) {
     auto queue = std::move(delete_queue_);
     delete_queue_.clear();
-    // Free outermost nodes only: drop nodes that have a queued ancestor.
-    std::vector<Node*> outer;
-    for (Node* n : queue) {
-      bool has_queued_ancestor = false;
-      for (Node* p = n->parent_; p && !has_queued_ancestor; p = p->parent_)
-        has_queued_ancestor = p->queued_for_deletion_;
-      if (!has_queued_ancestor) outer.push_back(n);
-    }
-    for (Node* n : outer) {
+    // Free outermost nodes only: drop nodes that have a queued ancestor. A node destroyed since
+    // it was queued (with its parent, or on its own) is passed by.
+    std::erase_if(queue, [](const QueuedDeletion& q) {
+      if (q.life.expired()) return true;
+      for (const Node* p = q.node->parent_; p; p = p->parent_)
+        if (p->queued_for_deletion_) return true;
+      return false;
+    });
+    for (const QueuedDeletion& q : queue) {
+      // Freeing one node runs exit handlers that may free another of the list.
+      if (q.life.expired()) continue;
+      Node* n = q.node;
       if (n == current_scene_) current_scene_ = nullptr;
       n->kill_tasks_recursive();
-      if (n->parent_) {
-        n->parent_->remove_child(*n).reset();
-      }
+      if (n->parent_) n->parent_->remove_child(*n).reset();
     }
   }
 }
 
-void SceneTree::queue_delete(Node& node) {
-  assert(&node != root_.get());
-  delete_queue_.push_back(&node);
+bool SceneTree::queue_delete(Node& node) {
+  if (&node == root_.get()) {
+    log_error("queue_free: the root node lives as long as its tree; not freed");
+    return false;
+  }
+  delete_queue_.push_back({&node, node.watch()});
+  return true;
 }
 
 // ---------------------------------------------------------------- input
@@ -265,6 +284,9 @@ void SceneTree::node_entered(Node&) {
 
 void SceneTree::node_exiting(Node& node) {
   lists_dirty_ = true;
+  // A singleton that leaves the tree is not found any more, rather than found dangling.
+  if (node.parent_ == root_.get())
+    std::erase_if(singletons_, [&](const auto& entry) { return entry.second == &node; });
   node.process_slot_ = node.physics_slot_ = -1;
   if (iterating_ > 0) forget_in_lists(node);
 }

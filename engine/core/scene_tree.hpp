@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -48,17 +49,20 @@ class SceneTree {
     root_->move_child(ref, singletons_.size() - 1);
     return ref;
   }
+  // The singleton of type T, or null: for a service the caller can do without (a tree built for
+  // a test or a tool may lack it), which it then passes over quietly.
   template <class T>
   T* find_singleton() const {
     auto it = singletons_.find(std::type_index(typeid(T)));
     return it == singletons_.end() ? nullptr : static_cast<T*>(it->second);
   }
-  // The singleton of type T; its absence is a programming error.
+  // The singleton of type T, which the application always installs. Without it this logs an
+  // error naming the type, in every build, and gives null: the caller tests it and gives up.
   template <class T>
-  T& single() const {
+  [[nodiscard]] T* expect_singleton() const {
     T* s = find_singleton<T>();
-    assert_singleton(s != nullptr, typeid(T).name());
-    return *s;
+    if (!s) report_missing_singleton(typeid(T));
+    return s;
   }
 
   // --- Scenes ---
@@ -156,9 +160,15 @@ class SceneTree {
   void group_removed(Node& node, const std::string& group);
   void processing_changed() { lists_dirty_ = true; }
   void resting_changed(Node& node);
-  void queue_delete(Node& node);
+  // False (with a log line) for a node that cannot be freed: the root.
+  bool queue_delete(Node& node);
 
  private:
+  // A node waiting to be freed, watched: it may be destroyed some other way before the flush.
+  struct QueuedDeletion {
+    Node* node;
+    std::weak_ptr<const void> life;
+  };
   struct Deferred {
     std::weak_ptr<const void> owner;
     bool owned;
@@ -174,7 +184,7 @@ class SceneTree {
   void apply_scene_change();
   void rebuild_lists();
   void forget_in_lists(Node& node);
-  static void assert_singleton(bool ok, const char* type);
+  static void report_missing_singleton(const std::type_info& type);
 
   std::unique_ptr<Node> root_;
   Node* current_scene_ = nullptr;
@@ -196,7 +206,7 @@ class SceneTree {
   std::vector<InputEvent> pending_input_;
   std::vector<InputHandler> input_handlers_;
   std::vector<Deferred> deferred_;
-  std::vector<Node*> delete_queue_;
+  std::vector<QueuedDeletion> delete_queue_;
   std::vector<std::shared_ptr<Timer>> timers_;
   std::vector<std::shared_ptr<Tween>> tweens_;
 

@@ -21,7 +21,7 @@ void install_app_singletons(SceneTree& tree) {
 
 void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs,
                             std::optional<std::string> seed_text) {
-  tree.add_singleton(std::move(prefs));
+  const PlayerPrefs& saved = tree.add_singleton(std::move(prefs));
   tree.add_singleton(std::make_unique<Changer>());
   tree.add_singleton(std::make_unique<WindowWatcher>());
   tree.add_singleton(std::make_unique<MoveManager>());
@@ -29,7 +29,7 @@ void install_app_singletons(SceneTree& tree, std::unique_ptr<PlayerPrefs> prefs,
   tree.add_singleton(std::make_unique<OnlineMatch>());
   tree.add_singleton(std::make_unique<SoundBoard>());
   Notices& notices = tree.add_singleton(std::make_unique<Notices>());
-  if (const auto& damaged = tree.single<PlayerPrefs>().damaged_notice()) notices.post(*damaged);
+  if (const auto& damaged = saved.damaged_notice()) notices.post(*damaged);
   tree.add_singleton(std::make_unique<MatchTally>(std::move(seed_text)));
 }
 

@@ -191,7 +191,8 @@ void Hand::seed() {
 }
 
 void Hand::stack_deck() {
-  MoveManager& manager = get_tree().single<MoveManager>();
+  MoveManager* manager = get_tree().expect_singleton<MoveManager>();
+  if (!manager) return;
   const std::string client = name();
   const std::string from = deal_pile_active->get_path();
   const std::string to = deal_pile->get_path();
@@ -205,15 +206,15 @@ void Hand::stack_deck() {
   // Each record puts its card at the bottom, so the top card goes first and the deck ends in
   // its shuffled order, the first card at the bottom.
   for (auto card = cards.rbegin(); card != cards.rend(); ++card) {
-    manager.add_to_process(std::make_shared<MoveStamp>(MoveStamp{
-                               .client = client,
-                               .card_path = (*card)->get_path(),
-                               .from_pile_path = from,
-                               .to_pile_path = to,
-                               .move_type = MoveType::NONE,
-                               .is_beginning = true,
-                           }),
-                           true);
+    manager->add_to_process(std::make_shared<MoveStamp>(MoveStamp{
+                                .client = client,
+                                .card_path = (*card)->get_path(),
+                                .from_pile_path = from,
+                                .to_pile_path = to,
+                                .move_type = MoveType::NONE,
+                                .is_beginning = true,
+                            }),
+                            true);
   }
 }
 
@@ -284,17 +285,18 @@ void Hand::_on_pop_top_label_pressed() {
 }
 
 void Hand::send_pop_top() {
+  MoveManager* manager = get_tree().expect_singleton<MoveManager>();
+  if (!manager) return;
   const std::string deal_path = deal_pile->get_path();
-  get_tree().single<MoveManager>().add_to_process(
-      std::make_shared<MoveStamp>(MoveStamp{.client = name(),
-                                            .from_pile_path = deal_path,
-                                            .to_pile_path = deal_path,
-                                            .move_type = MoveType::POP_TOP}));
+  manager->add_to_process(std::make_shared<MoveStamp>(MoveStamp{.client = name(),
+                                                                .from_pile_path = deal_path,
+                                                                .to_pile_path = deal_path,
+                                                                .move_type = MoveType::POP_TOP}));
 }
 
 void Hand::_on_reverse_label_pressed() {
   if (!reverse_label->shown()) return;
-  get_tree().single<MoveManager>().undo_last_move(name());
+  if (auto* manager = get_tree().expect_singleton<MoveManager>()) manager->undo_last_move(name());
   reverse_label->set_shown(false);
 }
 
@@ -314,7 +316,8 @@ void Hand::announce_game_over() {
   stamp->client = name();
   stamp->from_pile_path = score_pile->get_path();
   stamp->move_type = MoveType::ROUND_OVER;
-  get_tree().single<MoveManager>().add_to_process(std::move(stamp));
+  if (auto* manager = get_tree().expect_singleton<MoveManager>())
+    manager->add_to_process(std::move(stamp));
 }
 
 // The CPU opponent finds the seat no longer playing and stands idle; the pointer lets go of a

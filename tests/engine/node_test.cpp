@@ -6,6 +6,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
 
 using namespace vorlin;
 
@@ -173,7 +174,8 @@ TEST(SceneTree, SingletonsComeBeforeScenesAndSurviveThem) {
   EXPECT_EQ(tree.root().child(0), &mm);
   tree.change_scene("scenes/main");
   tree.step(0.0);
-  EXPECT_EQ(tree.single<MoveQueue>().kept, 7);
+  ASSERT_NE(tree.expect_singleton<MoveQueue>(), nullptr);
+  EXPECT_EQ(tree.expect_singleton<MoveQueue>()->kept, 7);
   EXPECT_EQ(tree.get_node("/root/MoveManager"), &mm);
 }
 
@@ -319,4 +321,59 @@ TEST(Node3D, EveryEditShowsInTheWorldTransform) {
       EXPECT_NEAR(glm::length(got.basis[c] - want.basis[c]), 0.0, 1e-12) << "edit " << i;
     EXPECT_NEAR(glm::length(got.origin - want.origin), 0.0, 1e-12) << "edit " << i;
   }
+}
+
+// A node queued for deletion may be destroyed another way before the frame ends: with its parent,
+// or on its own. The flush must pass it by rather than read the freed node.
+TEST(SceneTree, AQueuedNodeDestroyedBeforeTheFlushIsPassedBy) {
+  for (const bool destroy_parent : {true, false}) {
+    SceneTree tree;
+    Node& parent = tree.root().add<Node>("Parent");
+    Node& child = parent.add<Node>("Child");
+    Node& sibling = tree.root().add<Node>("Sibling");
+    child.queue_free();
+    sibling.queue_free();
+    if (destroy_parent)
+      tree.root().remove_child(parent).reset();
+    else
+      parent.remove_child(child).reset();
+    tree.step(0.0);
+    EXPECT_EQ(tree.get_node("/root/Sibling"), nullptr) << "the other queued node is still freed";
+    EXPECT_EQ(tree.root().child_count(), destroy_parent ? 0u : 1u);
+  }
+}
+
+// The checked lookup names the missing type in the log, in every build, and gives null; a
+// singleton that leaves the tree is not found dangling afterwards.
+TEST(SceneTree, AMissingSingletonIsLoggedAndGivesNull) {
+  SceneTree tree;
+  struct Service : Node {
+    Service() : Node("Service") {}
+  };
+  LogCapture log;
+  EXPECT_EQ(tree.find_singleton<Service>(), nullptr);
+  EXPECT_TRUE(log.lines().empty()) << "the quiet lookup says nothing";
+  EXPECT_EQ(tree.expect_singleton<Service>(), nullptr);
+  EXPECT_TRUE(log.contains("missing application singleton", LogLevel::ERROR));
+  EXPECT_TRUE(log.contains("Service"));
+
+  Service& service = tree.add_singleton(std::make_unique<Service>());
+  EXPECT_EQ(tree.expect_singleton<Service>(), &service);
+  service.queue_free();
+  tree.step(0.0);
+  EXPECT_EQ(tree.find_singleton<Service>(), nullptr);
+}
+
+TEST(SceneTree, TheRootIsNeverQueuedForDeletion) {
+  SceneTree tree;
+  Node& kept = tree.root().add<Node>("Kept");
+  Node& freed = tree.root().add<Node>("Freed");
+  LogCapture log;
+  tree.root().queue_free();
+  freed.queue_free();
+  tree.step(0.0);
+  EXPECT_TRUE(log.contains("root", LogLevel::ERROR));
+  EXPECT_FALSE(tree.root().is_queued_for_deletion());
+  EXPECT_EQ(tree.get_node("/root/Kept"), &kept);
+  EXPECT_EQ(tree.get_node("/root/Freed"), nullptr) << "other nodes are still freed";
 }

@@ -72,7 +72,7 @@ TEST_F(FlowStartTest, PlainStartSaysSoAndShowsTheSplashThenTheEntryScreen) {
   EXPECT_FALSE(log.contains("im a server"));
   ASSERT_EQ(current(), scene_paths::SPLASH_STARTER);
   // The splash starter shows its screen uncovered, whatever came before.
-  EXPECT_DOUBLE_EQ(tree_->single<Changer>().shader_position(), Changer::UNCOVERED);
+  EXPECT_DOUBLE_EQ(tree_->find_singleton<Changer>()->shader_position(), Changer::UNCOVERED);
 
   auto* starter = dynamic_cast<SplashStarter*>(tree_->current_scene());
   ASSERT_NE(starter, nullptr);

@@ -31,7 +31,8 @@ TEST(Notices, ADamagedPreferencesFileIsReportedOnScreenUntilDismissed) {
   LogCapture quiet;
   SceneTree tree;
   install_app_singletons(tree);
-  Notices& notices = tree.single<Notices>();
+  ASSERT_NE(tree.find_singleton<Notices>(), nullptr);
+  Notices& notices = *tree.find_singleton<Notices>();
   ASSERT_EQ(notices.shown().size(), 1u);
   EXPECT_NE(notices.shown()[0].text.find("player_prefs.json.damaged"), std::string::npos)
       << notices.shown()[0].text;

@@ -213,10 +213,10 @@ TEST(PlayTable, WindowShapeChoosesTheCamera) {
   PlayGame& table = t.open();
   EXPECT_TRUE(table.landscape_camera().is_current());
   t.tree.set_viewport_size({600, 1000});
-  t.tree.single<WindowWatcher>().resize_watch();
+  t.tree.find_singleton<WindowWatcher>()->resize_watch();
   EXPECT_TRUE(table.portrait_camera().is_current());
   t.tree.set_viewport_size({1000, 600});
-  t.tree.single<WindowWatcher>().resize_watch();
+  t.tree.find_singleton<WindowWatcher>()->resize_watch();
   EXPECT_TRUE(table.landscape_camera().is_current());
 }
 

@@ -133,7 +133,7 @@ TEST_F(PlayerPrefsTest, SetPrefIsOnDiskAtOnceAndReadBackByAFreshStore) {
   SceneTree tree;
   auto& prefs = tree.add_singleton(std::make_unique<PlayerPrefs>());
   EXPECT_EQ(tree.root().child(0), &prefs);
-  EXPECT_EQ(&tree.single<PlayerPrefs>(), &prefs);
+  EXPECT_EQ(tree.expect_singleton<PlayerPrefs>(), &prefs);
   const json back = prefs.get_pref("player_character", json::array());
   ASSERT_TRUE(back.is_array());
   ASSERT_EQ(back.size(), 5u);

@@ -142,13 +142,13 @@ TEST_F(SettingsTest, F11TogglesFullScreenAndEscapeClosesThePanel) {
   tree_.push_input(key("F11"));
   tree_.advance_frames(1);
   EXPECT_EQ(window_->mode, WindowMode::FULLSCREEN);
-  EXPECT_EQ(tree_.single<PlayerPrefs>().get_pref("window_fullscreen"), 3);
+  EXPECT_EQ(tree_.find_singleton<PlayerPrefs>()->get_pref("window_fullscreen"), 3);
   // Also while the game is paused.
   tree_.set_paused(true);
   tree_.push_input(key("F11"));
   tree_.advance_frames(1);
   EXPECT_EQ(window_->mode, WindowMode::WINDOWED);
-  EXPECT_EQ(tree_.single<PlayerPrefs>().get_pref("window_fullscreen"), 0);
+  EXPECT_EQ(tree_.find_singleton<PlayerPrefs>()->get_pref("window_fullscreen"), 0);
 
   tree_.push_input(key("Escape"));
   tree_.advance_frames(1);

@@ -99,7 +99,8 @@ TEST_F(LobbyScreenVisualTest, LobbyRowsShowTheAvatarAtFiftyPixels) {
   screen_->lobby_panel().add_players({{"s-1", 1, "ann"}, {"s-2", 2, "bob"}});
   screen_->lobby_panel().player_is_ready("s-2", "Ready");
   screen_->lobby_panel().add_players({{"s-3", 3, "cyd"}});
-  screen_->lobby_panel().get_tree().single<OnlineMatch>().player_dropped.emit({"s-3", 3, "cyd"});
+  screen_->lobby_panel().get_tree().find_singleton<OnlineMatch>()->player_dropped.emit(
+      {"s-3", 3, "cyd"});
   const Image img = frame("vorlin_lobby_rows.png");
 
   const auto magenta = [](const Color& c) { return c.r > 0.85 && c.g < 0.2 && c.b > 0.85; };

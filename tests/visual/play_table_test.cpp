@@ -105,7 +105,7 @@ class PlayTableLook : public ::testing::Test {
   void make_tall() {
     window_->set_size({648, 1152});
     tree_.advance_frames(2);
-    tree_.single<WindowWatcher>().resize_watch();
+    tree_.find_singleton<WindowWatcher>()->resize_watch();
   }
 
   void check_tally(const char* picture);
@@ -189,7 +189,7 @@ TEST_F(PlayTableLook, LongestTallyRowsFitASixteenByTenWindow) {
   open_window({1152, 648});
   window_->set_size({1280, 800});
   tree_.advance_frames(2);
-  tree_.single<WindowWatcher>().resize_watch();
+  tree_.find_singleton<WindowWatcher>()->resize_watch();
   check_long_tally("vorlin_play_tally_long_16x10.png");
 }
 

@@ -199,7 +199,8 @@ TEST_F(SettingsScreensLook, HelpAtTheFirstTableThenSettingsOverThePausedTable) {
   EXPECT_LE(settings->global_rect().end().y, menu.end().y);
 
   ASSERT_TRUE(settings->press());
-  tree_.single<Notices>().post("Your picture could not be saved (a test of the message line).");
+  tree_.find_singleton<Notices>()->post(
+      "Your picture could not be saved (a test of the message line).");
   img = picture("vorlin_settings_over_table.png", 4);
   auto* panel = dynamic_cast<SettingsPanel*>(table->find_child("SettingsPanel"));
   ASSERT_NE(panel, nullptr);
