@@ -1,11 +1,11 @@
 // The program: the windowed game, or the headless simulator, or a help or version text.
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
 #include "engine/render/game_window.hpp"
 #include "game/flow/app_singletons.hpp"
 #include "game/flow/command_line.hpp"
@@ -34,17 +34,16 @@ int run_game(const CommandLine& command_line) {
   options.size = saved.size;
   auto window = GameWindow::open(options);
   if (!window) {
-    std::fprintf(stderr,
-                 "%s: cannot open a window; the game needs a display with OpenGL 3.3 "
-                 "(without one, try --headless --autoplay)\n",
-                 GAME_NAME);
+    log_error(GAME_NAME,
+              ": cannot open a window; the game needs a display with OpenGL 3.3 "
+              "(without one, try --headless --autoplay)");
     return 1;
   }
   window->attach(tree);
   install_app_singletons(tree, std::move(prefs), command_line.seed);
   if (const auto* tally = tree.expect_singleton<MatchTally>())
-    std::printf("%s: dealing from seed \"%s\" (--seed deals the same tables again)\n", GAME_NAME,
-                tally->seed_text().c_str());
+    log_info(GAME_NAME, ": dealing from seed \"", tally->seed_text(),
+             "\" (--seed deals the same tables again)");
   register_scenes(tree, command_line.launch);
   tree.change_scene(std::string(scene_paths::LOADING));
   // The start-up scene only chooses the first screen and shows nothing of its own: its frame
@@ -66,16 +65,17 @@ int main(int argc, char** argv) {
       argc > 0 && argv[0] ? std::filesystem::path(argv[0]).filename().string() : "vorlin";
   const CommandLine command_line = parse_command_line(args);
   if (!command_line.ok()) {
-    std::fprintf(stderr, "%s: %s\n\n%s", program.c_str(), command_line.error.c_str(),
-                 usage_text(program).c_str());
+    std::string usage = usage_text(program);
+    if (usage.ends_with('\n')) usage.pop_back();  // the log ends the line itself
+    log_error(program, ": ", command_line.error, "\n\n", usage);
     return EXIT_USAGE;
   }
   if (command_line.help) {
-    std::fputs(usage_text(program).c_str(), stdout);
+    write_output(usage_text(program));
     return 0;
   }
   if (command_line.version) {
-    std::puts(version_text().c_str());
+    write_output(version_text() + "\n");
     return 0;
   }
   if (command_line.headless) return run_autoplay(command_line);

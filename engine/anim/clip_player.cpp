@@ -1,7 +1,8 @@
 #include "engine/anim/clip_player.hpp"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "engine/io/log.hpp"
 
 namespace vorlin {
 
@@ -36,7 +37,7 @@ std::vector<std::string> ClipPlayer::clip_names() const {
 
 bool ClipPlayer::play(const std::string& name, double custom_speed, bool from_end) {
   if (!has_clip(name)) {
-    std::fprintf(stderr, "ClipPlayer %s: no clip named \"%s\"\n", get_path().c_str(), name.c_str());
+    log_error("ClipPlayer ", get_path(), ": no clip named \"", name, "\"");
     return false;
   }
   queue_.clear();
@@ -46,8 +47,7 @@ bool ClipPlayer::play(const std::string& name, double custom_speed, bool from_en
 
 bool ClipPlayer::queue(const std::string& name) {
   if (!has_clip(name)) {
-    std::fprintf(stderr, "ClipPlayer %s: cannot queue unknown clip \"%s\"\n", get_path().c_str(),
-                 name.c_str());
+    log_error("ClipPlayer ", get_path(), ": cannot queue unknown clip \"", name, "\"");
     return false;
   }
   if (!playing_) return play(name);

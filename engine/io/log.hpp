@@ -1,5 +1,7 @@
 // Information, warning and error lines: information to standard output, the rest to standard
-// error, each line flushed as it is written. A LogCapture diverts the lines (for tests).
+// error, each line flushed as it is written. A LogCapture diverts the lines (for tests). Every
+// diagnostic goes through here; the program's product (a report, the usage text) goes through
+// write_output, which no capture diverts.
 #pragma once
 
 #include <optional>
@@ -14,6 +16,12 @@ enum class LogLevel { INFO, WARNING, ERROR };
 
 // Writes one line (a newline is added). Warnings get the prefix "WARNING: ".
 void write_log(LogLevel level, std::string_view text);
+
+// The program's product rather than a diagnostic (the simulator's reports, the usage text):
+// written to standard output as it stands, no newline added, past any capture, and flushed.
+void write_output(std::string_view text);
+// The same, formatted as printf formats (for a report's fixed decimals).
+[[gnu::format(printf, 1, 2)]] void write_output_formatted(const char* format, ...);
 
 namespace detail {
 template <class... Parts>
@@ -57,9 +65,14 @@ class LogCapture {
   bool contains(std::string_view fragment, std::optional<LogLevel> level = std::nullopt) const;
   size_t count(LogLevel level) const;
   void clear() { lines_.clear(); }
+  // Hands a line on to whatever was in charge before this capture (an outer capture, or the
+  // streams), for a capture that sifts what it took and lets some of it through.
+  void pass_on(LogLevel level, std::string_view text) const;
 
  private:
   friend void write_log(LogLevel level, std::string_view text);
+  // A whole line (prefix included) into `to`, or onto the streams when `to` is null.
+  static void deliver(Line line, LogCapture* to);
   LogCapture* previous_;
   std::vector<Line> lines_;
 };

@@ -3,8 +3,9 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "engine/io/log.hpp"
 
 namespace vorlin {
 
@@ -37,8 +38,8 @@ Function real_sdl_function(const char* name) {
   const SdlLibrary& library = sdl_library();
   void* found = library.handle ? dlsym(library.handle, name) : nullptr;
   if (!found) {
-    std::fprintf(stderr, "vorlin: SDL function %s is not available: %s\n", name,
-                 library.handle ? kSdlLibrary : library.error.c_str());
+    log_error("vorlin: SDL function ", name,
+              " is not available: ", library.handle ? kSdlLibrary : library.error.c_str());
     std::abort();
   }
   return reinterpret_cast<Function>(found);

@@ -1,10 +1,10 @@
 #include "engine/time/tween.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 #include "engine/core/node.hpp"
+#include "engine/io/log.hpp"
 
 namespace vorlin {
 
@@ -143,7 +143,7 @@ Tween::~Tween() = default;
 
 Tween& Tween::add_tweener(std::unique_ptr<Tweener> tweener) {
   if (finished_ || killed_) {
-    std::fprintf(stderr, "Tween: a step was added to a tween that has ended; ignored\n");
+    log_error("Tween: a step was added to a tween that has ended; ignored");
     return *this;
   }
   tweener->trans = default_trans_;
@@ -342,7 +342,7 @@ bool Tween::next_step(double& delta, double& loop_start_delta) {
   }
   // An endless loop that takes no time would spin here forever.
   if (loops_ == 0 && delta >= loop_start_delta) {
-    std::fprintf(stderr, "Tween: an endless loop of steps that take no time; stopped\n");
+    log_error("Tween: an endless loop of steps that take no time; stopped");
     kill();
     return false;
   }

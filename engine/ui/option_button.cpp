@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "engine/io/log.hpp"
 #include "engine/ui/draw_context.hpp"
 #include "engine/ui/imgui_convert.hpp"
 
@@ -36,8 +36,7 @@ const std::string& OptionButton::item_text(int index) const {
 
 bool OptionButton::select(int index) {
   if (index < -1 || index >= item_count()) {
-    std::fprintf(stderr, "%s: no entry %d to select (%d entries)\n", get_path().c_str(), index,
-                 item_count());
+    log_error(get_path(), ": no entry ", index, " to select (", item_count(), " entries)");
     return false;
   }
   selected_ = index;

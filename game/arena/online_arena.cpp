@@ -350,7 +350,8 @@ ArenaRound OnlineArena::play_round(int number) {
     step();
     for (const LogCapture::Line& line : chatter.lines())
       if (line.level == LogLevel::ERROR && ++errors <= SHOWN_ERRORS)
-        std::fprintf(stderr, "arena: round %d: %s\n", number, line.text.c_str());
+        chatter.pass_on(LogLevel::ERROR,
+                        "arena: round " + std::to_string(number) + ": " + line.text);
     chatter.clear();
   }
   round.seconds = now_ - opened;
@@ -434,37 +435,38 @@ int run_arena(const CommandLine& command_line) {
   settings.undo_rate = command_line.undo_rate;
   if (server_configured()) settings.server = NakamaServerSettings::from_deployment();
   const int rounds = command_line.rounds.value_or(1);
-  std::printf(
+  write_output_formatted(
       "arena: seed \"%s\", %d peers, %d round(s), delay %g ms, jitter %g ms, %g-%g fps, undo rate "
       "%g\n",
       settings.seed.c_str(), settings.peers, rounds, command_line.delay_ms, command_line.jitter_ms,
       settings.lowest_fps, settings.highest_fps, settings.undo_rate);
   if (settings.server)
-    std::printf("arena: over the game server at %s:%d (the delay and jitter are the network's)\n",
-                settings.server->host.c_str(), settings.server->port);
+    write_output_formatted(
+        "arena: over the game server at %s:%d (the delay and jitter are the network's)\n",
+        settings.server->host.c_str(), settings.server->port);
   const auto started = std::chrono::steady_clock::now();
   OnlineArena arena(settings);
   if (std::string problem; !arena.join(problem)) {
-    std::fprintf(stderr, "arena: %s\n", problem.c_str());
+    log_error("arena: ", problem);
     return EXIT_TABLES_APART;
   }
   int apart = 0, stalled = 0, unfinished = 0;
   for (int number = 1; number <= rounds; ++number) {
     const ArenaRound round = arena.play_round(number);
-    std::printf("%s\n", arena_report(round).c_str());
-    std::fflush(stdout);
+    write_output(arena_report(round) + "\n");
     if (round.stalled) ++stalled;
     if (round.unfinished) ++unfinished;
     if (!round.problems.empty()) ++apart;
     for (size_t i = 0; i < round.problems.size() && i < SHOWN_ERRORS; ++i)
-      std::fprintf(stderr, "arena: round %d: %s\n", number, round.problems[i].c_str());
+      log_error("arena: round ", number, ": ", round.problems[i]);
   }
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("arena: %d round(s), %d with tables apart, %d stalled, %d that nobody could finish\n",
-              rounds, apart, stalled, unfinished);
-  std::printf("arena: %.1f simulated s in %.2f wall s, %.2f rounds per wall second\n",
-              arena.simulated_seconds(), wall, wall > 0.0 ? rounds / wall : 0.0);
+  write_output_formatted(
+      "arena: %d round(s), %d with tables apart, %d stalled, %d that nobody could finish\n", rounds,
+      apart, stalled, unfinished);
+  write_output_formatted("arena: %.1f simulated s in %.2f wall s, %.2f rounds per wall second\n",
+                         arena.simulated_seconds(), wall, wall > 0.0 ? rounds / wall : 0.0);
   return apart || stalled ? EXIT_TABLES_APART : 0;
 }
 

@@ -40,10 +40,9 @@ std::string fresh_seed() {
 void report_problems(int round, const std::vector<std::string>& problems) {
   constexpr size_t SHOWN = 8;
   for (size_t i = 0; i < problems.size() && i < SHOWN; ++i)
-    std::fprintf(stderr, "autoplay: round %d broke the table: %s\n", round, problems[i].c_str());
+    log_error("autoplay: round ", round, " broke the table: ", problems[i]);
   if (problems.size() > SHOWN)
-    std::fprintf(stderr, "autoplay: round %d: %zu more broken rule(s)\n", round,
-                 problems.size() - SHOWN);
+    log_error("autoplay: round ", round, ": ", problems.size() - SHOWN, " more broken rule(s)");
 }
 
 }  // namespace
@@ -82,7 +81,7 @@ void TableSimulator::run_until_tallied(PlayGame& table, double cap, SimulatedRou
     }
     tree_.step(FRAME);
     for (const LogCapture::Line& line : chatter.lines())
-      if (line.level != LogLevel::INFO) std::fprintf(stderr, "%s\n", line.text.c_str());
+      if (line.level != LogLevel::INFO) chatter.pass_on(line.level, line.text);
     chatter.clear();
   }
   round.seconds = tree_.time() - opened;
@@ -129,14 +128,13 @@ int run_autoplay(const CommandLine& command_line) {
   if (command_line.peers) return run_arena(command_line);
   const std::string seed = command_line.seed.value_or(fresh_seed());
   const int rounds = command_line.rounds.value_or(1);
-  std::printf("%s\n", autoplay_header(seed, rounds).c_str());
+  write_output(autoplay_header(seed, rounds) + "\n");
   const auto started = std::chrono::steady_clock::now();
   TableSimulator simulator(seed);
   int stalled = 0;
   for (int number = 1; number <= rounds; ++number) {
     const SimulatedRound round = simulator.play_round(number);
-    std::printf("%s\n", round_report(round).c_str());
-    std::fflush(stdout);
+    write_output(round_report(round) + "\n");
     if (round.stalled) ++stalled;
     if (!round.problems.empty()) {
       report_problems(number, round.problems);
@@ -146,8 +144,9 @@ int run_autoplay(const CommandLine& command_line) {
   const double wall =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const double simulated = simulator.simulated_seconds();
-  std::printf("autoplay: %d round(s), %d stalled, %.2f simulated s, %.3f wall s, ratio %.0f\n",
-              rounds, stalled, simulated, wall, wall > 0.0 ? simulated / wall : 0.0);
+  write_output_formatted(
+      "autoplay: %d round(s), %d stalled, %.2f simulated s, %.3f wall s, ratio %.0f\n", rounds,
+      stalled, simulated, wall, wall > 0.0 ? simulated / wall : 0.0);
   return 0;
 }
 

@@ -1,10 +1,10 @@
 #include "game/table/move_stamp.hpp"
 
 #include <cmath>
-#include <iostream>
 #include <optional>
 
 #include "engine/io/json.hpp"
+#include "engine/io/log.hpp"
 #include "game/table/deck_size.hpp"
 
 namespace vorlin {
@@ -119,7 +119,7 @@ json MoveStamp::to_dict() const {
 
 MoveStampRef MoveStamp::from_dict(const json& d) {
   if (!d.is_object()) {
-    std::cerr << "Refused a move record: it is not a dictionary\n";
+    log_error("Refused a move record: it is not a dictionary");
     return nullptr;
   }
   DictReader read(d);
@@ -138,7 +138,7 @@ MoveStampRef MoveStamp::from_dict(const json& d) {
   const auto g = read.whole_or("g", 0, LARGEST_COUNT, 0);
   const auto tb = read.whole_or("tb", 0, LARGEST_COUNT, 0);
   if (read.failed()) {
-    std::cerr << "Refused a move record: " << read.reason() << "\n";
+    log_error("Refused a move record: ", read.reason());
     return nullptr;
   }
   return std::make_shared<MoveStamp>(MoveStamp{

@@ -36,4 +36,23 @@ TEST(Log, CapturesNestAndRestore) {
   EXPECT_FALSE(outer.contains("two"));
 }
 
+// A capture that sifts its lines hands the ones it keeps back to whoever was in charge before it;
+// the program's product bypasses every capture.
+TEST(Log, PassedOnLinesReachTheOuterCaptureAndOutputPassesEveryCapture) {
+  LogCapture outer;
+  testing::internal::CaptureStdout();
+  {
+    LogCapture sifting;
+    log_info("chatter");
+    log_error("broken");
+    write_output("round 1: tallied\n");
+    for (const LogCapture::Line& line : sifting.lines())
+      if (line.level != LogLevel::INFO) sifting.pass_on(line.level, "sifted: " + line.text);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "round 1: tallied\n");
+  ASSERT_EQ(outer.lines().size(), 1u);
+  EXPECT_EQ(outer.lines()[0].text, "sifted: broken");
+  EXPECT_EQ(outer.lines()[0].level, LogLevel::ERROR);
+}
+
 }  // namespace
