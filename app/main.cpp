@@ -9,9 +9,9 @@
 #include "engine/render/game_window.hpp"
 #include "game/flow/app_singletons.hpp"
 #include "game/flow/command_line.hpp"
+#include "game/flow/headless_run.hpp"
 #include "game/flow/scene_registry.hpp"
 #include "game/game_info.hpp"
-#include "game/play/autoplay.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/scene_paths.hpp"
@@ -78,6 +78,6 @@ int main(int argc, char** argv) {
     write_output(version_text() + "\n");
     return 0;
   }
-  if (command_line.headless) return run_autoplay(command_line);
+  if (command_line.headless) return run_headless(command_line);
   return run_game(command_line);
 }

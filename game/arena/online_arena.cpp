@@ -13,7 +13,6 @@
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
 #include "game/arena/simulated_server.hpp"
-#include "game/flow/command_line.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/match_rpc_authority.hpp"
 #include "game/online/online_match.hpp"
@@ -43,13 +42,14 @@ std::string session_of(int peer) {
   return "arena-peer-" + std::to_string(peer);
 }
 
-// The environment names a game server (an empty value names none).
-bool server_configured() {
-  const char* host = std::getenv("VORLIN_NAKAMA_HOST");
-  return host && *host;
-}
-
 }  // namespace
+
+std::optional<NakamaServerSettings> arena_server_from_environment() {
+  // An empty value names none.
+  const char* host = std::getenv("VORLIN_NAKAMA_HOST");
+  if (!host || !*host) return std::nullopt;
+  return NakamaServerSettings::from_deployment();
+}
 
 struct OnlineArena::Peer {
   int number = 0;
@@ -424,22 +424,12 @@ std::string arena_report(const ArenaRound& round) {
   return line.str();
 }
 
-int run_arena(const CommandLine& command_line) {
-  ArenaSettings settings;
-  settings.peers = command_line.peers.value_or(2);
-  settings.seed = command_line.seed.value_or("arena");
-  settings.delay = command_line.delay_ms / 1000.0;
-  settings.jitter = command_line.jitter_ms / 1000.0;
-  settings.lowest_fps = command_line.lowest_fps;
-  settings.highest_fps = command_line.highest_fps;
-  settings.undo_rate = command_line.undo_rate;
-  if (server_configured()) settings.server = NakamaServerSettings::from_deployment();
-  const int rounds = command_line.rounds.value_or(1);
+int run_arena(const ArenaSettings& settings, int rounds) {
   write_output_formatted(
       "arena: seed \"%s\", %d peers, %d round(s), delay %g ms, jitter %g ms, %g-%g fps, undo rate "
       "%g\n",
-      settings.seed.c_str(), settings.peers, rounds, command_line.delay_ms, command_line.jitter_ms,
-      settings.lowest_fps, settings.highest_fps, settings.undo_rate);
+      settings.seed.c_str(), settings.peers, rounds, settings.delay * 1000.0,
+      settings.jitter * 1000.0, settings.lowest_fps, settings.highest_fps, settings.undo_rate);
   if (settings.server)
     write_output_formatted(
         "arena: over the game server at %s:%d (the delay and jitter are the network's)\n",

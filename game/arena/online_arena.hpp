@@ -19,7 +19,6 @@
 
 namespace vorlin {
 
-struct CommandLine;
 class SimulatedServer;
 
 struct ArenaSettings {
@@ -96,8 +95,11 @@ class OnlineArena {
 // One line with a round's result, as the arena prints it.
 std::string arena_report(const ArenaRound& round);
 
+// The game server the environment names (VORLIN_NAKAMA_HOST), if it names one.
+std::optional<NakamaServerSettings> arena_server_from_environment();
+
 // `--headless --autoplay --peers N ...`: plays the rounds, prints a line per round and a summary,
 // and gives the exit code: non-zero on any divergence, broken bookkeeping or stalled round.
-int run_arena(const CommandLine& command_line);
+int run_arena(const ArenaSettings& settings, int rounds);
 
 }  // namespace vorlin

@@ -13,7 +13,6 @@
 #include "game/character/character_clips.hpp"
 #include "game/character/character_pieces.hpp"
 #include "game/profile/player_prefs.hpp"
-#include "game/shell/changer.hpp"
 
 namespace vorlin {
 
@@ -147,7 +146,6 @@ void PlayerCharacter::set_show_controls(bool show) {
 }
 
 void PlayerCharacter::ready() {
-  if (auto* changer = get_tree().find_singleton<Changer>()) changer->In(WIPE_SECONDS);
   controls_->set_visible(show_controls);
   chk_loop_->set_pressed(checked);
   restore_from_prefs();

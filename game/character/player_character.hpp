@@ -28,8 +28,6 @@ class Panel;
 
 class PlayerCharacter : public Node3D {
  public:
-  static constexpr double WIPE_SECONDS = 2.0;
-
   explicit PlayerCharacter(std::string name = "new_vorlin_body");
 
   // The chosen look and animation.

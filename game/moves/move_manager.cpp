@@ -71,6 +71,7 @@ void take_back_turn(Pile& deal_pile, Pile& active, int count) {
 }  // namespace
 
 MoveManager::MoveManager() : Node("MoveManager") {
+  add_to_group(std::string(MoveSink::group));
   offer_remote_methods({
       {std::string(propose_method), RemoteCallRule::own_seat(seat_of_record),
        [this](const nlohmann::json& args) {

@@ -23,6 +23,7 @@
 #include "engine/core/signal.hpp"
 #include "game/moves/move_rules.hpp"
 #include "game/online/custom_rpc_receiver.hpp"
+#include "game/table/move_sink.hpp"
 #include "game/table/move_stamp.hpp"
 
 namespace vorlin {
@@ -32,7 +33,7 @@ class CenterPlayMat;
 class OnlineMatch;
 class Pile;
 
-class MoveManager : public Node, public CustomRpcReceiver {
+class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
  public:
   // Seconds since midnight UTC, the stamp every handed-over record gets (shown, never compared).
   using Clock = std::function<std::int64_t()>;
@@ -75,7 +76,7 @@ class MoveManager : public Node, public CustomRpcReceiver {
   // A record made at this table. Opening records (`local_only`, which every peer makes itself)
   // are applied at once. Any other is numbered for its seat and queued, or online on a peer
   // that is not the host, sent to the host and held until the host's copy returns.
-  void add_to_process(MoveStampRef move_stamp, bool local_only = false);
+  void add_to_process(MoveStampRef move_stamp, bool local_only = false) override;
   // Ends the round for every peer with nobody named as its caller, in the table's one order
   // of moves, in the name of `client` (this peer's seat). Offline and on the host it is queued
   // like any record; a guest may not (online only the host ends a round early): false, with a
@@ -89,7 +90,7 @@ class MoveManager : public Node, public CustomRpcReceiver {
   // Nothing waits here: no queued record, none sent and unanswered, none of the host's early.
   bool idle() const { return move_queue.empty() && pending_.empty() && commits_.empty(); }
   // A record of this card is on its way and not yet applied or refused.
-  bool is_pending(const CardBody& card) const;
+  bool is_pending(const CardBody& card) const override;
 
   // Applies a record forward or, with is_reverse, its reversal, if it is legal on this table;
   // true when it was applied. Joins no history and sends nothing.

@@ -8,8 +8,6 @@
 
 #include "engine/core/random.hpp"
 #include "engine/io/log.hpp"
-#include "game/arena/online_arena.hpp"
-#include "game/flow/command_line.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
@@ -24,17 +22,6 @@ namespace vorlin {
 namespace {
 
 constexpr int EXIT_INVARIANT_BROKEN = 3;
-
-// A seed text for a run that was given none, printed so that the run can be played again.
-std::string fresh_seed() {
-  RandomNumberGenerator rng;
-  rng.randomize();
-  static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::string seed;
-  for (int i = 0; i < 8; ++i)
-    seed += letters[static_cast<size_t>(rng.randi_range(0, letters.size() - 1))];
-  return seed;
-}
 
 // A broken table can break many cards at once; the first few lines tell the story.
 void report_problems(int round, const std::vector<std::string>& problems) {
@@ -124,10 +111,7 @@ std::string autoplay_header(const std::string& seed, int rounds) {
   return "autoplay: seed " + quoted + ", " + std::to_string(rounds) + " round(s)";
 }
 
-int run_autoplay(const CommandLine& command_line) {
-  if (command_line.peers) return run_arena(command_line);
-  const std::string seed = command_line.seed.value_or(fresh_seed());
-  const int rounds = command_line.rounds.value_or(1);
+int run_autoplay(const std::string& seed, int rounds) {
   write_output(autoplay_header(seed, rounds) + "\n");
   const auto started = std::chrono::steady_clock::now();
   TableSimulator simulator(seed);

@@ -13,7 +13,6 @@
 
 namespace vorlin {
 
-struct CommandLine;
 class PlayGame;
 
 struct SimulatedRound {
@@ -60,6 +59,6 @@ std::string autoplay_header(const std::string& seed, int rounds);
 
 // `--headless --autoplay [--seed TEXT] [--rounds N]`: plays the rounds, prints each round's
 // counts and a summary, and gives the exit code (non-zero when an invariant broke).
-int run_autoplay(const CommandLine& command_line);
+int run_autoplay(const std::string& seed, int rounds);
 
 }  // namespace vorlin

@@ -16,10 +16,10 @@
 #include "engine/render/texture.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
-#include "game/moves/move_manager.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_look.hpp"
 #include "game/table/deck_size.hpp"
+#include "game/table/move_sink.hpp"
 #include "game/table/move_stamp.hpp"
 
 namespace vorlin {
@@ -187,9 +187,8 @@ bool Pile::try_add_check(const CardBody* card) const {
 bool Pile::try_add_card(CardBody* card, MoveType move_type, int /*_taken_amt*/, bool is_beginning) {
   if (!try_add_check(card)) return false;
   // A card already on its way somewhere is not offered twice while its record waits.
-  const MoveManager* manager =
-      is_inside_tree() ? get_tree().find_singleton<MoveManager>() : nullptr;
-  if (manager && manager->is_pending(*card)) return false;
+  const MoveSink* moves = is_inside_tree() ? find_move_sink(get_tree()) : nullptr;
+  if (moves && moves->is_pending(*card)) return false;
   auto stamp = std::make_shared<MoveStamp>(MoveStamp{
       .client = card->parent() ? card->parent()->name() : std::string(),
       .card_path = card->get_path(),
@@ -203,13 +202,13 @@ bool Pile::try_add_card(CardBody* card, MoveType move_type, int /*_taken_amt*/, 
 }
 
 void Pile::hand_over(std::shared_ptr<MoveStamp> stamp, bool local_only) {
-  MoveManager* manager = is_inside_tree() ? get_tree().find_singleton<MoveManager>() : nullptr;
-  if (!manager) {
+  MoveSink* moves = is_inside_tree() ? find_move_sink(get_tree()) : nullptr;
+  if (!moves) {
     log_error("Pile ", get_path(), ": no move manager to take the ", to_string(stamp->move_type),
               " move");
     return;
   }
-  manager->add_to_process(std::move(stamp), local_only);
+  moves->add_to_process(std::move(stamp), local_only);
 }
 
 Task Pile::_move_card(std::string card_path, int taken_amt, bool is_beginning) {

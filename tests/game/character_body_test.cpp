@@ -24,6 +24,7 @@
 #include "game/character/character_catalogue.hpp"
 #include "game/character/player_character.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/shell/changer.hpp"
 #include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
@@ -128,6 +129,16 @@ TEST_F(CharacterBodyTest, EveryCatalogueNameIsOnePieceOfTheSkeletonAndEveryClipE
   for (const auto& clip : character::animations())
     EXPECT_TRUE(body_->clip_player().has_clip(clip)) << clip;
   EXPECT_EQ(body_->clip_player().clip_names().size(), 28u);
+}
+
+// The character is a prop of the screens that show it: the screen uncovers itself, and a wipe
+// that covers the table or the editor is not undone by the character coming in.
+TEST_F(CharacterBodyTest, ComingInLeavesTheScreenWipeAlone) {
+  Changer& changer = tree_.add_singleton(std::make_unique<Changer>());
+  changer.set_shader_position(Changer::COVERED);
+  open();
+  tree_.advance(3.0);
+  EXPECT_EQ(changer.shader_position(), Changer::COVERED);
 }
 
 TEST_F(CharacterBodyTest, WithNoStoredLookItWearsTheDefaultsAndLoopsIdleNormal) {

@@ -1,0 +1,34 @@
+#include "game/flow/headless_run.hpp"
+
+#include "game/arena/online_arena.hpp"
+#include "game/flow/command_line.hpp"
+#include "game/play/autoplay.hpp"
+#include "game/play/match_tally.hpp"
+
+namespace vorlin {
+
+namespace {
+
+ArenaSettings arena_settings(const CommandLine& command_line) {
+  ArenaSettings settings;
+  settings.peers = command_line.peers.value_or(2);
+  settings.seed = command_line.seed.value_or("arena");
+  settings.delay = command_line.delay_ms / 1000.0;
+  settings.jitter = command_line.jitter_ms / 1000.0;
+  settings.lowest_fps = command_line.lowest_fps;
+  settings.highest_fps = command_line.highest_fps;
+  settings.undo_rate = command_line.undo_rate;
+  settings.server = arena_server_from_environment();
+  return settings;
+}
+
+}  // namespace
+
+int run_headless(const CommandLine& command_line) {
+  const int rounds = command_line.rounds.value_or(1);
+  if (command_line.peers) return run_arena(arena_settings(command_line), rounds);
+  // A run given no seed prints the one it drew, so that it can be played again.
+  return run_autoplay(command_line.seed.value_or(fresh_seed_text()), rounds);
+}
+
+}  // namespace vorlin
