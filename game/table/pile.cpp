@@ -2,18 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
-#include <numbers>
 
 #include "engine/core/scene_tree.hpp"
-#include "engine/io/image.hpp"
 #include "engine/io/log.hpp"
-#include "engine/render/label_3d.hpp"
-#include "engine/render/material.hpp"
-#include "engine/render/mesh.hpp"
-#include "engine/render/mesh_instance_3d.hpp"
-#include "engine/render/sprite_3d.hpp"
-#include "engine/render/texture.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
 #include "game/table/card_body.hpp"
@@ -21,6 +12,7 @@
 #include "game/table/deck_size.hpp"
 #include "game/table/move_sink.hpp"
 #include "game/table/move_stamp.hpp"
+#include "game/table/pile_view.hpp"
 
 namespace vorlin {
 
@@ -29,8 +21,6 @@ namespace {
 // The volume reaches above the pointer's drag plane (0.5 up), so a card dragged over the pile
 // is seen; cards in flight pass through it without being offered, as the laying rule refuses them.
 constexpr double volume_half_height = 0.3;
-// Lying flat just above the cards, readable from above.
-constexpr double decoration_height = 0.002;
 
 struct KindDefaults {
   bool can_enter;
@@ -53,35 +43,6 @@ constexpr KindDefaults defaults_of(PILE_TYPE type) {
       return {false, false, 0.0, true};
   }
   return {false, false, 0.0, false};
-}
-
-constexpr int spinner_size = 64;
-
-// The busy marker: a ring with a gap, so that its turning shows.
-Image spinner_image() {
-  constexpr int size = spinner_size;
-  constexpr double outer = 30.0;
-  constexpr double inner = 22.0;
-  Image image(size, size);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const double dx = x + 0.5 - size / 2.0;
-      const double dy = y + 0.5 - size / 2.0;
-      const double r = std::hypot(dx, dy);
-      if (r > outer || r < inner) continue;
-      // The gap is a quarter turn; the ring fades towards it like a comet's tail.
-      const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2.0 * std::numbers::pi);
-      if (turn > 0.75) continue;
-      image.set_pixel(x, y, Color{1.0, 1.0, 1.0, 0.25 + turn});
-    }
-  }
-  return image;
-}
-
-// Drawn only once a renderer asks: a table has dozens of piles, and headless none is seen.
-std::shared_ptr<Texture> spinner_texture() {
-  return Texture::deferred({spinner_size, spinner_size}, "pile spinner",
-                           [] { return std::optional<Image>(spinner_image()); });
 }
 
 bool contains(const std::vector<CardBody*>& cards, const CardBody* card) {
@@ -109,39 +70,19 @@ void Pile::build_parts() {
   add_box(Vec3(CardLook::width, 2.0 * volume_half_height, CardLook::length) * 0.5,
           Vec3(0.0, volume_half_height, 0.0));
 
-  outline_ = &add<MeshInstance3D>("Outline", Mesh::plane(Vec2(CardLook::width, CardLook::length)),
-                                  Material::make(Color{1.0, 1.0, 1.0, 0.18}));
-  outline_->material_override()->transparent = true;
-  outline_->material_override()->unshaded = true;
-  outline_->set_position(Vec3(0.0, decoration_height, 0.0));
-
-  count_label_ = &add<Label3D>("CountLabel", "0");
-  count_label_->set_position(Vec3(0.0, decoration_height, CardLook::length * 0.5 + 0.12));
-  count_label_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
-  // Read from across the table at a slant: large, white, with a dark rim.
-  count_label_->set_font_size(44.0);
-  count_label_->modulate = Color::hex("f4f4f4");
-  count_label_->outline_size = 9.0;
-  count_label_->outline_modulate = Color::hex("141414");
-
-  spinner_ = &add<Sprite3D>("Spinner", spinner_texture());
-  spinner_->pixel_size = 0.006;
-  spinner_->set_position(Vec3(0.0, 0.05, 0.0));
-  spinner_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
-  spinner_->set_visible(false);
+  view_ = &add<PileView>("View");
 }
 
 void Pile::ready() {
   Area3D::ready();
   apply_kind_defaults();
-  count_label_->set_text("0");
-  count_label_->set_visible(label_shown);
+  view_->show_count(0);
+  view_->set_count_visible(label_shown);
   check_set_up();
   body_entered.connect(*this, [this](Node* body) { _on_body_entered(body); });
   input_event.connect(*this, [this](Camera3D* camera, InputEvent& event, Vec3 at, Vec3 normal) {
     _on_input_event(camera, event, at, normal);
   });
-  set_process(true);
 }
 
 void Pile::check_set_up() const {
@@ -149,29 +90,22 @@ void Pile::check_set_up() const {
          "must have deal_pile for deal type.");
 }
 
-void Pile::process(double dt) {
-  if (!spinner_->visible()) return;
-  Vec3 turn = spinner_->rotation();
-  turn.y = std::remainder(turn.y - spinner_speed * dt, 2.0 * std::numbers::pi);
-  spinner_->set_rotation(turn);
-}
-
 bool Pile::spinner_shown() const {
-  return spinner_->visible();
+  return view_->busy();
 }
 
 void Pile::busy_begin() {
   ++busy_;
-  spinner_->set_visible(true);
+  view_->set_busy(true);
 }
 
 void Pile::busy_end() {
   busy_ = std::max(busy_ - 1, 0);
-  if (busy_ == 0) spinner_->set_visible(false);
+  if (busy_ == 0) view_->set_busy(false);
 }
 
 void Pile::show_count(size_t count) {
-  count_label_->set_text(std::to_string(count));
+  view_->show_count(count);
 }
 
 // ---------------------------------------------------------------- adding cards

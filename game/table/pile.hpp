@@ -12,15 +12,13 @@
 #include "engine/physics/area3d.hpp"
 #include "engine/time/task.hpp"
 #include "game/table/enums.hpp"
+#include "game/table/pile_view.hpp"
 
 namespace vorlin {
 
 class Camera3D;
 class CardBody;
 class InputEvent;
-class Label3D;
-class MeshInstance3D;
-class Sprite3D;
 struct MoveStamp;
 
 class Pile : public Area3D {
@@ -28,9 +26,6 @@ class Pile : public Area3D {
   std::vector<CardBody*> cards_;
 
  public:
-  // Turning speed of the spinner about the vertical axis, radians per second (it turns clockwise
-  // seen from above, so its angle decreases).
-  static constexpr double spinner_speed = 5.0;
   // How long a deal keeps the pile busy, so no seat takes a card still landing on the active pile.
   static constexpr double deal_settle_time = 0.5;
   // How long after an empty deal pile asks for the turn-over the reverse offer is withdrawn.
@@ -124,15 +119,16 @@ class Pile : public Area3D {
   void _on_input_event(Camera3D* camera, InputEvent& event, Vec3 position, Vec3 normal);
 
   // --- Parts ---
-  Label3D& count_label() const { return *count_label_; }
-  Sprite3D& spinner() const { return *spinner_; }
-  MeshInstance3D& outline() const { return *outline_; }
+  // The outline, count label and spinner, in a child of their own.
+  PileView& view() const { return *view_; }
+  Label3D& count_label() const { return view_->count_label(); }
+  Sprite3D& spinner() const { return view_->spinner(); }
+  MeshInstance3D& outline() const { return view_->outline(); }
   bool spinner_shown() const;
   // Landings outside the opening deal still waiting for their card's flight call.
   int landings_in_progress() const { return blocking_landings_; }
 
   void ready() override;
-  void process(double dt) override;
 
  private:
   void build_parts();
@@ -148,9 +144,7 @@ class Pile : public Area3D {
   void busy_end();
   void check_set_up() const;
 
-  Label3D* count_label_ = nullptr;
-  Sprite3D* spinner_ = nullptr;
-  MeshInstance3D* outline_ = nullptr;
+  PileView* view_ = nullptr;
   int busy_ = 0;
   int blocking_landings_ = 0;
 };

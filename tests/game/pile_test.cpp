@@ -6,6 +6,7 @@
 #include "engine/render/sprite_3d.hpp"
 #include "engine/time/task.hpp"
 #include "engine/time/tween.hpp"
+#include "game/table/pile_view.hpp"
 #include "tests/support/table_fixture.hpp"
 
 using namespace vorlin;
@@ -268,7 +269,7 @@ TEST_F(PileTest, SpinnerTurnsClockwiseWhileBusy) {
   const double before = seat.score->spinner().rotation().y;
   frame(6);
   const double turned = seat.score->spinner().rotation().y - before;
-  EXPECT_NEAR(turned, -Pile::spinner_speed * 6 * SceneTree::PHYSICS_DT, 1e-9);
+  EXPECT_NEAR(turned, -PileView::spinner_speed * 6 * SceneTree::PHYSICS_DT, 1e-9);
 }
 
 TEST_F(PileTest, MissingCardLandsNothing) {

@@ -1,0 +1,104 @@
+#include "game/table/pile_view.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+#include "engine/io/image.hpp"
+#include "engine/render/label_3d.hpp"
+#include "engine/render/material.hpp"
+#include "engine/render/mesh.hpp"
+#include "engine/render/mesh_instance_3d.hpp"
+#include "engine/render/sprite_3d.hpp"
+#include "engine/render/texture.hpp"
+#include "game/table/card_look.hpp"
+
+namespace vorlin {
+
+namespace {
+
+// Lying flat just above the cards, readable from above.
+constexpr double decoration_height = 0.002;
+
+constexpr int spinner_size = 64;
+
+// The busy marker: a ring with a gap, so that its turning shows.
+Image spinner_image() {
+  constexpr int size = spinner_size;
+  constexpr double outer = 30.0;
+  constexpr double inner = 22.0;
+  Image image(size, size);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const double dx = x + 0.5 - size / 2.0;
+      const double dy = y + 0.5 - size / 2.0;
+      const double r = std::hypot(dx, dy);
+      if (r > outer || r < inner) continue;
+      // The gap is a quarter turn; the ring fades towards it like a comet's tail.
+      const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2.0 * std::numbers::pi);
+      if (turn > 0.75) continue;
+      image.set_pixel(x, y, Color{1.0, 1.0, 1.0, 0.25 + turn});
+    }
+  }
+  return image;
+}
+
+// Drawn only once a renderer asks: a table has dozens of piles, and headless none is seen.
+std::shared_ptr<Texture> spinner_texture() {
+  return Texture::deferred({spinner_size, spinner_size}, "pile spinner",
+                           [] { return std::optional<Image>(spinner_image()); });
+}
+
+}  // namespace
+
+PileView::PileView(std::string name) : Node3D(std::move(name)) {
+  outline_ = &add<MeshInstance3D>("Outline", Mesh::plane(Vec2(CardLook::width, CardLook::length)),
+                                  Material::make(Color{1.0, 1.0, 1.0, 0.18}));
+  outline_->material_override()->transparent = true;
+  outline_->material_override()->unshaded = true;
+  outline_->set_position(Vec3(0.0, decoration_height, 0.0));
+
+  count_label_ = &add<Label3D>("CountLabel", "0");
+  count_label_->set_position(Vec3(0.0, decoration_height, CardLook::length * 0.5 + 0.12));
+  count_label_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
+  // Read from across the table at a slant: large, white, with a dark rim.
+  count_label_->set_font_size(44.0);
+  count_label_->modulate = Color::hex("f4f4f4");
+  count_label_->outline_size = 9.0;
+  count_label_->outline_modulate = Color::hex("141414");
+
+  spinner_ = &add<Sprite3D>("Spinner", spinner_texture());
+  spinner_->pixel_size = 0.006;
+  spinner_->set_position(Vec3(0.0, 0.05, 0.0));
+  spinner_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
+  spinner_->set_visible(false);
+}
+
+void PileView::ready() {
+  set_process(true);
+}
+
+void PileView::process(double dt) {
+  if (!spinner_->visible()) return;
+  Vec3 turn = spinner_->rotation();
+  turn.y = std::remainder(turn.y - spinner_speed * dt, 2.0 * std::numbers::pi);
+  spinner_->set_rotation(turn);
+}
+
+void PileView::show_count(std::size_t count) {
+  count_label_->set_text(std::to_string(count));
+}
+
+void PileView::set_count_visible(bool visible) {
+  count_label_->set_visible(visible);
+}
+
+void PileView::set_busy(bool busy) {
+  spinner_->set_visible(busy);
+}
+
+bool PileView::busy() const {
+  return spinner_->visible();
+}
+
+}  // namespace vorlin

@@ -1,0 +1,43 @@
+// What a pile shows besides its cards: a faint outline of its place, the count of its cards (on
+// the piles that show one) and a busy spinner while a card lands on it or a deal runs. The pile
+// decides what to show; the view only shows it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/core/node3d.hpp"
+
+namespace vorlin {
+
+class Label3D;
+class MeshInstance3D;
+class Sprite3D;
+
+class PileView : public Node3D {
+ public:
+  // Turning speed of the spinner about the vertical axis, radians per second (it turns clockwise
+  // seen from above, so its angle decreases).
+  static constexpr double spinner_speed = 5.0;
+
+  explicit PileView(std::string name = "View");
+
+  void show_count(std::size_t count);
+  void set_count_visible(bool visible);
+  void set_busy(bool busy);
+  bool busy() const;
+
+  Label3D& count_label() const { return *count_label_; }
+  Sprite3D& spinner() const { return *spinner_; }
+  MeshInstance3D& outline() const { return *outline_; }
+
+  void ready() override;
+  void process(double dt) override;
+
+ private:
+  MeshInstance3D* outline_ = nullptr;
+  Label3D* count_label_ = nullptr;
+  Sprite3D* spinner_ = nullptr;
+};
+
+}  // namespace vorlin
