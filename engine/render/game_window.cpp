@@ -24,7 +24,8 @@ struct GameWindow::Sdl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   std::optional<GlContextLife> life;
-  // Kept alive for ImGui, which reads the font file's bytes from memory.
+  // Kept alive for ImGui, which reads the font files' bytes from memory while it builds its
+  // atlas.
   std::vector<std::string> font_bytes;
 
   ~Sdl() {
@@ -155,7 +156,7 @@ void GameWindow::init_ui(double font_size) {
       continue;
     }
     ImFontConfig config;
-    // ImGui must not free our buffer; we keep it for the atlas's whole life.
+    // ImGui must not free our buffer; we keep it until the atlas is built.
     config.FontDataOwnedByAtlas = false;
     const float size = imgui_size_for_em(*bytes, font_size);
     sdl_->font_bytes.push_back(std::move(*bytes));
@@ -173,7 +174,11 @@ void GameWindow::init_ui(double font_size) {
     log_error("Cannot start the UI layer");
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
+    return;
   }
+  // The atlas is built and never built again: the font files' bytes are not needed any more.
+  io.Fonts->ClearInputData();
+  sdl_->font_bytes.clear();
 }
 
 void GameWindow::attach(SceneTree& tree) {

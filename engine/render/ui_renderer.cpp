@@ -98,6 +98,8 @@ UiRenderer::UiRenderer(ShaderProgram solid, ShaderProgram textured)
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   io.Fonts->SetTexID(texture_id(font_texture_.id()));
+  // The atlas's pixels live on in the texture; its glyph tables are all the UI draws with.
+  io.Fonts->ClearTexData();
 
   glBindVertexArray(vao_.id());
   glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
