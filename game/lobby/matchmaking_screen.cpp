@@ -15,6 +15,7 @@
 #include "game/lobby/sign_in_words.hpp"
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
+#include "game/runs_on.hpp"
 #include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 
@@ -212,7 +213,7 @@ Task MatchmakingScreen::sign_in(bool create) {
   lbl_message_->show();
   set_busy(false);
   const MatchmakingRequest request{.min_count = MIN_PLAYERS, .max_count = MAX_PLAYERS};
-  Task matchmaking = match->start_matchmaking(online->nakama_socket(), request);
+  runs_on_by_itself(match->start_matchmaking(online->nakama_socket(), request));
 }
 
 void MatchmakingScreen::set_busy(bool busy) {

@@ -9,6 +9,7 @@
 #include "engine/time/task.hpp"
 #include "game/moves/round_over_listener.hpp"
 #include "game/online/online_match.hpp"
+#include "game/runs_on.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/deck_size.hpp"
@@ -41,7 +42,7 @@ bool same_record(const MoveStamp& a, const MoveStamp& b) {
 
 // Lands the card on `onto` without waiting for the landing; the pile lists it at once.
 void land(Pile& onto, const CardBody& card, const MoveStamp& record) {
-  Task landing = onto._move_card(card.get_path(), 0, record.is_beginning);
+  runs_on_by_itself(onto._move_card(card.get_path(), 0, record.is_beginning));
 }
 
 void recalculate(Pile* first, Pile* second) {
@@ -64,7 +65,7 @@ void take_back_turn(Pile& deal_pile, Pile& active, int count) {
   int height = static_cast<int>(deal_pile.cards.size());
   const auto most = static_cast<size_t>(std::clamp(count, 0, CARDS_PER_DEAL));
   for (CardBody* card : active.move_top(most, deal_pile)) {
-    Task flight = card->reverse_deal(deal_pile, height++);
+    runs_on_by_itself(card->reverse_deal(deal_pile, height++));
   }
 }
 

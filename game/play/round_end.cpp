@@ -69,95 +69,130 @@ int owner_index(const std::vector<RoundEndSeat>& seats, const CardBody& card) {
   return -1;
 }
 
-Vec3 played_heading_at(Vec3 p) {
-  return {p.x + 1.5, p.y + 0.2, p.z + 0.1};
+// The tally's layout, in world units from each portrait along the table's x: the cards played
+// onto the mat ("+") in a row from PLAYED_X, the cards left on the score pile ("-") in a row
+// after the longest played row, then the total. The headings stand over the column of portraits
+// at the portrait spot, a little nearer the viewer.
+constexpr double CARD_STEP_X = 0.1;    // between cards in a row, and per card of the longest row
+constexpr double CARD_STEP_Y = 0.005;  // each card of a row a little above the one before
+constexpr double CARD_LIFT = 0.1;
+constexpr double LABEL_LIFT = 0.2;
+constexpr double PLAYED_LABEL_LIFT = 0.11;
+constexpr double PLAYED_X = 1.0;
+constexpr double PLAYED_LABEL_X = 1.1;  // where a seat's "+0" stands when it played nothing
+constexpr double LEFT_X = 2.2;
+constexpr double LEFT_LABEL_X = 2.3;  // where a seat's "-0" stands when its pile is empty
+constexpr double TOTAL_X = 4.1;
+constexpr double PLAYED_HEADING_X = 1.5;
+constexpr double LEFT_HEADING_X = 2.6;
+constexpr double TOTAL_HEADING_X = 4.2;
+constexpr double HEADING_Z = 0.1;
+
+Vec3 played_heading_at(Vec3 spot) {
+  return {spot.x + PLAYED_HEADING_X, spot.y + LABEL_LIFT, spot.z + HEADING_Z};
 }
-Vec3 left_heading_at(Vec3 p, int m) {
-  return {p.x + 2.6 + 0.1 * m, p.y + 0.2, p.z + 0.1};
+Vec3 left_heading_at(Vec3 spot, int longest_played) {
+  return {spot.x + LEFT_HEADING_X + CARD_STEP_X * longest_played, spot.y + LABEL_LIFT,
+          spot.z + HEADING_Z};
 }
 
+// Stage 4a: each card on the mat flies to its owner's row of played cards, counted up.
 void add_played_cards(Tween& tween, const RoundEndDisplay& display,
-                      const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& g, Vec3 p,
-                      RoundScores& scores, int& m) {
+                      const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& portraits,
+                      Vec3 spot, RoundScores& scores, int& longest_played) {
   if (!display.center_mat) return;
   for (Pile* pile : display.center_mat->can_enter_piles) {
     for (auto it = pile->cards.rbegin(); it != pile->cards.rend(); ++it) {
       CardBody& card = **it;
       const int owner = owner_index(seats, card);
       if (owner < 0) continue;
-      const int c = ++scores[owner].played;
-      const Vec3 at = g[owner];
+      const int nth = ++scores[owner].played;
+      const Vec3 at = portraits[owner];
       Label3D& label = seats[owner].portrait->center_mat_score();
-      move_to(tween, card, {at.x + 1 + 0.1 * c, at.y + 0.1 + 0.005 * c, at.z}, PLAYED_STEP);
+      move_to(tween, card,
+              {at.x + PLAYED_X + CARD_STEP_X * nth, at.y + CARD_LIFT + CARD_STEP_Y * nth, at.z},
+              PLAYED_STEP);
       tween.parallel();
       turn_to(tween, card, {0.0, 0.0, CardBody::rotation_back}, PLAYED_STEP);
       tween.parallel();
-      move_to(tween, label, {at.x + 1 + 0.1 * c, at.y + 0.11 + 0.005 * c, at.z}, PLAYED_STEP);
-      tween.tween_callback([&label, c] {
-        label.set_text(counted('+', c));
+      move_to(
+          tween, label,
+          {at.x + PLAYED_X + CARD_STEP_X * nth, at.y + PLAYED_LABEL_LIFT + CARD_STEP_Y * nth, at.z},
+          PLAYED_STEP);
+      tween.tween_callback([&label, nth] {
+        label.set_text(counted('+', nth));
         label.set_visible(true);
       });
-      m = std::max(m, scores[owner].played);
+      longest_played = std::max(longest_played, scores[owner].played);
     }
     Label3D* heading = display.played_heading;
-    tween.tween_callback([heading, p] { show_heading(heading, played_heading_at(p)); });
+    tween.tween_callback([heading, spot] { show_heading(heading, played_heading_at(spot)); });
   }
 }
 
+// Stage 4b: each seat's remaining score-pile cards line up after the longest played row,
+// counted down; seats with none still show "+n" and "-0".
 void add_cards_left(Tween& tween, const RoundEndDisplay& display,
-                    const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& g, Vec3 p,
-                    RoundScores& scores, int m) {
+                    const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& portraits,
+                    Vec3 spot, RoundScores& scores, int longest_played) {
   for (const RoundEndSeat& seat : seats)
     if (seat.vorlin_label) seat.vorlin_label->set_shown(false);
   Label3D* played_heading = display.played_heading;
   Label3D* left_heading = display.left_heading;
+  const double row_shift = CARD_STEP_X * longest_played;
   for (size_t i = 0; i < seats.size(); ++i) {
-    const Vec3 at = g[i];
+    const Vec3 at = portraits[i];
     Label3D& played_label = seats[i].portrait->center_mat_score();
     Label3D& left_label = seats[i].portrait->score_pile_score();
     const std::vector<CardBody*> cards =
         seats[i].score_pile ? seats[i].score_pile->cards : std::vector<CardBody*>{};
     for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
       CardBody& card = **it;
-      const int c = ++scores[i].left;
-      const double x = at.x + 2.2 + 0.1 * m + 0.1 * c;
-      move_to(tween, card, {x, at.y + 0.1 + 0.005 * c, at.z}, PLAYED_STEP);
+      const int nth = ++scores[i].left;
+      const double x = at.x + LEFT_X + row_shift + CARD_STEP_X * nth;
+      move_to(tween, card, {x, at.y + CARD_LIFT + CARD_STEP_Y * nth, at.z}, PLAYED_STEP);
       tween.parallel();
       turn_to(tween, card, {0.0, 0.0, CardBody::rotation_back}, PLAYED_STEP);
       tween.parallel();
-      move_to(tween, left_label, {x, at.y + 0.2 + 0.005 * c, at.z}, LEFT_STEP);
-      tween.tween_callback([&left_label, left_heading, c, p, m] {
-        left_label.set_text(counted('-', c));
+      move_to(tween, left_label, {x, at.y + LABEL_LIFT + CARD_STEP_Y * nth, at.z}, LEFT_STEP);
+      tween.tween_callback([&left_label, left_heading, nth, spot, longest_played] {
+        left_label.set_text(counted('-', nth));
         left_label.set_visible(true);
-        show_heading(left_heading, left_heading_at(p, m));
+        show_heading(left_heading, left_heading_at(spot, longest_played));
       });
     }
     if (cards.empty()) tween.tween_interval(EMPTY_SCORE_PILE_STEP);
     const int played = scores[i].played;
     const int left = scores[i].left;
-    tween.tween_callback(
-        [&played_label, &left_label, played_heading, left_heading, played, left, at, p, m] {
-          if (!played_label.visible())
-            show_at(played_label, {at.x + 1.1, at.y + 0.11, at.z}, counted('+', played));
-          show_heading(left_heading, left_heading_at(p, m));
-          show_heading(played_heading, played_heading_at(p));
-          if (!left_label.visible())
-            show_at(left_label, {at.x + 2.3 + 0.1 * m, at.y + 0.2, at.z}, counted('-', left));
-        });
+    tween.tween_callback([&played_label, &left_label, played_heading, left_heading, played, left,
+                          at, spot, longest_played, row_shift] {
+      if (!played_label.visible())
+        show_at(played_label, {at.x + PLAYED_LABEL_X, at.y + PLAYED_LABEL_LIFT, at.z},
+                counted('+', played));
+      show_heading(left_heading, left_heading_at(spot, longest_played));
+      show_heading(played_heading, played_heading_at(spot));
+      if (!left_label.visible())
+        show_at(left_label, {at.x + LEFT_LABEL_X + row_shift, at.y + LABEL_LIFT, at.z},
+                counted('-', left));
+    });
   }
 }
 
+// Stage 4c: every seat's total at the end of its row, under the total heading.
 void add_totals(Tween& tween, const RoundEndDisplay& display,
-                const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& g, Vec3 p,
-                const RoundScores& scores, int m) {
+                const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& portraits,
+                Vec3 spot, const RoundScores& scores, int longest_played) {
   std::vector<Label3D*> labels;
   for (const RoundEndSeat& seat : seats) labels.push_back(&seat.portrait->total_score());
   Label3D* heading = display.total_heading;
-  tween.tween_callback([labels, heading, g, p, scores, m] {
-    show_heading(heading, {p.x + 4.2 + 0.1 * m, p.y + 0.2, p.z + 0.1});
+  const double row_shift = CARD_STEP_X * longest_played;
+  tween.tween_callback([labels, heading, portraits, spot, scores, row_shift] {
+    show_heading(heading,
+                 {spot.x + TOTAL_HEADING_X + row_shift, spot.y + LABEL_LIFT, spot.z + HEADING_Z});
     for (size_t i = 0; i < labels.size(); ++i) {
       if (labels[i]->visible()) continue;
-      show_at(*labels[i], {g[i].x + 4.1 + 0.1 * m, g[i].y + 0.2, g[i].z},
+      show_at(*labels[i],
+              {portraits[i].x + TOTAL_X + row_shift, portraits[i].y + LABEL_LIFT, portraits[i].z},
               std::to_string(scores[i].total()));
     }
   });
@@ -173,7 +208,7 @@ std::shared_ptr<Tween> paused_tween(Node& owner) {
 // rises to stand above the portrait column.
 // A round ended by force has no caller: the banner grows where it settles.
 std::shared_ptr<Tween> run_banner(Node& owner, const RoundEndDisplay& display,
-                                  const RoundEndSeat* caller, int round, Vec3 p) {
+                                  const RoundEndSeat* caller, int round, Vec3 portrait_spot) {
   Label3D& banner = *display.banner;
   const Vec3 spot = display.banner_spot ? display.banner_spot->position() : banner.position();
   banner.set_visible(true);
@@ -194,19 +229,19 @@ std::shared_ptr<Tween> run_banner(Node& owner, const RoundEndDisplay& display,
   tween->set_trans(Trans::EXPO);
   tween->tween_vec3(set, get, spot, BANNER_HOLD);
   tween->set_trans(Trans::LINEAR);
-  tween->tween_vec3(set, get, {spot.x, p.y + 0.2, p.z - 0.5}, BANNER_RISE);
+  tween->tween_vec3(set, get, {spot.x, portrait_spot.y + 0.2, portrait_spot.z - 0.5}, BANNER_RISE);
   return tween;
 }
 
 // Stage 3: the portraits stand in a column from the spot on while the table darkens.
 std::shared_ptr<Tween> run_line_up(Node& owner, const RoundEndDisplay& display,
-                                   const std::vector<RoundEndSeat>& seats, Vec3 p) {
+                                   const std::vector<RoundEndSeat>& seats, Vec3 spot) {
   auto tween = paused_tween(owner);
   tween->set_parallel(true);
   for (size_t i = 0; i < seats.size(); ++i) {
     Portrait& portrait = *seats[i].portrait;
     turn_to(*tween, portrait, Vec3(0.0), LINE_UP);
-    move_to(*tween, portrait, {p.x, p.y, p.z + PORTRAIT_GAP + PORTRAIT_GAP * i}, LINE_UP);
+    move_to(*tween, portrait, {spot.x, spot.y, spot.z + PORTRAIT_GAP + PORTRAIT_GAP * i}, LINE_UP);
   }
   if (display.overlay) {
     auto material = overlay_material(*display.overlay);
@@ -224,14 +259,14 @@ std::string round_over_banner_text(int round, const std::optional<std::string>& 
 }
 
 RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,
-                        const std::vector<RoundEndSeat>& seats, Vec3 p) {
-  std::vector<Vec3> g;
-  for (const RoundEndSeat& seat : seats) g.push_back(seat.portrait->global_position());
+                        const std::vector<RoundEndSeat>& seats, Vec3 spot) {
+  std::vector<Vec3> portraits;
+  for (const RoundEndSeat& seat : seats) portraits.push_back(seat.portrait->global_position());
   RoundScores scores{};
-  int m = 0;
-  add_played_cards(tween, display, seats, g, p, scores, m);
-  add_cards_left(tween, display, seats, g, p, scores, m);
-  add_totals(tween, display, seats, g, p, scores, m);
+  int longest_played = 0;
+  add_played_cards(tween, display, seats, portraits, spot, scores, longest_played);
+  add_cards_left(tween, display, seats, portraits, spot, scores, longest_played);
+  add_totals(tween, display, seats, portraits, spot, scores, longest_played);
   return scores;
 }
 
@@ -240,10 +275,10 @@ TaskOf<RoundScores> play_round_end(Node& owner, RoundEndDisplay display,
                                    int round) {
   SceneTree& tree = owner.get_tree();
   tree.set_paused(true);
-  const Vec3 p = display.portrait_spot ? display.portrait_spot->global_position() : Vec3(0.0);
+  const Vec3 spot = display.portrait_spot ? display.portrait_spot->global_position() : Vec3(0.0);
 
   std::shared_ptr<Tween> banner =
-      run_banner(owner, display, caller ? &seats.at(*caller) : nullptr, round, p);
+      run_banner(owner, display, caller ? &seats.at(*caller) : nullptr, round, spot);
   co_await *banner;
 
   if (display.clips && display.clips->has_clip(MOVE_TO_END_CLIP)) {
@@ -253,12 +288,12 @@ TaskOf<RoundScores> play_round_end(Node& owner, RoundEndDisplay display,
   }
   display.banner->set_visible(false);
 
-  std::shared_ptr<Tween> line_up = run_line_up(owner, display, seats, p);
+  std::shared_ptr<Tween> line_up = run_line_up(owner, display, seats, spot);
   TimerAwait settle = wait_seconds(owner, LINE_UP_WAIT, true);
   co_await settle;
 
   std::shared_ptr<Tween> tally = paused_tween(owner);
-  const RoundScores scores = build_tally(*tally, display, seats, p);
+  const RoundScores scores = build_tally(*tally, display, seats, spot);
   co_await *tally;
   co_return scores;
 }

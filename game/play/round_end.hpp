@@ -81,10 +81,10 @@ inline constexpr const char* MOVE_TO_END_CLIP = "move_to_end";  // played before
 std::string round_over_banner_text(int round, const std::optional<std::string>& caller);
 
 // Adds the tally's steps to `tween`, all targets computed now from where the portraits stand;
-// `p` is the world position of the current camera's PortraitSpot. Hides the Vorlin labels at
+// `spot` is the world position of the current camera's PortraitSpot. Hides the Vorlin labels at
 // once. The counts are final when this returns; the labels show them as the steps run.
 RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,
-                        const std::vector<RoundEndSeat>& seats, Vec3 p);
+                        const std::vector<RoundEndSeat>& seats, Vec3 spot);
 
 // The whole display for round `round`, called by seats[*caller] or ended by force (no caller).
 // Pauses the game at once; the interpolations and timers run while paused. Ends with the

@@ -4,6 +4,7 @@
 #include "engine/io/log.hpp"
 #include "engine/time/timer.hpp"
 #include "game/moves/move_manager.hpp"
+#include "game/runs_on.hpp"
 #include "game/seat/hand.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
@@ -11,13 +12,6 @@
 #include "game/table/pile.hpp"
 
 namespace vorlin {
-
-namespace {
-
-constexpr std::string_view follow_score_pile = "check_score_pile";
-constexpr std::string_view follow_top_if_move = "check_top_if_move";
-
-}  // namespace
 
 CpuOpponent::CpuOpponent(std::string name) : Node(std::move(name)) {}
 
@@ -41,7 +35,7 @@ void CpuOpponent::add_cpu(double delay) {
 void CpuOpponent::schedule_step(double seconds) {
   step_timer_ = std::make_shared<Timer>(seconds, false, false, this);
   get_tree().adopt_timer(step_timer_);
-  step_timer_->timeout.connect_once(*this, [this] { Task step = run_ai(); });
+  step_timer_->timeout.connect_once(*this, [this] { runs_on_by_itself(run_ai()); });
 }
 
 // A step's own waits count into the step: the pause is drawn only when it has ended, so one
@@ -51,9 +45,9 @@ Task CpuOpponent::run_ai() {
   if (!hand_alive()) co_return;
   if (hand->is_playing) {
     if (!subsequent_moves.empty()) {
-      const std::string check_name = subsequent_moves.front();
+      const Check follow = subsequent_moves.front();
       subsequent_moves.pop_front();
-      TaskOf<bool> follow_up = run_check(check_name);
+      TaskOf<bool> follow_up = (this->*follow)();
       co_await follow_up;
     } else {
       TaskOf<bool> check = (this->*process_order[current_process_index])();
@@ -63,18 +57,6 @@ Task CpuOpponent::run_ai() {
   }
   if (!hand_alive()) co_return;
   schedule_step(get_tree().rng().randf_range(process_min, process_max));
-}
-
-TaskOf<bool> CpuOpponent::run_check(std::string_view name) {
-  if (name == follow_score_pile) return check_score_pile();
-  if (name == follow_top_if_move) return check_top_if_move();
-  // Only this class fills the list; anything else there is a programming error.
-  log_error("CpuOpponent ", get_path(), ": no check named ", name);
-  return check_nothing();
-}
-
-TaskOf<bool> CpuOpponent::check_nothing() {
-  co_return false;
 }
 
 // ---------------------------------------------------------------- where a card can go
@@ -106,7 +88,7 @@ TaskOf<bool> CpuOpponent::check_score_pile() {
   } else {
     log_info("Cant move card from score_pile, skipping");
   }
-  if (moved) subsequent_moves.emplace_back(follow_score_pile);
+  if (moved) subsequent_moves.emplace_back(&CpuOpponent::check_score_pile);
   co_return moved;
 }
 
@@ -123,7 +105,7 @@ TaskOf<bool> CpuOpponent::check_wood_piles() {
       continue;
     }
     if (target->pile->try_add_card(card, target->move_type)) {
-      subsequent_moves.emplace_back(follow_score_pile);
+      subsequent_moves.emplace_back(&CpuOpponent::check_score_pile);
       co_return true;
     }
   }
@@ -134,8 +116,8 @@ TaskOf<bool> CpuOpponent::check_deal_situation() {
   TaskOf<bool> top = check_top_if_move();
   const bool moved = co_await top;
   if (moved) {
-    subsequent_moves.emplace_back(follow_top_if_move);
-    subsequent_moves.emplace_back(follow_score_pile);
+    subsequent_moves.emplace_back(&CpuOpponent::check_top_if_move);
+    subsequent_moves.emplace_back(&CpuOpponent::check_score_pile);
   }
   co_return moved;
 }
@@ -163,8 +145,8 @@ TaskOf<bool> CpuOpponent::check_top_if_move() {
   }
   const bool moved = target->pile->try_add_card(card, target->move_type);
   if (moved) {
-    subsequent_moves.emplace_back(follow_top_if_move);
-    subsequent_moves.emplace_back(follow_score_pile);
+    subsequent_moves.emplace_back(&CpuOpponent::check_top_if_move);
+    subsequent_moves.emplace_back(&CpuOpponent::check_score_pile);
   }
   co_return moved;
 }

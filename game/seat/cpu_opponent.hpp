@@ -42,8 +42,8 @@ class CpuOpponent : public Node {
                                            &CpuOpponent::check_wood_piles,
                                            &CpuOpponent::check_deal_situation};
   int current_process_index = 0;
-  // Pending follow-up checks, first in first out: "check_score_pile", "check_top_if_move".
-  std::deque<std::string> subsequent_moves;
+  // Pending follow-up checks, first in first out: check_score_pile, check_top_if_move.
+  std::deque<Check> subsequent_moves;
   double process_min = 0.55;
   double process_max = 1.35;
   // Whether the step timer has been started (it never stops once it has).
@@ -68,8 +68,6 @@ class CpuOpponent : public Node {
 
  private:
   void schedule_step(double seconds);
-  TaskOf<bool> run_check(std::string_view name);
-  TaskOf<bool> check_nothing();
   // The seat is watched from the start on; a seat freed before its opponent ends the steps.
   bool hand_alive() const { return hand && (!started_ || !hand_life_.expired()); }
 

@@ -11,6 +11,7 @@
 #include "engine/time/waits.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/runs_on.hpp"
 #include "game/seat/player_pointer.hpp"
 #include "game/seat/seat_label.hpp"
 #include "game/seed_text.hpp"
@@ -222,7 +223,7 @@ void Hand::stack_deck() {
 
 Task Hand::deal() {
   for (Pile* wood : wood_piles) {
-    wood->try_add_card(deal_pile->remove_card(), MoveType::DEAL, -1, true);
+    wood->try_add_card(deal_pile->remove_card(), MoveType::DEAL, true);
     TimerAwait next = wait_steps_of(*this, wood_deal_interval);
     co_await next;
   }
@@ -230,7 +231,7 @@ Task Hand::deal() {
   std::vector<CardBody*> ten;
   for (int i = 0; i < score_pile_size; ++i) ten.push_back(deal_pile->remove_card());
   for (auto card = ten.rbegin(); card != ten.rend(); ++card)
-    score_pile->try_add_card(*card, MoveType::DEAL, -1, true);
+    score_pile->try_add_card(*card, MoveType::DEAL, true);
   dealt_ = true;
   dealt.emit();
   if (opens_play_itself) open_play();
@@ -242,7 +243,7 @@ void Hand::open_play() {
 
 void Hand::_on_dealing_state_entered() {
   chart_->send_event("play_locked");
-  Task opening = deal();
+  runs_on_by_itself(deal());
 }
 
 void Hand::_on_play_locked_entered() {

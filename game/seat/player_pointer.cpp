@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.hpp"
 #include "engine/render/camera3d.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/runs_on.hpp"
 #include "game/seat/drop_target_outline.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
@@ -101,7 +102,7 @@ void PlayerPointer::end_drag() {
     }
   }
   // The card ignores the request when a pile has taken it meanwhile and goes on there.
-  Task home = card->return_home();
+  runs_on_by_itself(card->return_home());
 }
 
 void PlayerPointer::let_go() {

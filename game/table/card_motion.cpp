@@ -6,6 +6,7 @@
 
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
+#include "game/runs_on.hpp"
 #include "game/table/card_body.hpp"
 
 namespace vorlin {
@@ -56,7 +57,7 @@ void CardBody::end_carrying_flight(std::uint64_t serial) {
     return;
   }
   new_destination_ = false;
-  Task onward = start_pile_flight();
+  runs_on_by_itself(start_pile_flight());
 }
 
 // ---------------------------------------------------------------- pile flight

@@ -7,6 +7,7 @@
 #include "engine/io/log.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
+#include "game/runs_on.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_look.hpp"
 #include "game/table/deck_size.hpp"
@@ -118,7 +119,7 @@ bool Pile::try_add_check(const CardBody* card) const {
   return !contains(cards, card);
 }
 
-bool Pile::try_add_card(CardBody* card, MoveType move_type, int /*_taken_amt*/, bool is_beginning) {
+bool Pile::try_add_card(CardBody* card, MoveType move_type, bool is_beginning) {
   if (!try_add_check(card)) return false;
   // A card already on its way somewhere is not offered twice while its record waits.
   const MoveSink* moves = is_inside_tree() ? find_move_sink(get_tree()) : nullptr;
@@ -278,7 +279,7 @@ void Pile::reverse_flip(bool flip_back) {
   const std::vector<CardBody*> block = other.cards;
   const int n = static_cast<int>(block.size());
   for (int k = 0; k < n; ++k) {
-    Task flight = block[k]->reverse_deal(*this, n - k, flip_back);
+    runs_on_by_itself(block[k]->reverse_deal(*this, n - k, flip_back));
     insert_bottom(*block[k]);
   }
   other.recalculate_pickable();
@@ -290,7 +291,7 @@ CardBody* Pile::pop_top() {
   CardBody& popped = *cards_.back();
   CardBody& bottom = *cards_.front();
   insert_bottom(popped);
-  Task slide = slide_under(popped, bottom);
+  runs_on_by_itself(slide_under(popped, bottom));
   return &popped;
 }
 
@@ -298,7 +299,7 @@ CardBody* Pile::rev_pop_top() {
   if (cards_.size() < 2) return nullptr;
   CardBody& card = *cards_.front();
   push_top(card);
-  Task slide = slide_over(card, cards_.size() - 1);
+  runs_on_by_itself(slide_over(card, cards_.size() - 1));
   return &card;
 }
 
@@ -362,7 +363,7 @@ void Pile::_on_input_event(Camera3D* /*camera*/, InputEvent& event, Vec3 /*posit
   if (!can_click || !pointer_enabled || dealing_cards) return;
   const auto* press = event.as<MouseButtonEvent>();
   if (!press || !press->pressed) return;
-  TaskOf<CardBody*> deal = deal_cards();
+  runs_on_by_itself(deal_cards());
 }
 
 }  // namespace vorlin

@@ -90,10 +90,9 @@ class Pile : public Area3D {
   bool try_add_check(const CardBody* card) const;
   // Would the pile take this card, held by the local pointer, were it dragged in now?
   bool takes_from_pointer(const CardBody* card) const;
-  // Checks, and when the card may be added hands a move record to the move manager. The third
-  // argument is accepted and not used. True when a record was queued.
-  bool try_add_card(CardBody* card, MoveType move_type, int _taken_amt = 0,
-                    bool is_beginning = false);
+  // Checks, and when the card may be added hands a move record to the move manager. True when a
+  // record was queued.
+  bool try_add_card(CardBody* card, MoveType move_type, bool is_beginning = false);
   // Lands a card on this pile (the move manager applying a move): lists it on top and sends it
   // here. Returns to its caller at its first wait; ends when the card's flight call returned.
   Task _move_card(std::string card_path, int taken_amt, bool is_beginning);

@@ -133,7 +133,7 @@ TEST_F(HandCpuTest, AZeroOnTheScorePileGoesToTheNextZeroPileAndIsFollowedUp) {
   EXPECT_EQ(record.from_pile_path, hand.score_pile->get_path());
   EXPECT_EQ(record.to_pile_path, t.mat->piles[0]->get_path());
   EXPECT_EQ(record.client, "Hand2");
-  EXPECT_EQ(cpu.subsequent_moves, std::deque<std::string>{"check_score_pile"});
+  EXPECT_EQ(cpu.subsequent_moves, std::deque<CpuOpponent::Check>{&CpuOpponent::check_score_pile});
 
   // Nothing fits the 7 under it: the follow-up says so and queues nothing more.
   t.frame(3);
@@ -154,7 +154,7 @@ TEST_F(HandCpuTest, WoodPileCheckMovesAtMostOneCardToTheFirstPileThatTakesIt) {
   EXPECT_TRUE(check.result());
   ASSERT_EQ(t.manager->move_queue.size(), 1u);
   EXPECT_EQ(t.manager->move_queue.back()->to_pile_path, hand.wood_piles[1]->get_path());
-  EXPECT_EQ(cpu.subsequent_moves, std::deque<std::string>{"check_score_pile"});
+  EXPECT_EQ(cpu.subsequent_moves, std::deque<CpuOpponent::Check>{&CpuOpponent::check_score_pile});
   EXPECT_TRUE(lines(capture).empty());
 
   // Empty piles and cards with nowhere to go are named and skipped.
@@ -193,8 +193,8 @@ TEST_F(HandCpuTest, AnEmptyActivePileWithPopTopOfferedPopsFirstAndDealsAfterTwoA
   t.run(1.0);
   ASSERT_TRUE(check.done());
   EXPECT_TRUE(check.result());
-  EXPECT_EQ(cpu.subsequent_moves,
-            (std::deque<std::string>{"check_top_if_move", "check_score_pile"}));
+  EXPECT_EQ(cpu.subsequent_moves, (std::deque<CpuOpponent::Check>{&CpuOpponent::check_top_if_move,
+                                                                  &CpuOpponent::check_score_pile}));
 }
 
 TEST_F(HandCpuTest, EmptyActiveAndDealPilesTurnTheActivePileBackAndCountAsMoved) {
@@ -204,8 +204,8 @@ TEST_F(HandCpuTest, EmptyActiveAndDealPilesTurnTheActivePileBackAndCountAsMoved)
   t.run(1.0);
   ASSERT_TRUE(check.done());
   EXPECT_TRUE(check.result());
-  EXPECT_EQ(cpu.subsequent_moves,
-            (std::deque<std::string>{"check_top_if_move", "check_score_pile"}));
+  EXPECT_EQ(cpu.subsequent_moves, (std::deque<CpuOpponent::Check>{&CpuOpponent::check_top_if_move,
+                                                                  &CpuOpponent::check_score_pile}));
 }
 
 TEST_F(HandCpuTest, ACardWithNowhereToGoOnTheActivePileMakesTheDealPileTurn) {
@@ -228,7 +228,7 @@ TEST_F(HandCpuTest, FollowUpsRunOldestFirstAndLeaveTheCycleWhereItWas) {
   stack(*hand.deal_pile, {&add_card(hand, GREEN, 2)});
   hand.is_playing = true;
   cpu.current_process_index = 1;
-  cpu.subsequent_moves = {"check_top_if_move", "check_score_pile"};
+  cpu.subsequent_moves = {&CpuOpponent::check_top_if_move, &CpuOpponent::check_score_pile};
 
   LogCapture capture;
   Task first = cpu.run_ai();
@@ -262,7 +262,7 @@ TEST_F(HandCpuTest, AnEmptyScorePileDeclaresVictoryAndTheHostSendsTheRoundEndOnT
   EXPECT_TRUE(sent.empty()) << "the host applies its own seats' records before it sends them";
   ASSERT_EQ(t.manager->move_queue.size(), 1u);
   EXPECT_EQ(t.manager->move_queue.back()->move_type, MoveType::ROUND_OVER);
-  EXPECT_EQ(cpu.subsequent_moves, std::deque<std::string>{"check_score_pile"});
+  EXPECT_EQ(cpu.subsequent_moves, std::deque<CpuOpponent::Check>{&CpuOpponent::check_score_pile});
   t.frame();
   EXPECT_EQ(t.table->round_over_seats, std::vector<Node*>{&hand});
   ASSERT_EQ(sent.size(), 1u);

@@ -201,7 +201,7 @@ TEST_F(PileTest, TryAddCardBuildsTheRecordFromTheCardsLastPile) {
 
   // A card of the opening deal is laid at once, since every peer deals it itself.
   CardBody& loose = add_card(seat, BLUE, 3);
-  EXPECT_TRUE(seat.score->try_add_card(&loose, MoveType::DEAL, -1, true));
+  EXPECT_TRUE(seat.score->try_add_card(&loose, MoveType::DEAL, true));
   EXPECT_EQ(manager->move_queue.size(), 1u);
   EXPECT_EQ(seat.score->cards, std::vector<CardBody*>{&loose});
   EXPECT_FALSE(seat.score->try_add_card(&five, MoveType::PILE_MOVE))

@@ -225,7 +225,7 @@ TEST_F(TableMotionTest, DealtAndFlownCardsLieFaceUpOnTheirPiles) {
   // The opening deal: the wood piles one by one, then the score pile.
   for (Pile* pile : {wood_[0], wood_[1], wood_[2], score_, score_}) {
     CardBody* card = deal_->remove_card();
-    ASSERT_TRUE(pile->try_add_card(card, MoveType::DEAL, -1, true)) << pile->name();
+    ASSERT_TRUE(pile->try_add_card(card, MoveType::DEAL, true)) << pile->name();
     run(0.5);
   }
   run(1.0);
