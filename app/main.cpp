@@ -12,6 +12,7 @@
 #include "game/flow/headless_run.hpp"
 #include "game/flow/scene_registry.hpp"
 #include "game/game_info.hpp"
+#include "game/play/hud_layout.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/scene_paths.hpp"
@@ -32,6 +33,7 @@ int run_game(const CommandLine& command_line) {
   options.title = GAME_NAME;
   options.mode = saved.mode;
   options.size = saved.size;
+  options.min_size = {hud_scale::SMALLEST_WINDOW_WIDTH, hud_scale::SMALLEST_WINDOW_HEIGHT};
   auto window = GameWindow::open(options);
   if (!window) {
     log_error(GAME_NAME,

@@ -72,6 +72,11 @@ Uint32 fullscreen_flags(WindowMode mode) {
   }
 }
 
+glm::ivec2 smallest_size(const WindowOptions& options) {
+  return {std::max(1, static_cast<int>(options.min_size.x)),
+          std::max(1, static_cast<int>(options.min_size.y))};
+}
+
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
@@ -96,8 +101,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.mode == WindowMode::MAXIMIZED) flags |= SDL_WINDOW_MAXIMIZED;
   if (options.mode == WindowMode::MINIMIZED) flags |= SDL_WINDOW_MINIMIZED;
-  const int w = std::max(1, static_cast<int>(options.size.x));
-  const int h = std::max(1, static_cast<int>(options.size.y));
+  const glm::ivec2 smallest = smallest_size(options);
+  const int w = std::max(smallest.x, static_cast<int>(options.size.x));
+  const int h = std::max(smallest.y, static_cast<int>(options.size.y));
   sdl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                  SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!sdl->window) {
@@ -109,6 +115,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
     log_error("Cannot make an OpenGL 3.3 core context: ", SDL_GetError());
     return nullptr;
   }
+  SDL_SetWindowMinimumSize(sdl->window, smallest.x, smallest.y);
   SDL_GL_MakeCurrent(sdl->window, sdl->context);
   sdl->life.emplace();
   register_gl_life(sdl->window, &*sdl->life);
@@ -226,8 +233,9 @@ void GameWindow::size_maybe_changed() {
 }
 
 void GameWindow::set_size(Vec2 size) {
-  SDL_SetWindowSize(sdl_->window, std::max(1, static_cast<int>(size.x)),
-                    std::max(1, static_cast<int>(size.y)));
+  const glm::ivec2 smallest = smallest_size(options_);
+  SDL_SetWindowSize(sdl_->window, std::max(smallest.x, static_cast<int>(size.x)),
+                    std::max(smallest.y, static_cast<int>(size.y)));
   size_maybe_changed();
 }
 

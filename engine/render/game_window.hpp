@@ -25,6 +25,9 @@ class UiRenderer;
 
 struct WindowOptions {
   Vec2 size{1152.0, 648.0};
+  // The smallest inner size the window may take (none below 1×1): the user cannot drag it
+  // smaller, and sizes asked for below it are raised to it.
+  Vec2 min_size{1.0, 1.0};
   std::string title = "Vorlin";
   WindowMode mode = WindowMode::WINDOWED;
   bool resizable = true;
@@ -65,6 +68,7 @@ class GameWindow : public FrameHooks {
   Vec2 size() const;
   // Size including the title bar and borders, where the system reports them.
   Vec2 size_with_decorations() const;
+  // Raised to the window's smallest size where it falls below it.
   void set_size(Vec2 size);
   WindowMode mode() const;
   void set_mode(WindowMode mode);

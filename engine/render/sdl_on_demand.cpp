@@ -92,6 +92,8 @@ VORLIN_SDL_FORWARD(void*, SDL_SetWindowData,
 VORLIN_SDL_FORWARD(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags),
                    (window, flags))
 VORLIN_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))
+VORLIN_SDL_FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h),
+                   (window, w, h))
 VORLIN_SDL_FORWARD(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title),
                    (window, title))
 VORLIN_SDL_FORWARD(void, SDL_MaximizeWindow, (SDL_Window * window), (window))
