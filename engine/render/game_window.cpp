@@ -72,9 +72,19 @@ Uint32 fullscreen_flags(WindowMode mode) {
   }
 }
 
-glm::ivec2 smallest_size(const WindowOptions& options) {
-  return {std::max(1, static_cast<int>(options.min_size.x)),
-          std::max(1, static_cast<int>(options.min_size.y))};
+// The smallest size for a window of `shape`: min_size, turned on its side for a tall window.
+glm::ivec2 smallest_size(const WindowOptions& options, Vec2 shape) {
+  const int wide = std::max(1, static_cast<int>(std::max(options.min_size.x, options.min_size.y)));
+  const int narrow =
+      std::max(1, static_cast<int>(std::min(options.min_size.x, options.min_size.y)));
+  return shape.x >= shape.y ? glm::ivec2{wide, narrow} : glm::ivec2{narrow, wide};
+}
+
+// Sizes below the smallest for their shape are raised to it.
+glm::ivec2 allowed_size(const WindowOptions& options, Vec2 size) {
+  const glm::ivec2 smallest = smallest_size(options, size);
+  return {std::max(smallest.x, static_cast<int>(size.x)),
+          std::max(smallest.y, static_cast<int>(size.y))};
 }
 
 }  // namespace
@@ -101,9 +111,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (options.mode == WindowMode::MAXIMIZED) flags |= SDL_WINDOW_MAXIMIZED;
   if (options.mode == WindowMode::MINIMIZED) flags |= SDL_WINDOW_MINIMIZED;
-  const glm::ivec2 smallest = smallest_size(options);
-  const int w = std::max(smallest.x, static_cast<int>(options.size.x));
-  const int h = std::max(smallest.y, static_cast<int>(options.size.y));
+  const glm::ivec2 opening = allowed_size(options, options.size);
+  const int w = opening.x;
+  const int h = opening.y;
   sdl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                  SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!sdl->window) {
@@ -115,6 +125,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
     log_error("Cannot make an OpenGL 3.3 core context: ", SDL_GetError());
     return nullptr;
   }
+  const glm::ivec2 smallest = smallest_size(options, options.size);
   SDL_SetWindowMinimumSize(sdl->window, smallest.x, smallest.y);
   SDL_GL_MakeCurrent(sdl->window, sdl->context);
   sdl->life.emplace();
@@ -227,15 +238,20 @@ glm::ivec2 GameWindow::drawable_size() const {
 void GameWindow::size_maybe_changed() {
   const Vec2 now = size();
   if (now == last_size_) return;
+  // A window that turned from wide to tall (or back) may shrink as far as its new shape allows.
+  const glm::ivec2 smallest = smallest_size(options_, now);
+  SDL_SetWindowMinimumSize(sdl_->window, smallest.x, smallest.y);
   last_size_ = now;
   if (tree_) tree_->set_viewport_size(now);
   size_changed.emit(now);
 }
 
 void GameWindow::set_size(Vec2 size) {
-  const glm::ivec2 smallest = smallest_size(options_);
-  SDL_SetWindowSize(sdl_->window, std::max(smallest.x, static_cast<int>(size.x)),
-                    std::max(smallest.y, static_cast<int>(size.y)));
+  // The smallest size of the shape asked for: the window is turned first, then shrunk.
+  const glm::ivec2 asked = allowed_size(options_, size);
+  const glm::ivec2 smallest = smallest_size(options_, size);
+  SDL_SetWindowMinimumSize(sdl_->window, smallest.x, smallest.y);
+  SDL_SetWindowSize(sdl_->window, asked.x, asked.y);
   size_maybe_changed();
 }
 

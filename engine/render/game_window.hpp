@@ -26,7 +26,8 @@ class UiRenderer;
 struct WindowOptions {
   Vec2 size{1152.0, 648.0};
   // The smallest inner size the window may take (none below 1×1): the user cannot drag it
-  // smaller, and sizes asked for below it are raised to it.
+  // smaller, and sizes asked for below it are raised to it. Given wide, a window taller than
+  // wide keeps to it turned on its side.
   Vec2 min_size{1.0, 1.0};
   std::string title = "Vorlin";
   WindowMode mode = WindowMode::WINDOWED;

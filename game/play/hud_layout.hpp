@@ -19,12 +19,13 @@ inline constexpr double WIDE_ROW = 1152.0;
 inline constexpr double TALL_ROW = 600.0;
 inline constexpr double SMALLEST = 0.55;
 // The smallest window the layout holds without overlaps or clipped controls: a wide window's
-// row at the smallest scale across, the design's least height down. A window at least this
-// large fits whichever way it stands.
+// row at the smallest scale across, the design's least height down; a tall window the same
+// turned on its side.
 inline constexpr double SMALLEST_WINDOW_WIDTH = 640.0;
 inline constexpr double SMALLEST_WINDOW_HEIGHT = 400.0;
 static_assert(SMALLEST_WINDOW_WIDTH >= WIDE_ROW * SMALLEST);
 static_assert(SMALLEST_WINDOW_HEIGHT >= DESIGN_HEIGHT * SMALLEST);
+static_assert(SMALLEST_WINDOW_HEIGHT >= TALL_ROW * SMALLEST);
 inline constexpr double LARGEST = 3.5;
 }  // namespace hud_scale
 

@@ -1,5 +1,5 @@
-// The window keeps to the smallest size the table's layout holds: asked for less, at opening or
-// later, it stays at that size.
+// The window keeps to the smallest size the table's layout holds, wide or tall: asked for less,
+// at opening or later, it takes the smallest size of the shape it was asked for.
 #include <gtest/gtest.h>
 
 #include "engine/core/scene_tree.hpp"
@@ -27,10 +27,12 @@ TEST(WindowMinimum, NoSizeBelowTheLayoutsSmallestIsTaken) {
   struct Case {
     Vec2 asked, taken;
   } cases[] = {
-      {{500, 900}, {640, 900}},    // a narrow tall window is widened
+      {{500, 900}, {500, 900}},    // tall: the layout holds it
+      {{300, 900}, {400, 900}},    // too narrow even for a tall window
+      {{400, 500}, {400, 640}},    // tall, but too short for one
       {{1280, 300}, {1280, 400}},  // a flat one made taller
-      {{100, 100}, smallest},
-      {{800, 1280}, {800, 1280}},
+      {{500, 450}, {640, 450}},    // wide, but narrower than the wide layout's row
+      {{100, 100}, smallest},     {{800, 1280}, {800, 1280}},
   };
   for (const Case& c : cases) {
     window->set_size(c.asked);
