@@ -11,9 +11,9 @@ namespace vorlin {
 
 namespace {
 
-// Clear of the clocks at the top left and the buttons at the top right, in a tall window too.
+// At the table's design size; the table's layout scales it with the window.
 constexpr Vec2 BANNER_SIZE{620, 84};
-constexpr Vec2 BANNER_MARGIN{0, 100};
+constexpr double BANNER_FONT = 1.1;
 
 // A reason from the coordinator, in the words a player reads at the table.
 std::string lost_words(const std::string& why) {
@@ -36,11 +36,17 @@ void OnlineTableWatch::ready() {
   } else {
     banner_ = &add<ui::Label>("LblMatchBanner");
   }
-  banner_->place(ui::AnchorPreset::CENTER_TOP, BANNER_SIZE, BANNER_MARGIN);
+  // Below the "Server" mark, as wide as the window allows, growing with the table's controls.
+  HudLayout& layout = table_.hud_layout();
+  layout.on_scale([this, &layout](double s) {
+    const double width = std::min(BANNER_SIZE.x * s, layout.viewport().x - 32.0 * s);
+    banner_->place(ui::AnchorPreset::CENTER_TOP, {width, BANNER_SIZE.y * s},
+                   {0.0, table_.messages_top(s) + PlayGame::SERVER_LINE * s});
+    banner_->set_font_scale(BANNER_FONT * s);
+  });
   banner_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   banner_->set_autowrap(true);
   banner_->set_shadow(true);
-  banner_->set_font_scale(1.1);
   banner_->set_process_mode(ProcessMode::ALWAYS);
   banner_->hide();
 

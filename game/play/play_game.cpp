@@ -249,8 +249,12 @@ void PlayGame::build_hud() {
   elapsed_time_label_->set_text(elapsed_text(0.0));
 
   lbl_server_ = &hud.add<ui::Label>("LblServer");
-  layout_.place(*lbl_server_, ui::AnchorPreset::CENTER_TOP, {200, 34}, {0, 16});
-  lbl_server_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  // Under the top band, where it stands clear of the badges in a wide and a tall window.
+  layout_.on_scale([this](double s) {
+    lbl_server_->place(ui::AnchorPreset::TOP_LEFT, Vec2{220, 30} * s, {16 * s, messages_top(s)});
+    lbl_server_->set_font_scale(s);
+  });
+  lbl_server_->set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
   lbl_server_->set_bold(true);
   lbl_server_->set_shadow(true);
   lbl_server_->set_color(ui::palette::ACCENT);
@@ -268,7 +272,14 @@ void PlayGame::build_hud() {
   btn_pause_->pressed.connect(*this, [this] { _on_btn_pause_pressed(); });
 
   differ_label_ = &hud.add<ui::Label>("TablesDifferLabel");
-  differ_label_->place(ui::AnchorPreset::CENTER_BOTTOM, {760, 40}, {0, 24});
+  // Below the match's banner, and clear of the results panel at the bottom of a tall window.
+  layout_.on_scale([this](double s) {
+    const double width = std::min(620.0 * s, layout_.viewport().x - 32.0 * s);
+    differ_label_->place(ui::AnchorPreset::CENTER_TOP, {width, 56.0 * s},
+                         {0.0, messages_top(s) + (SERVER_LINE + BANNER_LINE) * s});
+    differ_label_->set_font_scale(0.95 * s);
+  });
+  differ_label_->set_autowrap(true);
   differ_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   differ_label_->set_background(Color{0.45, 0.0, 0.0, 0.8});
   differ_label_->set_shadow(true);
@@ -498,6 +509,12 @@ void PlayGame::rotate_seats(int local) {
     hand_nodes[k]->set_global_transform(poses[rotated_pose(static_cast<int>(k), local)]);
 }
 
+double PlayGame::messages_top(double scale) const {
+  // The clocks reach this far down in a wide window, where the badges stand beside them.
+  constexpr double CLOCKS_BOTTOM = 96.0;
+  return std::max(SeatBadges::band_height(layout_.viewport(), scale), CLOCKS_BOTTOM * scale);
+}
+
 void PlayGame::replace_unusable_avatar() {
   if (!local_index) return;
   Portrait& portrait = *hand_nodes[static_cast<size_t>(*local_index)]->portrait;
@@ -592,13 +609,64 @@ void PlayGame::unframe_cameras() {
   portrait_camera_->look_at(PORTRAIT_CAMERA_LOOK);
 }
 
+namespace {
+
+// The tally's portraits and the labels beside them, with room for the labels' text.
+FramePoints tally_points(const std::array<Hand*, 4>& seats, const RoundEndDisplay& display) {
+  constexpr double PORTRAIT_ROOM = 0.6;
+  constexpr double LABEL_ROOM = 0.45;
+  FramePoints points;
+  auto add_around = [&points](Vec3 at, double room) {
+    for (double dx : {-room, room})
+      for (double dz : {-room, room}) points.clear.push_back(at + Vec3(dx, 0.0, dz));
+  };
+  for (const Hand* seat : seats) {
+    add_around(seat->portrait->global_position(), PORTRAIT_ROOM);
+    for (const Label3D* label :
+         {&seat->portrait->center_mat_score(), &seat->portrait->score_pile_score(),
+          &seat->portrait->total_score()})
+      if (label->visible()) add_around(label->global_position(), LABEL_ROOM);
+  }
+  for (const Label3D* heading :
+       {display.played_heading, display.left_heading, display.total_heading})
+    if (heading && heading->visible()) add_around(heading->global_position(), LABEL_ROOM);
+  return points;
+}
+
+}  // namespace
+
+void PlayGame::frame_tally() {
+  const Vec2 size = get_tree().viewport_size();
+  framed_for_ = size;
+  if (!landscape_camera_->is_current() || !result_panel_->visible() || size.x <= 0.0 ||
+      size.y <= 0.0)
+    return;
+  constexpr double GAP = 12.0;  // pixels between the tally and the panel
+  FrameBox box;
+  box.top = 1.0 - 2.0 * SeatBadges::band_height(size, layout_.scale()) / size.y;
+  box.right =
+      2.0 * (result_panel_->global_rect().position.x - GAP * layout_.scale()) / size.x - 1.0;
+  const CameraAim aim =
+      framed_off_centre({LANDSCAPE_CAMERA_AT, LANDSCAPE_CAMERA_LOOK, LANDSCAPE_FOV},
+                        size.x / size.y, tally_points(hand_nodes, display_), box);
+  landscape_camera_->set_position(aim.eye);
+  landscape_camera_->look_at(aim.look);
+  // The display's objects stand in table coordinates, not the camera's.
+  round_end_root_->set_global_transform(Transform{});
+}
+
 void PlayGame::change_camera(bool is_landscape) {
   (is_landscape ? landscape_camera_ : portrait_camera_)->make_current();
 }
 
 void PlayGame::process(double dt) {
   layout_.fit(get_tree().viewport_size());
-  if (!round_end_started_ && framed_for_ != get_tree().viewport_size()) frame_cameras();
+  if (framed_for_ != get_tree().viewport_size()) {
+    if (!round_end_started_)
+      frame_cameras();
+    else if (round_scores_)
+      frame_tally();
+  }
   seat_badges_->refresh();
   elapsed += dt;
   // The clocks are texts for the eye: a tree that draws nothing (the simulator) skips them.
@@ -672,6 +740,7 @@ Task PlayGame::play_round_end_for(std::optional<size_t> caller) {
   play_cue(get_tree(), SoundCue::ROUND_END);
   if (tally_) tally_->record_round(scores);
   show_round_result(scores);
+  frame_tally();
   round_end_finished.emit();
   if (next_deal_) open_next_deal();
 }

@@ -63,7 +63,7 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   // The host's deal of the next table, to every peer once a round has ended.
   static constexpr std::string_view next_deal_method = "deal_next_round";
   // What a guest's "Next round" says: the host deals.
-  static constexpr std::string_view waiting_for_host_text = "Waiting for the host to deal";
+  static constexpr std::string_view waiting_for_host_text = "Waiting for the host";
   static constexpr std::string_view match_ended_text = "The match has ended";
   static constexpr std::string_view force_end_text = "Force end";
   static constexpr std::string_view host_only_force_end_text = "Force end: host only";
@@ -144,6 +144,14 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   // A line for the player about something that went wrong at set-up (an avatar that could not
   // be shown); hidden when there is nothing to say.
   ui::Label& notice_label() const { return *notice_label_; }
+  // The layout of the table's screen controls, for controls that others add to it.
+  HudLayout& hud_layout() { return layout_; }
+  // Where lines for the player begin below the top band of clocks, badges and buttons, in
+  // pixels at `scale`: the host's "Server" mark first, then the match's banner, then the
+  // tables-differ warning, each a fixed step lower.
+  double messages_top(double scale) const;
+  static constexpr double SERVER_LINE = 34.0;
+  static constexpr double BANNER_LINE = 92.0;
   // Whether one of the table's exits has begun to leave it; the others then do nothing.
   bool leaving() const { return leaving_; }
 
@@ -176,6 +184,9 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   // the round's end puts them back where the layout has them, where its display is laid out.
   void frame_cameras();
   void unframe_cameras();
+  // At the tally in a wide window: the landscape camera comes as near as it can while the
+  // tally's columns stand whole between the window's left edge and the results panel.
+  void frame_tally();
   // The local player's avatar, when it cannot be shown: the default picture instead, and why.
   void replace_unusable_avatar();
   Task hide_notice_later();

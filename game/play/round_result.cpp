@@ -91,7 +91,7 @@ RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPa
   deal_line_->set_color(ui::palette::TEXT_MUTED);
 
   next_button_ = &add<ui::Button>("BtnNextRound", "Next round");
-  layout.place(*next_button_, ui::AnchorPreset::CENTER_BOTTOM, {280, 44}, {0, 14}, 1.15);
+  layout.place(*next_button_, ui::AnchorPreset::CENTER_BOTTOM, {300, 44}, {0, 14}, 1.15);
   next_button_->pressed.connect(*this, [this] {
     if (match_over_) {
       new_match.emit();

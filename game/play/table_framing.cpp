@@ -1,5 +1,9 @@
 #include "game/play/table_framing.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace vorlin {
@@ -16,19 +20,55 @@ bool inside(const Vec3& eye, const CameraAim& aim, double aspect, const std::vec
     if (clip.w <= 0.0) return false;
     const double x = clip.x / clip.w;
     const double y = clip.y / clip.w;
-    if (x < -box.side || x > box.side || y < -box.bottom || y > box.top) return false;
+    if (x < -box.side || x > box.right || y < -box.bottom || y > box.top) return false;
   }
   return true;
 }
 
 bool fits(const Vec3& eye, const CameraAim& aim, double aspect, const FramePoints& points,
           const FrameBox& box) {
-  const FrameBox anywhere{.side = 0.99, .bottom = 0.99, .top = box.top};
+  const FrameBox anywhere{.side = 0.99, .right = 0.99, .bottom = 0.99, .top = box.top};
   return inside(eye, aim, aspect, points.clear, box) &&
          inside(eye, aim, aspect, points.seen, anywhere);
 }
 
+// The leftmost and rightmost of the points across the picture, -1 to 1.
+std::pair<double, double> across(const CameraAim& aim, double aspect,
+                                 const std::vector<Vec3>& points) {
+  const glm::dmat4 view = glm::lookAt(aim.eye, aim.look, Vec3(0.0, 1.0, 0.0));
+  const glm::dmat4 projection = glm::perspective(glm::radians(aim.fov), aspect, 0.05, 500.0);
+  double lowest = 1.0, highest = -1.0;
+  for (const Vec3& p : points) {
+    const glm::dvec4 clip = projection * view * glm::dvec4(p, 1.0);
+    if (clip.w <= 0.0) continue;
+    lowest = std::min(lowest, clip.x / clip.w);
+    highest = std::max(highest, clip.x / clip.w);
+  }
+  return {lowest, highest};
+}
+
 }  // namespace
+
+CameraAim framed_off_centre(CameraAim aim, double aspect, const FramePoints& points, FrameBox box) {
+  if (points.clear.empty() || aspect <= 0.0) return aim;
+  const Vec3 forward = aim.look - aim.eye;
+  const Vec3 right = glm::normalize(glm::cross(forward, Vec3(0.0, 1.0, 0.0)));
+  const double middle = (box.right - box.side) / 2.0;
+  // Each pass moves the points most of the way to the middle; a few passes settle them.
+  constexpr int PASSES = 4;
+  for (int pass = 0; pass < PASSES; ++pass) {
+    aim.eye = framed_eye(aim, aspect, points, box);
+    const auto [lowest, highest] = across(aim, aspect, points.clear);
+    const double miss = (lowest + highest) / 2.0 - middle;
+    const double half_width =
+        glm::distance(aim.eye, aim.look) * std::tan(glm::radians(aim.fov) / 2.0) * aspect;
+    const Vec3 step = right * (miss * half_width);
+    aim.eye += step;
+    aim.look += step;
+  }
+  aim.eye = framed_eye(aim, aspect, points, box);
+  return aim;
+}
 
 Vec3 framed_eye(const CameraAim& aim, double aspect, const FramePoints& points, FrameBox box) {
   const Vec3 away = aim.eye - aim.look;

@@ -19,7 +19,8 @@ struct CameraAim {
 
 // How much of the screen, in normalised device coordinates (-1 to 1), the points may fill.
 struct FrameBox {
-  double side = 0.96;
+  double side = 0.96;   // the left edge, at -side
+  double right = 0.96;  // the right edge: less where a panel stands at the window's right
   double bottom = 0.96;
   double top = 0.80;  // below the top band
 };
@@ -36,5 +37,10 @@ struct FramePoints {
 // points for a window of `aspect` (width / height): from a tenth of the layout's distance to
 // three times it.
 Vec3 framed_eye(const CameraAim& aim, double aspect, const FramePoints& points, FrameBox box);
+
+// The aim moved sideways (eye and look together, along the view's right) and then framed as
+// framed_eye frames it, so that the `clear` points stand in the middle of the box's width: for
+// a box that leaves out a panel at one side.
+CameraAim framed_off_centre(CameraAim aim, double aspect, const FramePoints& points, FrameBox box);
 
 }  // namespace vorlin

@@ -133,6 +133,8 @@ TEST_F(PlayRoundEnd, CentreCardsAreCountedPileByPileFromTheTopAcrossPiles) {
 TEST_F(PlayRoundEnd, DisplayRunsWhilePausedAndLeavesTheTableDarkenedAndLinedUp) {
   seat(2).vorlin_label->set_shown(true);
   table_->round_over(table_->hand_nodes[2]);
+  // Where the display takes its spot: the tally may frame the camera afresh once it is done.
+  const Vec3 p = table_->landscape_camera().get_node_as<Node3D>("PortraitSpot")->global_position();
   const RoundEndDisplay& display = table_->round_end_display();
   EXPECT_TRUE(t_.tree.is_paused());
   EXPECT_TRUE(display.banner->visible());
@@ -151,7 +153,6 @@ TEST_F(PlayRoundEnd, DisplayRunsWhilePausedAndLeavesTheTableDarkenedAndLinedUp) 
   const Color dark = display.overlay->material_override()->albedo_color;
   EXPECT_NEAR(dark.r, 0x1f / 255.0, 1e-6);
   EXPECT_NEAR(dark.a, 0xee / 255.0, 1e-6);
-  const Vec3 p = table_->landscape_camera().get_node_as<Node3D>("PortraitSpot")->global_position();
   for (size_t i = 0; i < 4; ++i) {
     const Vec3 g = seat(i).portrait->global_position();
     EXPECT_NEAR(g.x, p.x, 1e-9);
