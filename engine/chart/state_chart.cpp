@@ -44,7 +44,7 @@ void StateChart::add_group(std::string group, std::string initial_state) {
     report("group " + group + " is added twice");
     return;
   }
-  groups_.push_back(Group{std::move(group), std::move(initial_state), {}, {}, {}, -1});
+  groups_.push_back(Group{std::move(group), std::move(initial_state), {}, {}, {}, {}, -1});
 }
 
 void StateChart::add_state(std::string_view group, std::string state, StateHandlers handlers) {
@@ -72,8 +72,21 @@ void StateChart::add_transition(std::string_view group, std::string_view from, s
            std::string(to) + " names an unknown group or state");
     return;
   }
-  g->transitions.push_back(Transition{std::move(event), from_index, to_index, std::move(guard)});
+  const EventId id = intern_event(std::move(event));
+  g->transitions.push_back(Transition{id, from_index, to_index, std::move(guard)});
   if (started_) index_by_source(*g);
+}
+
+std::optional<StateChart::EventId> StateChart::find_event(std::string_view name) const {
+  for (size_t i = 0; i < event_names_.size(); ++i)
+    if (event_names_[i] == name) return static_cast<EventId>(i);
+  return std::nullopt;
+}
+
+StateChart::EventId StateChart::intern_event(std::string name) {
+  if (const auto known = find_event(name)) return *known;
+  event_names_.push_back(std::move(name));
+  return static_cast<EventId>(event_names_.size() - 1);
 }
 
 void StateChart::index_by_source(Group& group) {
@@ -82,6 +95,22 @@ void StateChart::index_by_source(Group& group) {
   group.by_source.assign(group.states.size() + 2, 0);
   for (const Transition& t : group.transitions) ++group.by_source[static_cast<size_t>(t.from) + 2];
   for (size_t i = 1; i < group.by_source.size(); ++i) group.by_source[i] += group.by_source[i - 1];
+  // Events numbered past the mask are never turned away by it.
+  uint64_t from_any = 0;
+  group.takes.assign(group.states.size(), 0);
+  for (const Transition& t : group.transitions) {
+    const uint64_t bit = t.event < MASKED_EVENTS ? uint64_t{1} << t.event : 0;
+    if (t.from == FROM_ANY)
+      from_any |= bit;
+    else
+      group.takes[static_cast<size_t>(t.from)] |= bit;
+  }
+  for (uint64_t& mask : group.takes) mask |= from_any;
+}
+
+bool StateChart::may_take(const Group& group, EventId event) {
+  return event >= MASKED_EVENTS ||
+         (group.takes[static_cast<size_t>(group.active)] >> event & uint64_t{1}) != 0;
 }
 
 void StateChart::start() {
@@ -112,7 +141,10 @@ void StateChart::send_event(std::string_view event) {
     log_warning("StateChart ", get_path(), ": event \"", event, "\" sent before start, dropped");
     return;
   }
-  queued_.emplace_back(event);
+  // An event that no transition names can change nothing, now or later.
+  const auto id = find_event(event);
+  if (!id) return;
+  queued_.push_back(*id);
   // A change under way picks the event up when it has finished.
   if (!changing_) drain_queue();
 }
@@ -122,11 +154,11 @@ void StateChart::drain_queue() {
   while (!queued_.empty()) {
     if (++handled > MAX_EVENTS_PER_CHANGE) {
       report("events keep sending events; dropping " + std::to_string(queued_.size()) +
-             " queued events, starting with \"" + queued_.front() + "\"");
+             " queued events, starting with \"" + event_names_[queued_.front()] + "\"");
       queued_.clear();
       break;
     }
-    const std::string event = std::move(queued_.front());
+    const EventId event = queued_.front();
     queued_.pop_front();
     changing_ = true;
     if (!dispatch(event)) return;
@@ -134,8 +166,7 @@ void StateChart::drain_queue() {
   }
 }
 
-const StateChart::Transition* StateChart::pick_transition(const Group& group,
-                                                          std::string_view event) {
+const StateChart::Transition* StateChart::pick_transition(const Group& group, EventId event) {
   // The edges from the active state first, then those from any state.
   for (const int from : {group.active, FROM_ANY}) {
     const size_t first = group.by_source[static_cast<size_t>(from) + 1];
@@ -148,10 +179,10 @@ const StateChart::Transition* StateChart::pick_transition(const Group& group,
   return nullptr;
 }
 
-bool StateChart::dispatch(std::string_view event) {
+bool StateChart::dispatch(EventId event) {
   for (size_t i = 0; i < groups_.size(); ++i) {
     Group& g = groups_[i];
-    if (g.active < 0) continue;
+    if (g.active < 0 || !may_take(g, event)) continue;
     const Transition* t = pick_transition(g, event);
     if (t && !change_state(g, t->to)) return false;
   }

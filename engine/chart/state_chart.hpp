@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +72,10 @@ class StateChart : public Node {
     std::string name;
     StateHandlers handlers;
   };
+  // Events are numbered by their first appearance in a transition; the chart compares numbers.
+  using EventId = uint32_t;
   struct Transition {
-    std::string event;
+    EventId event;
     int from;  // index of the source state, or FROM_ANY
     int to;
     std::function<bool()> guard;
@@ -86,17 +89,25 @@ class StateChart : public Node {
     // they were added within each source), and the edges from source s are
     // transitions[by_source[s + 1], by_source[s + 2]) (s = FROM_ANY included).
     std::vector<uint32_t> by_source;
+    // Per source state (FROM_ANY excluded), a bit for every event below 64 that has an edge from
+    // it or from ANY: most events a card is sent change nothing, and are turned away here.
+    std::vector<uint64_t> takes;
     int active = -1;
   };
   static constexpr int FROM_ANY = -1;
+  static constexpr EventId MASKED_EVENTS = 64;
 
   Group* find_group(std::string_view name);
   const Group* find_group(std::string_view name) const;
   static int find_state(const Group& group, std::string_view name);
-  static const Transition* pick_transition(const Group& group, std::string_view event);
+  // The number of a known event, if any transition names it.
+  std::optional<EventId> find_event(std::string_view name) const;
+  EventId intern_event(std::string name);
+  static bool may_take(const Group& group, EventId event);
+  static const Transition* pick_transition(const Group& group, EventId event);
   static void index_by_source(Group& group);
   // Each returns false when a handler destroyed the chart, which must then not be touched.
-  bool dispatch(std::string_view event);
+  bool dispatch(EventId event);
   bool change_state(Group& group, int to);
   bool enter_state(Group& group, int index);
   void drain_queue();
@@ -107,7 +118,8 @@ class StateChart : public Node {
   void report(const std::string& problem) const;
 
   std::vector<Group> groups_;
-  std::deque<std::string> queued_;
+  std::vector<std::string> event_names_;  // by EventId
+  std::deque<EventId> queued_;
   bool started_ = false;
   bool changing_ = false;
   bool ticks_process_ = false;  // an active state has an on_process handler

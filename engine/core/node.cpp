@@ -196,17 +196,7 @@ void Node::refresh_effective_mode() {
 }
 
 bool Node::can_process() const {
-  if (!tree_) return false;
-  switch (effective_mode_) {
-    case ProcessMode::ALWAYS:
-      return true;
-    case ProcessMode::WHEN_PAUSED:
-      return tree_->is_paused();
-    case ProcessMode::DISABLED:
-      return false;
-    default:
-      return !tree_->is_paused();
-  }
+  return tree_ && runs_while(tree_->is_paused());
 }
 
 void Node::set_process(bool enabled) {

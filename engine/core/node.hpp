@@ -86,6 +86,20 @@ class Node : public Lifetime {
   void set_process_mode(ProcessMode mode);
   // Whether this node runs now, given the tree's pause state.
   bool can_process() const;
+  // Whether it runs in a tree that is (or is not) paused; the frame loop asks this of every
+  // node it visits, so it stays inline.
+  bool runs_while(bool tree_paused) const {
+    switch (effective_mode_) {
+      case ProcessMode::ALWAYS:
+        return true;
+      case ProcessMode::WHEN_PAUSED:
+        return tree_paused;
+      case ProcessMode::DISABLED:
+        return false;
+      default:
+        return !tree_paused;
+    }
+  }
   void set_process(bool enabled);
   void set_physics_process(bool enabled);
   void set_process_input(bool enabled);

@@ -171,7 +171,8 @@ void SceneTree::physics_step() {
   ++iterating_;
   for_each_awake(physics_awake_, physics_list_.size(), [this](size_t i) {
     Node* n = physics_list_[i];
-    if (n && n->physics_enabled_ && n->can_process()) n->physics_process(PHYSICS_DT);
+    if (n && n->physics_enabled_ && n->tree_ && n->runs_while(paused_))
+      n->physics_process(PHYSICS_DT);
   });
   --iterating_;
   if (physics_) physics_->detect_area_overlaps();
@@ -186,7 +187,7 @@ void SceneTree::process_step(double dt) {
   ++iterating_;
   for_each_awake(process_awake_, process_list_.size(), [this, dt](size_t i) {
     Node* n = process_list_[i];
-    if (n && n->process_enabled_ && n->can_process()) n->process(dt);
+    if (n && n->process_enabled_ && n->tree_ && n->runs_while(paused_)) n->process(dt);
   });
   --iterating_;
   tick_timers(dt, false);

@@ -76,6 +76,8 @@ PileView::PileView(std::string name) : Node3D(std::move(name)) {
 
 void PileView::ready() {
   set_process(true);
+  // Only the spinner turns each frame: the loop passes the view by while it is hidden.
+  set_process_resting(!busy());
 }
 
 void PileView::process(double dt) {
@@ -95,6 +97,7 @@ void PileView::set_count_visible(bool visible) {
 
 void PileView::set_busy(bool busy) {
   spinner_->set_visible(busy);
+  set_process_resting(!busy);
 }
 
 bool PileView::busy() const {

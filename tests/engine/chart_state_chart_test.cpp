@@ -116,6 +116,26 @@ TEST_F(ChartTest, NamedSourceBeatsAnyAndGuardsFallThrough) {
   EXPECT_EQ(chart.active_state("M"), "Dropped");
 }
 
+// Events are told apart by number, and those a state has no edge for are turned away by a mask of
+// 64 bits: edges added after start, from ANY, and past the 64th event name still act.
+TEST_F(ChartTest, EveryEventNameActsWhereverItHasAnEdge) {
+  chart.add_group("G", "A");
+  state("G", "A");
+  state("G", "B");
+  for (int i = 0; i < 70; ++i)
+    chart.add_transition("G", "A", "e" + std::to_string(i), i % 2 ? "B" : "A");
+  chart.add_transition("G", StateChart::ANY, "home", "A");
+  chart.start();
+  log.clear();
+  chart.send_event("e69");
+  chart.send_event("e2");  // no edge from B
+  chart.send_event("unknown");
+  chart.send_event("home");
+  chart.add_transition("G", "A", "late", "B");
+  chart.send_event("late");
+  EXPECT_EQ(log, (Log{"exit G/A", "enter G/B", "exit G/B", "enter G/A", "exit G/A", "enter G/B"}));
+}
+
 TEST_F(ChartTest, TransitionToTheActiveStateReentersIt) {
   chart.add_group("M", "Fall");
   state("M", "Fall");
