@@ -28,11 +28,11 @@ std::optional<double> number_in(std::string_view text, double lowest, double hig
 
 // "15-144", or one rate for a steady frame rate.
 bool read_fps_range(std::string_view text, CommandLine& cl) {
-  constexpr double slowest = 5.0, fastest = 1000.0;
+  constexpr double SLOWEST = 5.0, fastest = 1000.0;
   const size_t dash = text.find('-');
-  const auto low = number_in(text.substr(0, dash), slowest, fastest);
+  const auto low = number_in(text.substr(0, dash), SLOWEST, fastest);
   const auto high =
-      dash == std::string_view::npos ? low : number_in(text.substr(dash + 1), slowest, fastest);
+      dash == std::string_view::npos ? low : number_in(text.substr(dash + 1), SLOWEST, fastest);
   if (!low || !high || *low > *high) return false;
   cl.lowest_fps = *low;
   cl.highest_fps = *high;

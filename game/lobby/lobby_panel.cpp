@@ -80,7 +80,7 @@ OnlineMatch* LobbyPanel::match() const {
 
 void LobbyPanel::offer_calls() {
   offer_remote_methods({
-      {std::string(ready_method), RemoteCallRule::self_only(first_argument_text),
+      {std::string(READY_METHOD), RemoteCallRule::self_only(first_argument_text),
        [this](const nlohmann::json& args) {
          if (args.size() != 2) return false;
          if (!args[0].is_string() || !args[1].is_string()) {
@@ -90,7 +90,7 @@ void LobbyPanel::offer_calls() {
          player_is_ready(args[0].get<std::string>(), args[1].get<std::string>());
          return true;
        }},
-      {std::string(start_method), RemoteCallRule::host_only(),
+      {std::string(START_METHOD), RemoteCallRule::host_only(),
        [this](const nlohmann::json& args) {
          if (args.size() != 1) return false;
          transition_to_game(args[0]);
@@ -126,7 +126,7 @@ void LobbyPanel::_on_btn_ready_pressed() {
     log_error("Lobby: this player is in no match, so Ready was not sent");
     return;
   }
-  m->custom_rpc_sync(*this, std::string(ready_method),
+  m->custom_rpc_sync(*this, std::string(READY_METHOD),
                      nlohmann::json::array({m->get_my_session_id(), READY}));
 }
 
@@ -164,7 +164,7 @@ void LobbyPanel::start_game() {
   for (const std::string& id : ready_players)
     if (id != own && find_player(m->players(), id)) others.push_back(id);
   const nlohmann::json hands = draw_seat_list(get_tree().rng(), own, others);
-  m->custom_rpc_sync(*this, std::string(start_method), nlohmann::json::array({hands}));
+  m->custom_rpc_sync(*this, std::string(START_METHOD), nlohmann::json::array({hands}));
 }
 
 void LobbyPanel::transition_to_game(const nlohmann::json& hands) {

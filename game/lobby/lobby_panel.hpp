@@ -32,8 +32,8 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   static constexpr const char* LEFT = "Left";
   static constexpr const char* DROPPED = "Did not join";
   // Remote calls: a player's own Ready, and the host's start with the seat list.
-  static constexpr std::string_view ready_method = "player_is_ready";
-  static constexpr std::string_view start_method = "transition_to_game";
+  static constexpr std::string_view READY_METHOD = "player_is_ready";
+  static constexpr std::string_view START_METHOD = "transition_to_game";
 
   explicit LobbyPanel(std::string name = "LobbyPanel");
 

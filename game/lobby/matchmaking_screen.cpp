@@ -31,10 +31,10 @@ constexpr Vec2 BUTTON_SIZE{0, 44};
 const Color ERROR_COLOR = Color::hex("ff8a80");
 
 std::string trimmed(std::string_view text) {
-  constexpr std::string_view blanks = " \t\r\n\v\f";
-  const auto first = text.find_first_not_of(blanks);
+  constexpr std::string_view BLANKS = " \t\r\n\v\f";
+  const auto first = text.find_first_not_of(BLANKS);
   if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(blanks);
+  const auto last = text.find_last_not_of(BLANKS);
   return std::string(text.substr(first, last - first + 1));
 }
 

@@ -72,19 +72,19 @@ void take_back_turn(Pile& deal_pile, Pile& active, int count) {
 }  // namespace
 
 MoveManager::MoveManager() : Node("MoveManager") {
-  add_to_group(std::string(MoveSink::group));
+  add_to_group(std::string(MoveSink::GROUP));
   offer_remote_methods({
-      {std::string(propose_method), RemoteCallRule::own_seat(seat_of_record),
+      {std::string(PROPOSE_METHOD), RemoteCallRule::own_seat(seat_of_record),
        [this](const nlohmann::json& args) {
-         return with_one_record(propose_method, args, &MoveManager::add_online_process);
+         return with_one_record(PROPOSE_METHOD, args, &MoveManager::add_online_process);
        }},
-      {std::string(commit_method), RemoteCallRule::host_only(),
+      {std::string(COMMIT_METHOD), RemoteCallRule::host_only(),
        [this](const nlohmann::json& args) {
-         return with_one_record(commit_method, args, &MoveManager::apply_online_process);
+         return with_one_record(COMMIT_METHOD, args, &MoveManager::apply_online_process);
        }},
-      {std::string(refuse_method), RemoteCallRule::host_only(),
+      {std::string(REFUSE_METHOD), RemoteCallRule::host_only(),
        [this](const nlohmann::json& args) {
-         return with_one_record(refuse_method, args, &MoveManager::reverse_process);
+         return with_one_record(REFUSE_METHOD, args, &MoveManager::reverse_process);
        }},
   });
   // Online the host's order goes on while this peer's pause menu is open; offline the step
@@ -109,7 +109,7 @@ std::int64_t MoveManager::utc_seconds_of_day() {
 
 CenterPlayMat* MoveManager::center_mat() const {
   if (!is_inside_tree()) return nullptr;
-  return dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::group));
+  return dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::GROUP));
 }
 
 OnlineMatch* MoveManager::online_match() const {
@@ -185,7 +185,7 @@ void MoveManager::add_to_process(MoveStampRef move_stamp, bool local_only) {
     return;
   }
   pending_.push_back(move_stamp);
-  online_match()->custom_rpc_id(*this, OnlineMatch::host_peer_id, std::string(propose_method),
+  online_match()->custom_rpc_id(*this, OnlineMatch::HOST_PEER_ID, std::string(PROPOSE_METHOD),
                                 nlohmann::json::array({move_stamp->to_dict()}));
 }
 
@@ -247,23 +247,23 @@ bool MoveManager::with_one_record(std::string_view method, const nlohmann::json&
 
 void MoveManager::add_online_process(const nlohmann::json& move_stamp) {
   if (MoveStampRef record = MoveStamp::from_dict(move_stamp))
-    receive(propose_method, std::move(record));
+    receive(PROPOSE_METHOD, std::move(record));
 }
 
 void MoveManager::apply_online_process(const nlohmann::json& move_stamp) {
   if (MoveStampRef record = MoveStamp::from_dict(move_stamp))
-    receive(commit_method, std::move(record));
+    receive(COMMIT_METHOD, std::move(record));
 }
 
 void MoveManager::reverse_process(const nlohmann::json& stamp) {
-  if (MoveStampRef record = MoveStamp::from_dict(stamp)) receive(refuse_method, std::move(record));
+  if (MoveStampRef record = MoveStamp::from_dict(stamp)) receive(REFUSE_METHOD, std::move(record));
 }
 
 void MoveManager::receive(std::string_view method, MoveStampRef record) {
   if (!is_for_this_table(method, record)) return;
-  if (method == propose_method)
+  if (method == PROPOSE_METHOD)
     receive_proposal(std::move(record));
-  else if (method == commit_method)
+  else if (method == COMMIT_METHOD)
     receive_commit(std::move(record));
   else
     receive_refusal(*record);
@@ -275,9 +275,9 @@ bool MoveManager::is_for_this_table(std::string_view method, const MoveStampRef&
     log_info("MoveManager: ", describe(*record), " belongs to an earlier deal; dropped");
     return false;
   }
-  if (held_.size() >= most_held_records) {
+  if (held_.size() >= MOST_HELD_RECORDS) {
     log_warning("MoveManager: ", describe(*record), " belongs to a deal not yet opened here, and ",
-                most_held_records, " such records wait already; dropped");
+                MOST_HELD_RECORDS, " such records wait already; dropped");
     return false;
   }
   held_.push_back({method, record});
@@ -300,7 +300,7 @@ void MoveManager::receive_proposal(MoveStampRef record) {
   }
   auto& early = early_[record->client];
   if (record->sequence > expected) {
-    if (early.size() >= most_held_records) {
+    if (early.size() >= MOST_HELD_RECORDS) {
       log_warning("MoveManager: too many early records of seat \"", record->client, "\"; ",
                   describe(*record), " dropped");
       return;
@@ -330,8 +330,8 @@ void MoveManager::receive_commit(MoveStampRef record) {
     log_info("MoveManager: the host's record ", record->log_position, " came twice; dropped");
     return;
   }
-  if (commits_.size() >= most_held_records) {
-    log_error("MoveManager: ", most_held_records, " of the host's records wait already; record ",
+  if (commits_.size() >= MOST_HELD_RECORDS) {
+    log_error("MoveManager: ", MOST_HELD_RECORDS, " of the host's records wait already; record ",
               record->log_position, " dropped, and this table will differ from the host's");
     diverged_ = true;
     return;
@@ -403,7 +403,7 @@ void MoveManager::apply_commits() {
 void MoveManager::commit(const MoveStampRef& record) {
   record->log_position = next_position_++;
   record->table_id = table_id_;
-  online_match()->custom_rpc(*this, std::string(commit_method),
+  online_match()->custom_rpc(*this, std::string(COMMIT_METHOD),
                              nlohmann::json::array({record->to_dict()}));
 }
 
@@ -417,7 +417,7 @@ void MoveManager::refuse(const MoveStampRef& record, const std::string& reason, 
   const OnlineMatch* match = online_match();
   const Player* sender = match ? find_player(match->players(), record->client) : nullptr;
   if (!sender) return;
-  online_match()->custom_rpc_id(*this, sender->peer_id, std::string(refuse_method),
+  online_match()->custom_rpc_id(*this, sender->peer_id, std::string(REFUSE_METHOD),
                                 nlohmann::json::array({record->to_dict()}));
 }
 
@@ -534,11 +534,11 @@ void MoveManager::apply_reverse(const MoveStamp& record, const MoveTargets& at) 
 
 void MoveManager::end_round(Node* seat) {
   Node* map =
-      is_inside_tree() ? get_tree().get_first_node_in_group(RoundOverListener::group) : nullptr;
+      is_inside_tree() ? get_tree().get_first_node_in_group(RoundOverListener::GROUP) : nullptr;
   if (auto* table = dynamic_cast<RoundOverListener*>(map))
     table->round_over(seat);
   else
-    log_error("MoveManager: no table in group \"", RoundOverListener::group, "\" to end the round");
+    log_error("MoveManager: no table in group \"", RoundOverListener::GROUP, "\" to end the round");
 }
 
 }  // namespace vorlin

@@ -39,13 +39,13 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   using Clock = std::function<std::int64_t()>;
 
   // A seat's record, from the peer that plays the seat to the host.
-  static constexpr std::string_view propose_method = "add_online_process";
+  static constexpr std::string_view PROPOSE_METHOD = "add_online_process";
   // A record the host applied, from the host to every peer, with its place in the order.
-  static constexpr std::string_view commit_method = "apply_online_process";
+  static constexpr std::string_view COMMIT_METHOD = "apply_online_process";
   // The host refused a seat's record: to the peer that sent it.
-  static constexpr std::string_view refuse_method = "reverse_process";
+  static constexpr std::string_view REFUSE_METHOD = "reverse_process";
   // Records held for a deal this peer has not opened yet; a peer far ahead never sends more.
-  static constexpr std::size_t most_held_records = 4096;
+  static constexpr std::size_t MOST_HELD_RECORDS = 4096;
 
   MoveManager();
 

@@ -10,7 +10,7 @@ class Node;
 class RoundOverListener {
  public:
   // The group the table joins, so that the move manager finds it.
-  static constexpr std::string_view group = "game_map";
+  static constexpr std::string_view GROUP = "game_map";
 
   virtual ~RoundOverListener() = default;
   // Pauses the game at once and plays the round's end and tally; `seat` is the seat that

@@ -12,7 +12,7 @@ std::string peer_text(const Player& sender) {
 }
 
 std::optional<std::string> refuse_unless_host(const Player& sender) {
-  if (sender.peer_id == OnlineMatch::host_peer_id) return std::nullopt;
+  if (sender.peer_id == OnlineMatch::HOST_PEER_ID) return std::nullopt;
   return "only the host sends it, and " + peer_text(sender) + " is not the host";
 }
 
@@ -33,7 +33,7 @@ std::optional<std::string> refuse_unless_seat(const Player& sender,
 
 bool may_act_for_seat(const Player& sender, const std::string& seat) {
   if (seat == sender.session_id) return true;
-  return sender.peer_id == OnlineMatch::host_peer_id && is_cpu_seat_id(seat);
+  return sender.peer_id == OnlineMatch::HOST_PEER_ID && is_cpu_seat_id(seat);
 }
 
 std::optional<std::string> refuse_remote_call(const RemoteCallRule& rule,

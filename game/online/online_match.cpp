@@ -263,7 +263,7 @@ void OnlineMatch::drop_absent_players() {
     return list;
   }();
   for (const Player& gone : absent) {
-    if (gone.peer_id == host_peer_id) {
+    if (gone.peer_id == HOST_PEER_ID) {
       log_error("OnlineMatch: the host did not join the match in ", join_deadline_seconds, " s");
       fail(HOST_NEVER_JOINED);
       return;
@@ -315,7 +315,7 @@ void OnlineMatch::_on_nakama_socket_received_match_presence(const MatchPresenceE
     auto it = std::find_if(players_.begin(), players_.end(),
                            [&](const Player& p) { return p.session_id == left.session_id; });
     if (it == players_.end()) continue;
-    if (it->peer_id == host_peer_id) {
+    if (it->peer_id == HOST_PEER_ID) {
       fail(HOST_DISCONNECTED);
       return;
     }
@@ -344,7 +344,7 @@ void OnlineMatch::_on_nakama_socket_closed() {
 // ---------------------------------------------------------------- sending remote calls
 
 bool OnlineMatch::custom_rpc(const Node& object, const std::string& method, nlohmann::json args) {
-  return custom_rpc_id(object, every_peer, method, std::move(args));
+  return custom_rpc_id(object, EVERY_PEER, method, std::move(args));
 }
 
 bool OnlineMatch::custom_rpc_id(const Node& object, int peer, const std::string& method,
@@ -368,7 +368,7 @@ bool OnlineMatch::custom_rpc_sync(Node& object, const std::string& method, nlohm
   } else {
     log_error("Custom RPC: ", path, " takes no remote calls, so ", method, " was not run");
   }
-  RemoteCall call{every_peer, path, method, std::move(args)};
+  RemoteCall call{EVERY_PEER, path, method, std::move(args)};
   if (transport_) {
     if (online_) transport_(call.peer_id, call.node_path, call.method, call.args);
     return online_;
@@ -435,7 +435,7 @@ void OnlineMatch::run_remote_call(const MatchData& data) {
     log_error("Custom RPC: a message from session ", from, " was ignored: ", problem);
     return;
   }
-  if (call->peer_id != every_peer && call->peer_id != my_peer_id) return;
+  if (call->peer_id != EVERY_PEER && call->peer_id != my_peer_id) return;
 
   const std::string path = shown(call->node_path);
   const std::string method = shown(call->method);

@@ -50,8 +50,8 @@ struct MatchmakingRequest {
 class OnlineMatch : public Node {
  public:
   // Peer number 0 addresses every other peer.
-  static constexpr int every_peer = 0;
-  static constexpr int host_peer_id = 1;
+  static constexpr int EVERY_PEER = 0;
+  static constexpr int HOST_PEER_ID = 1;
 
   // A stand-in for the socket that carries remote calls (tests of the table install one): the
   // addressed peer number, the target's object path, the method and the argument list.
@@ -81,7 +81,7 @@ class OnlineMatch : public Node {
   bool is_online() const { return online_; }
   void set_online(bool online) { online_ = online; }
 
-  bool is_network_server() const { return my_peer_id == host_peer_id; }
+  bool is_network_server() const { return my_peer_id == HOST_PEER_ID; }
   const std::string& get_my_session_id() const { return my_session_id; }
   const std::string& match_id() const { return match_id_; }
   const std::string& matchmaker_ticket() const { return matchmaker_ticket_; }
@@ -111,7 +111,7 @@ class OnlineMatch : public Node {
   // True when the call went out; false, with an error line, when it could not.
   bool custom_rpc(const Node& object, const std::string& method,
                   nlohmann::json args = nlohmann::json::array());
-  // The same, addressed to the peer with that number (every_peer: all of them).
+  // The same, addressed to the peer with that number (EVERY_PEER: all of them).
   bool custom_rpc_id(const Node& object, int peer, const std::string& method,
                      nlohmann::json args = nlohmann::json::array());
   // Runs the call on the local object first, at once, then sends it like custom_rpc.

@@ -9,11 +9,11 @@
 namespace vorlin {
 
 std::string fresh_seed_text() {
-  static constexpr std::string_view letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  static constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device entropy;
-  std::uniform_int_distribution<size_t> pick(0, letters.size() - 1);
+  std::uniform_int_distribution<size_t> pick(0, LETTERS.size() - 1);
   std::string seed;
-  for (int i = 0; i < 8; ++i) seed += letters[pick(entropy)];
+  for (int i = 0; i < 8; ++i) seed += LETTERS[pick(entropy)];
   return seed;
 }
 

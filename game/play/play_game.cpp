@@ -134,7 +134,7 @@ void style_tally_labels(Portrait& portrait) {
 }  // namespace
 
 PlayGame::PlayGame(Options options) : Node3D("main"), options_(options) {
-  add_to_group(std::string(RoundOverListener::group));
+  add_to_group(std::string(RoundOverListener::GROUP));
   offer_calls();
   set_process(true);
   build_scenery();
@@ -158,7 +158,7 @@ void PlayGame::build_scenery() {
   // laid at a pile's height rests there.
   auto& top = add<StaticBody3D>("TableTop");
   top.add_box({TABLE_SIZE.x / 2.0, 0.1, TABLE_SIZE.y / 2.0},
-              {0.0, -0.1 - CardBody::height_size / 2.0, 0.0});
+              {0.0, -0.1 - CardBody::HEIGHT_SIZE / 2.0, 0.0});
   center_mat_ = &static_cast<CenterPlayMat&>(add_child(CenterPlayMat::build()));
 }
 
@@ -283,7 +283,7 @@ void PlayGame::build_hud() {
   differ_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   differ_label_->set_background(Color{0.45, 0.0, 0.0, 0.8});
   differ_label_->set_shadow(true);
-  differ_label_->set_text(std::string(differ_text));
+  differ_label_->set_text(std::string(DIFFER_TEXT));
   differ_label_->set_visible(false);
 
   ready_label_ = &hud.add<ui::Label>("ReadyLabel");
@@ -320,7 +320,7 @@ void PlayGame::build_hud() {
   btn_back_to_game_ = &add_menu_button("BtnBackToGame", "Back to game");
   btn_back_to_start_ = &add_menu_button("BtnBackToStart", "Back to start");
   btn_restart_game_ = &add_menu_button("BtnRestartGame", "Restart");
-  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", force_end_text.data());
+  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", FORCE_END_TEXT.data());
   btn_back_to_game_->pressed.connect(*this, [this] { _on_btn_back_to_game_pressed(); });
   btn_back_to_start_->pressed.connect(*this, [this] { _on_btn_back_to_start_pressed(); });
   btn_restart_game_->pressed.connect(*this, [this] { _on_btn_restart_game_pressed(); });
@@ -449,7 +449,7 @@ void PlayGame::_on_seat_dealt() {
 void PlayGame::offer_calls() {
   offer_remote_methods({
       // Every peer sends its own table's fingerprint, so any player may.
-      {std::string(digest_method), RemoteCallRule::any_player(),
+      {std::string(DIGEST_METHOD), RemoteCallRule::any_player(),
        [this](const nlohmann::json& args) {
          if (!args.is_array() || args.size() != 2) return false;
          if (!args[0].is_number_integer() || !args[1].is_string()) {
@@ -460,7 +460,7 @@ void PlayGame::offer_calls() {
          return true;
        }},
       // The host deals each next table.
-      {std::string(next_deal_method), RemoteCallRule::host_only(),
+      {std::string(NEXT_DEAL_METHOD), RemoteCallRule::host_only(),
        [this](const nlohmann::json& args) {
          if (!args.is_array() || args.size() != 1) return false;
          receive_next_deal(args[0]);
@@ -473,7 +473,7 @@ void PlayGame::send_digest() {
   round_digest_ = table_digest(*this);
   OnlineMatch* match = online_table_match(get_tree());
   if (!match) return;
-  match->custom_rpc(*this, std::string(digest_method),
+  match->custom_rpc(*this, std::string(DIGEST_METHOD),
                     nlohmann::json::array({table_id_, round_digest_}));
   std::vector<std::pair<std::int64_t, std::string>> early = std::move(early_digests_);
   early_digests_.clear();
@@ -520,7 +520,7 @@ void PlayGame::replace_unusable_avatar() {
   Portrait& portrait = *hand_nodes[static_cast<size_t>(*local_index)]->portrait;
   const std::string problem = portrait.picture_problem();
   if (problem.empty()) return;
-  portrait.set_image_text(PlayerPrefs::default_avatar_resource);
+  portrait.set_image_text(PlayerPrefs::DEFAULT_AVATAR_RESOURCE);
   notice_label_->set_text("Your avatar picture cannot be shown: " + problem +
                           ". The default picture stands in for it.");
   notice_label_->show();
@@ -719,8 +719,8 @@ void PlayGame::end_round_by_force() {
 
 void PlayGame::offer_force_end(bool offered) {
   btn_force_vorlin_->set_disabled(!offered);
-  btn_force_vorlin_->set_text(offered ? std::string(force_end_text)
-                                      : std::string(host_only_force_end_text));
+  btn_force_vorlin_->set_text(offered ? std::string(FORCE_END_TEXT)
+                                      : std::string(HOST_ONLY_FORCE_END_TEXT));
   btn_force_vorlin_->set_tooltip(
       offered ? std::string() : std::string("Only the host can end an online round early"));
 }
@@ -906,12 +906,12 @@ void PlayGame::deal_next_online() {
   OnlineMatch* match = online_table_match(get_tree());
   if (!match) {
     log_info("PlayGame: the online match has ended; there is no next round to deal");
-    result_panel_->show_waiting(std::string(match_ended_text));
+    result_panel_->show_waiting(std::string(MATCH_ENDED_TEXT));
     return;
   }
   if (!match->is_network_server()) {
     log_info("PlayGame: the host deals the next round; this table waits for it");
-    result_panel_->show_waiting(std::string(waiting_for_host_text));
+    result_panel_->show_waiting(std::string(WAITING_FOR_HOST_TEXT));
     return;
   }
   const std::optional<MatchTally::Standing> standing =
@@ -928,7 +928,7 @@ void PlayGame::deal_next_online() {
     return find_player(match->players(), id) != nullptr;
   };
   next_deal_ = NextDeal{table_id_, *standing, next_seat_list(*seats, still_playing, rng)};
-  match->custom_rpc(*this, std::string(next_deal_method),
+  match->custom_rpc(*this, std::string(NEXT_DEAL_METHOD),
                     nlohmann::json::array({next_deal_->to_json()}));
   open_next_deal();
 }

@@ -59,15 +59,15 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
     bool cpu_plays_local_seat = false;
   };
   // Every peer sends the others its table's fingerprint when the round ends.
-  static constexpr std::string_view digest_method = "table_digest";
+  static constexpr std::string_view DIGEST_METHOD = "table_digest";
   // The host's deal of the next table, to every peer once a round has ended.
-  static constexpr std::string_view next_deal_method = "deal_next_round";
+  static constexpr std::string_view NEXT_DEAL_METHOD = "deal_next_round";
   // What a guest's "Next round" says: the host deals.
-  static constexpr std::string_view waiting_for_host_text = "Waiting for the host";
-  static constexpr std::string_view match_ended_text = "The match has ended";
-  static constexpr std::string_view force_end_text = "Force end";
-  static constexpr std::string_view host_only_force_end_text = "Force end: host only";
-  static constexpr std::string_view differ_text =
+  static constexpr std::string_view WAITING_FOR_HOST_TEXT = "Waiting for the host";
+  static constexpr std::string_view MATCH_ENDED_TEXT = "The match has ended";
+  static constexpr std::string_view FORCE_END_TEXT = "Force end";
+  static constexpr std::string_view HOST_ONLY_FORCE_END_TEXT = "Force end: host only";
+  static constexpr std::string_view DIFFER_TEXT =
       "The online tables differ: this result may not match the other players' (tables differ)";
 
   explicit PlayGame(Options options);

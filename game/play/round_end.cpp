@@ -113,7 +113,7 @@ void add_played_cards(Tween& tween, const RoundEndDisplay& display,
               {at.x + PLAYED_X + CARD_STEP_X * nth, at.y + CARD_LIFT + CARD_STEP_Y * nth, at.z},
               PLAYED_STEP);
       tween.parallel();
-      turn_to(tween, card, {0.0, 0.0, CardBody::rotation_back}, PLAYED_STEP);
+      turn_to(tween, card, {0.0, 0.0, CardBody::ROTATION_BACK}, PLAYED_STEP);
       tween.parallel();
       move_to(
           tween, label,
@@ -152,7 +152,7 @@ void add_cards_left(Tween& tween, const RoundEndDisplay& display,
       const double x = at.x + LEFT_X + row_shift + CARD_STEP_X * nth;
       move_to(tween, card, {x, at.y + CARD_LIFT + CARD_STEP_Y * nth, at.z}, PLAYED_STEP);
       tween.parallel();
-      turn_to(tween, card, {0.0, 0.0, CardBody::rotation_back}, PLAYED_STEP);
+      turn_to(tween, card, {0.0, 0.0, CardBody::ROTATION_BACK}, PLAYED_STEP);
       tween.parallel();
       move_to(tween, left_label, {x, at.y + LABEL_LIFT + CARD_STEP_Y * nth, at.z}, LEFT_STEP);
       tween.tween_callback([&left_label, left_heading, nth, spot, longest_played] {

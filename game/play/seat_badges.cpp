@@ -49,7 +49,7 @@ void SeatBadge::show_seat(const Hand& seat, bool you) {
   name_->set_text(you ? "You" : seat.player_name);
   const size_t index = static_cast<size_t>(seat.seat_number - 1);
   const Color seat_color =
-      index < Hand::hand_colors.size() ? Color::hex(Hand::hand_colors[index]) : ui::palette::TEXT;
+      index < Hand::HAND_COLORS.size() ? Color::hex(Hand::HAND_COLORS[index]) : ui::palette::TEXT;
   name_->set_color(seat_color);
   set_border(you ? std::optional<Color>(seat_color) : std::nullopt);
   avatar_->set_texture(seat.portrait ? seat.portrait->picture().texture() : nullptr);

@@ -66,18 +66,18 @@ FlyingCreature::FlyingCreature(std::string name) : Node3D(std::move(name)) {
   right.set_position({0.25, 0.08, 0.0});
   add_shape(right, "Feathers", Mesh::box({0.6, 0.04, 0.42}), feathers, {0.3, 0.0, 0.0});
 
-  const std::string prefix(clip_prefix);
+  const std::string prefix(CLIP_PREFIX);
   clips_->add_clip(prefix + "Flying_Idle", flap_clip(body, left, right, 0.8, 0.55, 0.08));
   clips_->add_clip(prefix + "Fast_Flying", flap_clip(body, left, right, 0.35, 0.8, 0.03));
   clips_->add_clip(prefix + "Glide", flap_clip(body, left, right, 2.4, 0.08, 0.12));
 }
 
 void FlyingCreature::ready() {
-  play_animation(idle_clip);
+  play_animation(IDLE_CLIP);
 }
 
 bool FlyingCreature::play_animation(std::string_view name) {
-  const std::string clip = std::string(clip_prefix) + std::string(name);
+  const std::string clip = std::string(CLIP_PREFIX) + std::string(name);
   if (!clips_->has_clip(clip)) {
     log_error("FlyingCreature: no clip \"", clip, "\"");
     return false;

@@ -15,9 +15,9 @@ class MeshInstance3D;
 
 class FlyingCreature : public Node3D {
  public:
-  static constexpr std::string_view scene_path = "scenes/creatures/flying_creature";
-  static constexpr std::string_view clip_prefix = "CharacterArmature|";
-  static constexpr std::string_view idle_clip = "Flying_Idle";
+  static constexpr std::string_view SCENE_PATH = "scenes/creatures/flying_creature";
+  static constexpr std::string_view CLIP_PREFIX = "CharacterArmature|";
+  static constexpr std::string_view IDLE_CLIP = "Flying_Idle";
 
   explicit FlyingCreature(std::string name = "FlyingCreature");
 
@@ -33,7 +33,7 @@ class FlyingCreature : public Node3D {
 
 class Fox : public Node3D {
  public:
-  static constexpr std::string_view scene_path = "scenes/creatures/fox";
+  static constexpr std::string_view SCENE_PATH = "scenes/creatures/fox";
 
   explicit Fox(std::string name = "Fox");
 

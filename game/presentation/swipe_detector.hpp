@@ -14,7 +14,7 @@ namespace vorlin {
 
 class SwipeDetector : public Node {
  public:
-  static constexpr std::string_view scene_path = "scenes/controls/touch/swipe_detector";
+  static constexpr std::string_view SCENE_PATH = "scenes/controls/touch/swipe_detector";
   static constexpr double LEAST_SLOPE = 1.0;
   static constexpr double MOST_SLOPE = 1.5;
 

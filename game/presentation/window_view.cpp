@@ -34,7 +34,7 @@ WindowView::WindowView(std::string name, Vec2 size)
 }
 
 void WindowView::ready() {
-  material_override()->set_shader_parameter(std::string(view_parameter), view_->texture());
+  material_override()->set_shader_parameter(std::string(VIEW_PARAMETER), view_->texture());
   camera_->set_cull_mask(render_layer);
 }
 

@@ -16,14 +16,14 @@ class SubViewport;
 
 class WindowView : public MeshInstance3D {
  public:
-  static constexpr std::string_view scene_path = "script/Window";
-  static constexpr std::string_view view_parameter = "view_tex";
+  static constexpr std::string_view SCENE_PATH = "script/Window";
+  static constexpr std::string_view VIEW_PARAMETER = "view_tex";
   // Render layer 20 unless set otherwise before the view enters the tree.
-  static constexpr unsigned default_layer = 1u << 19;
+  static constexpr unsigned DEFAULT_LAYER = 1u << 19;
 
   WindowView(std::string name, Vec2 size);
 
-  unsigned render_layer = default_layer;
+  unsigned render_layer = DEFAULT_LAYER;
 
   SubViewport& view() const { return *view_; }
   Camera3D& camera() const { return *camera_; }

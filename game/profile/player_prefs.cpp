@@ -37,19 +37,19 @@ std::optional<std::string> user_file_fault(const std::optional<std::string>& tex
 }  // namespace
 
 PlayerPrefs::PlayerPrefs() : Node("PlayerPrefs") {
-  prefs_path_ = user_data_dir() / prefs_file_name;
+  prefs_path_ = user_data_dir() / PREFS_FILE_NAME;
   ensure_avatar_picture();
   load_user_file();
 }
 
 fs::path PlayerPrefs::avatar_path() {
-  return user_data_dir() / avatar_file_name;
+  return user_data_dir() / AVATAR_FILE_NAME;
 }
 
 void PlayerPrefs::ensure_avatar_picture() const {
   const fs::path path = avatar_path();
   if (entry_exists(path)) return;
-  const auto picture = Image::load_resource(default_avatar_resource);
+  const auto picture = Image::load_resource(DEFAULT_AVATAR_RESOURCE);
   if (!picture) {
     log_error("Cannot make the avatar picture ", path.string(),
               ": the packaged default picture is missing");
@@ -105,12 +105,12 @@ std::optional<fs::path> PlayerPrefs::keep_damaged_user_file() const {
 
 json PlayerPrefs::read_defaults(bool& ok) const {
   ok = false;
-  const auto path = resource_path(default_prefs_file_name);
+  const auto path = resource_path(DEFAULT_PREFS_FILE_NAME);
   const auto text = path ? read_file(*path) : std::nullopt;
   auto parsed = text ? parse_json(*text) : std::nullopt;
   if (!parsed || !parsed->is_object()) {
     log_error("Cannot read the default preferences ",
-              path ? path->string() : std::string(default_prefs_file_name),
+              path ? path->string() : std::string(DEFAULT_PREFS_FILE_NAME),
               ": every preference takes its built-in default");
     return json::object();
   }

@@ -17,11 +17,11 @@ namespace vorlin {
 class PlayerPrefs : public Node {
  public:
   // Packaged resources.
-  static constexpr std::string_view default_prefs_file_name = "player_prefs/default_prefs.json";
-  static constexpr std::string_view default_avatar_resource = "assets/images/default_player.png";
+  static constexpr std::string_view DEFAULT_PREFS_FILE_NAME = "player_prefs/default_prefs.json";
+  static constexpr std::string_view DEFAULT_AVATAR_RESOURCE = "assets/images/default_player.png";
   // Files in the per-user data directory.
-  static constexpr std::string_view prefs_file_name = "player_prefs.json";
-  static constexpr std::string_view avatar_file_name = "screenshot.png";
+  static constexpr std::string_view PREFS_FILE_NAME = "player_prefs.json";
+  static constexpr std::string_view AVATAR_FILE_NAME = "screenshot.png";
 
   // Makes the avatar picture and the user file when they are missing, then loads the user file.
   // A user file that cannot be read or is not a JSON object is moved aside (kept for the player,

@@ -64,7 +64,7 @@ Task CpuOpponent::run_ai() {
 std::optional<PileMovement> CpuOpponent::check_piles(const CardBody* card) const {
   const CenterPlayMat* mat = center_mat;
   if (!mat && is_inside_tree())
-    mat = dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::group));
+    mat = dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::GROUP));
   if (mat) {
     if (Pile* next = mat->find_next_on_mat(card)) return PileMovement{next, MoveType::CENTER_ZERO};
     if (Pile* open = mat->check_add_piles(card)) return PileMovement{open, MoveType::PILE_MOVE};
@@ -125,7 +125,7 @@ TaskOf<bool> CpuOpponent::check_deal_situation() {
 TaskOf<bool> CpuOpponent::check_top_if_move() {
   Pile& deal_pile = *hand->deal_pile;
   if (deal_pile.dealing_cards) {
-    TimerAwait running_deal = wait(running_deal_wait);
+    TimerAwait running_deal = wait(RUNNING_DEAL_WAIT);
     co_await running_deal;
   }
   CardBody* card = hand->deal_pile_active->top_card();
@@ -153,10 +153,10 @@ TaskOf<bool> CpuOpponent::check_top_if_move() {
 
 Task CpuOpponent::pop_top() {
   if (!hand->can_pop_top()) co_return;
-  TimerAwait lead = wait(pop_top_lead);
+  TimerAwait lead = wait(POP_TOP_LEAD);
   co_await lead;
   hand->send_pop_top();
-  TimerAwait settle = wait(pop_top_settle);
+  TimerAwait settle = wait(POP_TOP_SETTLE);
   co_await settle;
 }
 

@@ -25,10 +25,10 @@ class CpuOpponent : public Node {
  public:
   using Check = TaskOf<bool> (CpuOpponent::*)();
   // A running deal of the deal pile is given this long before the active pile is looked at.
-  static constexpr double running_deal_wait = 1.2;
+  static constexpr double RUNNING_DEAL_WAIT = 1.2;
   // Around a pop-top: before the record, and after it before the deal.
-  static constexpr double pop_top_lead = 1.0;
-  static constexpr double pop_top_settle = 1.5;
+  static constexpr double POP_TOP_LEAD = 1.0;
+  static constexpr double POP_TOP_SETTLE = 1.5;
 
   explicit CpuOpponent(std::string name = "HandCPU");
   ~CpuOpponent() override;

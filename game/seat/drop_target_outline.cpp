@@ -53,8 +53,8 @@ DropTargetOutline::DropTargetOutline(std::string name)
 Node3D& DropTargetOutline::frame(size_t index) {
   while (frames_.size() <= index) {
     auto& f = add<Node3D>("Frame" + std::to_string(frames_.size() + 1));
-    const double w = CardLook::width + 2.0 * MARGIN;
-    const double l = CardLook::length + 2.0 * MARGIN;
+    const double w = CardLook::WIDTH + 2.0 * MARGIN;
+    const double l = CardLook::LENGTH + 2.0 * MARGIN;
     // Left, right, near and far strips of a frame round a card-sized rectangle.
     const Vec3 places[4] = {{-w / 2, 0, 0}, {w / 2, 0, 0}, {0, 0, l / 2}, {0, 0, -l / 2}};
     const Vec2 sizes[4] = {{STRIP, l + STRIP}, {STRIP, l + STRIP}, {w, STRIP}, {w, STRIP}};

@@ -26,17 +26,17 @@ namespace vorlin {
 namespace {
 
 // Where the seat's parts lie along its x axis (the seat faces the centre along its -z).
-constexpr double deal_x = -2.4;
-constexpr double active_x = -1.6;
-constexpr double first_wood_x = -0.4;
-constexpr double wood_step_x = 0.8;
-constexpr double score_x = 2.4;
-constexpr double portrait_x = 3.75;
+constexpr double DEAL_X = -2.4;
+constexpr double ACTIVE_X = -1.6;
+constexpr double FIRST_WOOD_X = -0.4;
+constexpr double WOOD_STEP_X = 0.8;
+constexpr double SCORE_X = 2.4;
+constexpr double PORTRAIT_X = 3.75;
 // The labels lie in a row in front of the piles, on the player's side.
-constexpr double label_z = 0.85;
-constexpr double label_y = 0.01;
+constexpr double LABEL_Z = 0.85;
+constexpr double LABEL_Y = 0.01;
 
-constexpr std::string_view chart_group = "Play";
+constexpr std::string_view CHART_GROUP = "Play";
 
 // Waits that count physics steps, which run at a fixed rate whatever the frame rate.
 TimerAwait wait_steps_of(Node& node, double seconds) {
@@ -61,24 +61,24 @@ void Hand::build_parts() {
   const char* wood_names[] = {"Woodpile", "Woodpile2", "Woodpile3"};
   for (size_t i = 0; i < wood_piles.size(); ++i) {
     wood_piles[i] = &add<Pile>(wood_names[i], PILE_TYPE::WOOD);
-    wood_piles[i]->set_position(Vec3(first_wood_x + wood_step_x * static_cast<double>(i), 0, 0));
+    wood_piles[i]->set_position(Vec3(FIRST_WOOD_X + WOOD_STEP_X * static_cast<double>(i), 0, 0));
   }
   score_pile = &add<Pile>("ScorePile", PILE_TYPE::SCORE);
-  deal_pile->set_position(Vec3(deal_x, 0.0, 0.0));
-  deal_pile_active->set_position(Vec3(active_x, 0.0, 0.0));
-  score_pile->set_position(Vec3(score_x, 0.0, 0.0));
+  deal_pile->set_position(Vec3(DEAL_X, 0.0, 0.0));
+  deal_pile_active->set_position(Vec3(ACTIVE_X, 0.0, 0.0));
+  score_pile->set_position(Vec3(SCORE_X, 0.0, 0.0));
   deal_pile->label_shown = true;
   score_pile->label_shown = true;
 
   portrait = &add<Portrait>("Portrait");
-  portrait->set_position(Vec3(portrait_x, 0.0, 0.0));
+  portrait->set_position(Vec3(PORTRAIT_X, 0.0, 0.0));
 
   pop_top_label = &add<SeatLabel>("PopTopLabel", "Pop top");
-  pop_top_label->set_position(Vec3(deal_x, label_y, label_z));
+  pop_top_label->set_position(Vec3(DEAL_X, LABEL_Y, LABEL_Z));
   reverse_label = &add<SeatLabel>("ReverseLabel", "Undo");
-  reverse_label->set_position(Vec3(active_x, label_y, label_z));
+  reverse_label->set_position(Vec3(ACTIVE_X, LABEL_Y, LABEL_Z));
   vorlin_label = &add<SeatLabel>("VorlinLabel", "Vorlin!");
-  vorlin_label->set_position(Vec3(score_x, label_y, label_z));
+  vorlin_label->set_position(Vec3(SCORE_X, LABEL_Y, LABEL_Z));
 
   pop_top_label->pressed.connect(*this, [this] { _on_pop_top_label_pressed(); });
   reverse_label->pressed.connect(*this, [this] { _on_reverse_label_pressed(); });
@@ -91,7 +91,7 @@ void Hand::build_parts() {
 void Hand::build_chart() {
   chart_ = &add<StateChart>("StateChart");
   StateChart& chart = *chart_;
-  const std::string group(chart_group);
+  const std::string group(CHART_GROUP);
   chart.add_group(group, "set_up");
   chart.add_state(group, "set_up");
   chart.add_state(group, "dealing", {.on_enter = [this] { _on_dealing_state_entered(); }});
@@ -120,7 +120,7 @@ Task Hand::after_ready() {
   seed();
   get_tree().rng().shuffle(std::span<CardBody*>(cards));
   stack_deck();
-  TimerAwait before_deal = wait_steps_of(*this, deal_delay);
+  TimerAwait before_deal = wait_steps_of(*this, DEAL_DELAY);
   co_await before_deal;
   call_deferred([this] { chart_->send_event("dealing"); });
 }
@@ -130,15 +130,15 @@ void Hand::set_up_portrait() {
   player_name += std::to_string(seat_number);
   portrait->set_player_name(player_name);
   const size_t seat = static_cast<size_t>(seat_number - 1);
-  if (seat >= hand_colors.size()) {
+  if (seat >= HAND_COLORS.size()) {
     log_error("Hand ", name(), ": seat number ", seat_number, " is not 1 to 4; no colours");
   } else {
-    portrait->set_room_color(hand_colors[seat], dark_colors[seat]);
+    portrait->set_room_color(HAND_COLORS[seat], DARK_COLORS[seat]);
   }
   // Only the local player's seat shows the avatar; every other seat its seat's CPU picture.
   const std::string picture =
       cursor ? PlayerPrefs::avatar_path().string()
-             : std::string(cpu_picture_prefix) + std::to_string(seat_number) + ".png";
+             : std::string(CPU_PICTURE_PREFIX) + std::to_string(seat_number) + ".png";
   portrait->set_image_text(picture);
 }
 
@@ -200,7 +200,7 @@ void Hand::stack_deck() {
   for (size_t idx = 0; idx < cards.size(); ++idx) {
     CardBody& card = *cards[idx];
     card.set_position(card.position() +
-                      Vec3(0.0, CardBody::height_size * static_cast<double>(idx), 0.0));
+                      Vec3(0.0, CardBody::HEIGHT_SIZE * static_cast<double>(idx), 0.0));
     card.finished_move.connect(*this, [this] { disallow_reverse(); });
     card.check_cpu();
   }
@@ -224,12 +224,12 @@ void Hand::stack_deck() {
 Task Hand::deal() {
   for (Pile* wood : wood_piles) {
     wood->try_add_card(deal_pile->remove_card(), MoveType::DEAL, true);
-    TimerAwait next = wait_steps_of(*this, wood_deal_interval);
+    TimerAwait next = wait_steps_of(*this, WOOD_DEAL_INTERVAL);
     co_await next;
   }
   // The first card taken from the deal pile ends on top of the score pile.
   std::vector<CardBody*> ten;
-  for (int i = 0; i < score_pile_size; ++i) ten.push_back(deal_pile->remove_card());
+  for (int i = 0; i < SCORE_PILE_SIZE; ++i) ten.push_back(deal_pile->remove_card());
   for (auto card = ten.rbegin(); card != ten.rend(); ++card)
     score_pile->try_add_card(*card, MoveType::DEAL, true);
   dealt_ = true;

@@ -25,17 +25,17 @@ class StateChart;
 class Hand : public Node3D {
  public:
   // Indexed by seat number - 1: the portrait's picture colour and its room colour.
-  static constexpr std::array<std::string_view, SEAT_COUNT> hand_colors{"5ef080", "d93945",
+  static constexpr std::array<std::string_view, SEAT_COUNT> HAND_COLORS{"5ef080", "d93945",
                                                                         "3fbcef", "ffde00"};
-  static constexpr std::array<std::string_view, SEAT_COUNT> dark_colors{"46ee6d", "d32935",
+  static constexpr std::array<std::string_view, SEAT_COUNT> DARK_COLORS{"46ee6d", "d32935",
                                                                         "29b4ed", "ebcc00"};
-  static constexpr int score_pile_size = 10;
+  static constexpr int SCORE_PILE_SIZE = 10;
   // The set-up waits this long before dealing, so every seat's deck is stacked first.
-  static constexpr double deal_delay = 3.0;
+  static constexpr double DEAL_DELAY = 3.0;
   // Between the cards dealt to the wood piles.
-  static constexpr double wood_deal_interval = 0.5;
-  static constexpr std::string_view card_scene = "scenes/controls/card_body";
-  static constexpr std::string_view cpu_picture_prefix = "assets/images/cpu_players/cpu_";
+  static constexpr double WOOD_DEAL_INTERVAL = 0.5;
+  static constexpr std::string_view CARD_SCENE = "scenes/controls/card_body";
+  static constexpr std::string_view CPU_PICTURE_PREFIX = "assets/images/cpu_players/cpu_";
 
   // A seat with its piles, portrait, labels and state chart, laid out along the seat's x axis.
   explicit Hand(std::string name = "Hand", int seat_number = 1);

@@ -114,7 +114,7 @@ void PlayerPointer::let_go() {
 bool PlayerPointer::read_lay_on_release() const {
   const auto* prefs = get_tree().find_singleton<PlayerPrefs>();
   if (!prefs) return lay_on_release;
-  const nlohmann::json value = prefs->get_pref(lay_on_release_pref, false);
+  const nlohmann::json value = prefs->get_pref(LAY_ON_RELEASE_PREF, false);
   return value.is_boolean() && value.get<bool>();
 }
 
@@ -126,7 +126,7 @@ void PlayerPointer::gather_piles() {
   Node* scene = get_tree().current_scene();
   collect_piles(scene ? *scene : get_tree().root(), piles_);
   for (Pile* pile : piles_) pile_lives_.push_back(pile->watch());
-  for (Node* node : get_tree().get_nodes_in_group(std::string(CenterPlayMat::group))) {
+  for (Node* node : get_tree().get_nodes_in_group(std::string(CenterPlayMat::GROUP))) {
     if ((mat_ = dynamic_cast<CenterPlayMat*>(node))) break;
   }
 }
@@ -158,7 +158,7 @@ std::optional<PlayerPointer::Pick> PlayerPointer::pick_card_under_mouse(const Ve
   const Vec3 origin = camera->project_ray_origin(pos);
   const Vec3 direction = camera->project_ray_normal(pos);
   const std::optional<RayHit> hit =
-      get_tree().physics().intersect_ray(origin, origin + direction * ray_length);
+      get_tree().physics().intersect_ray(origin, origin + direction * RAY_LENGTH);
   if (!hit) return std::nullopt;
   auto* card = dynamic_cast<CardBody*>(hit->collider);
   if (!card || !card->pickable) return std::nullopt;

@@ -23,12 +23,12 @@ class Pile;
 
 class PlayerPointer : public Node3D {
  public:
-  static constexpr std::string_view scene_path = "scenes/player";
+  static constexpr std::string_view SCENE_PATH = "scenes/player";
   // Rays look this far into the table for a card.
-  static constexpr double ray_length = 100.0;
+  static constexpr double RAY_LENGTH = 100.0;
   // The preference that lays a held card where it is let go (off: on the first pile that
   // takes it on the way).
-  static constexpr std::string_view lay_on_release_pref = "lay_on_release";
+  static constexpr std::string_view LAY_ON_RELEASE_PREF = "lay_on_release";
 
   explicit PlayerPointer(std::string name = "cursor_marker");
 

@@ -8,7 +8,7 @@
 namespace vorlin {
 
 SeatLabel::SeatLabel(std::string name, std::string text) : Area3D(std::move(name)) {
-  add_box(Vec3(volume_width, volume_height, volume_depth) * 0.5);
+  add_box(Vec3(VOLUME_WIDTH, VOLUME_HEIGHT, VOLUME_DEPTH) * 0.5);
   // The volume only listens for the pointer; cards passing through it are no concern of it.
   set_monitoring(false);
   text_ = &add<Label3D>("Text", std::move(text));

@@ -16,9 +16,9 @@ class Label3D;
 class SeatLabel : public Area3D {
  public:
   // The clickable volume around the text, in table units.
-  static constexpr double volume_width = 1.1;
-  static constexpr double volume_depth = 0.32;
-  static constexpr double volume_height = 0.1;
+  static constexpr double VOLUME_WIDTH = 1.1;
+  static constexpr double VOLUME_DEPTH = 0.32;
+  static constexpr double VOLUME_HEIGHT = 0.1;
 
   SeatLabel(std::string name, std::string text);
 

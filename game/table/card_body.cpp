@@ -18,7 +18,7 @@ const std::array<Vec3, 10> CardBody::spin_cycles{
 };
 
 CardBody::CardBody(std::string name) : KinematicBody3D(std::move(name)) {
-  add_box(Vec3(CardLook::width, CardLook::thickness, CardLook::length) * 0.5);
+  add_box(Vec3(CardLook::WIDTH, CardLook::THICKNESS, CardLook::LENGTH) * 0.5);
   // The pointer finds cards with a ray query; as a receiver of pointer presses a card would
   // only swallow the clicks meant for the pile volume it lies in.
   set_input_ray_pickable(false);
@@ -26,7 +26,7 @@ CardBody::CardBody(std::string name) : KinematicBody3D(std::move(name)) {
   mesh_ = &add<MeshInstance3D>("MeshInstance3D");
   label_ = &add<Label3D>("Label3D");
   // Lying flat just above the face, readable from above.
-  label_->set_position(Vec3(0.0, CardLook::thickness, 0.0));
+  label_->set_position(Vec3(0.0, CardLook::THICKNESS, 0.0));
   label_->set_rotation(Vec3(-std::numbers::pi / 2, 0.0, 0.0));
   label_->set_pixel_size(0.002);
 
@@ -82,7 +82,7 @@ void CardBody::send_event(std::string_view event) {
 
 void CardBody::deal(int card_num) {
   assert(deal_pile_active && "a dealt card must know its seat's active pile");
-  deal_height = 1.0 / 1.2 + height_size * card_num;
+  deal_height = 1.0 / 1.2 + HEIGHT_SIZE * card_num;
   send_event("tween_deal");
 }
 

@@ -28,13 +28,13 @@ class Tween;
 class CardBody : public KinematicBody3D {
  public:
   // --- Fixed values of every card ---
-  static constexpr double height_size = 0.011;   // thickness: the height step of a stack
-  static constexpr double tween_time = 0.5;      // deal, pile, home and reverse flights, flip
-  static constexpr double lift_duration = 0.15;  // lift and hop
-  static constexpr double fall_speed = 5.0;      // table units per second, no acceleration
-  static constexpr double fall_collide_timeout = tween_time;
-  static constexpr double rotation_face = 0.0;  // own z rotation with the face up
-  static constexpr double rotation_back = -std::numbers::pi;
+  static constexpr double HEIGHT_SIZE = 0.011;   // thickness: the height step of a stack
+  static constexpr double TWEEN_TIME = 0.5;      // deal, pile, home and reverse flights, flip
+  static constexpr double LIFT_DURATION = 0.15;  // lift and hop
+  static constexpr double FALL_SPEED = 5.0;      // table units per second, no acceleration
+  static constexpr double FALL_COLLIDE_TIMEOUT = TWEEN_TIME;
+  static constexpr double ROTATION_FACE = 0.0;  // own z rotation with the face up
+  static constexpr double ROTATION_BACK = -std::numbers::pi;
   // Axes of the endless spin; repeated axes are likelier.
   static const std::array<Vec3, 10> spin_cycles;
 

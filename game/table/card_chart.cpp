@@ -18,7 +18,7 @@ constexpr std::string_view ANY = StateChart::ANY;
 // An event acts only in its own group, and only from the states listed for it; everywhere else
 // it is ignored. Sources left open by the rules are chosen so that a card in a deal or pile
 // flight cannot be lifted, and a held card keeps its home until it is released.
-constexpr Edge kEdges[] = {
+constexpr Edge EDGES[] = {
     // side: which face shows
     {"side", "back_shown", "flipping", "flipping"},
     {"side", "face_shown", "flipping_back", "flipping"},
@@ -82,7 +82,7 @@ void CardBody::build_chart() {
               {.on_enter = [this] { _on_picked_state_entered(); },
                .on_process = [this](double dt) { _on_picked_state_processing(dt); }});
 
-  for (const Edge& e : kEdges) c.add_transition(e.group, e.from, std::string(e.event), e.to);
+  for (const Edge& e : EDGES) c.add_transition(e.group, e.from, std::string(e.event), e.to);
 }
 
 }  // namespace vorlin

@@ -8,9 +8,9 @@ namespace vorlin {
 namespace {
 
 // Below this height an entry-screen card starts again from its spawn point.
-constexpr double kRespawnHeight = -20.0;
+constexpr double RESPAWN_HEIGHT = -20.0;
 // Steps of 1/60 s add up to a hair under the settling time; that hair is not a missing step.
-constexpr double kTimeEpsilon = 1e-9;
+constexpr double TIME_EPSILON = 1e-9;
 
 }  // namespace
 
@@ -25,19 +25,19 @@ void CardBody::_on_fall_state_entered() {
 }
 
 void CardBody::_on_fall_state_physics_processing(double dt) {
-  if (ignore_forever && global_position().y <= kRespawnHeight) {
+  if (ignore_forever && global_position().y <= RESPAWN_HEIGHT) {
     fall_elapsed_time = 0.0;
     place_at(initial_global_position);
     chosen_spin = Vec3(0.0);
     return;
   }
-  const bool collided = move_and_collide(Vec3(0.0, -fall_speed * dt, 0.0)).has_value();
+  const bool collided = move_and_collide(Vec3(0.0, -FALL_SPEED * dt, 0.0)).has_value();
   fall_elapsed_time += dt;
   if (!collided) return;
   if (ignore_card || ignore_forever) {
     // After a flight the card keeps pressing down for a while, so that it settles on the
     // stack below instead of resting on the first edge it touches.
-    if (fall_elapsed_time >= fall_collide_timeout / 2.0 - kTimeEpsilon) {
+    if (fall_elapsed_time >= FALL_COLLIDE_TIMEOUT / 2.0 - TIME_EPSILON) {
       fall_elapsed_time = 0.0;
       ignore_card = false;
     }
@@ -62,7 +62,7 @@ void CardBody::choose_spin() {
   Vec3 r = rotation();
   r.x = rng.randf_range(0.0, 255.0);
   r.y = rng.randf_range(0.0, 255.0);
-  r.z = rng.randi_range(0, 1) == 0 ? rotation_back : rotation_face;
+  r.z = rng.randi_range(0, 1) == 0 ? ROTATION_BACK : ROTATION_FACE;
   set_rotation(r);
 }
 

@@ -39,15 +39,15 @@ nlohmann::json CardValue::to_dict() const {
 }
 
 std::string_view CardIdentity::color() const {
-  return pick(front_colors, color_index());
+  return pick(FRONT_COLORS, color_index());
 }
 
 std::string_view CardIdentity::animal() const {
-  return pick(front_animal, animal_index());
+  return pick(FRONT_ANIMAL, animal_index());
 }
 
 std::string_view CardIdentity::back_animal_name() const {
-  return pick(back_animal, back_idx - 1);
+  return pick(BACK_ANIMAL, back_idx - 1);
 }
 
 std::string CardIdentity::actual_string() const {

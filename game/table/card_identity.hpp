@@ -35,11 +35,11 @@ struct CardValue {
 // A card's identity: its column and row in the deck grid and the seat whose back it carries. Set
 // once when the card is made; everything else about the card's face follows from it.
 struct CardIdentity {
-  static constexpr int x_idx_len = DECK_COLUMNS;
-  static constexpr int y_idx_len = DECK_ROWS;
-  static constexpr std::array<std::string_view, 4> front_colors{"blue", "green", "red", "yellow"};
-  static constexpr std::array<std::string_view, 2> front_animal{"dog", "cat"};
-  static constexpr std::array<std::string_view, SEAT_COUNT> back_animal{"deer", "lotus", "swan",
+  static constexpr int X_IDX_LEN = DECK_COLUMNS;
+  static constexpr int Y_IDX_LEN = DECK_ROWS;
+  static constexpr std::array<std::string_view, 4> FRONT_COLORS{"blue", "green", "red", "yellow"};
+  static constexpr std::array<std::string_view, 2> FRONT_ANIMAL{"dog", "cat"};
+  static constexpr std::array<std::string_view, SEAT_COUNT> BACK_ANIMAL{"deer", "lotus", "swan",
                                                                         "rhino"};
 
   int curr_idx_x = 0;  // column, 0 to 4
@@ -47,12 +47,12 @@ struct CardIdentity {
   int back_idx = 1;    // seat number, 1 to 4
 
   constexpr bool is_valid() const {
-    return curr_idx_x >= 0 && curr_idx_x < x_idx_len && curr_idx_y >= 0 && curr_idx_y < y_idx_len &&
-           back_idx >= 1 && back_idx <= int(back_animal.size());
+    return curr_idx_x >= 0 && curr_idx_x < X_IDX_LEN && curr_idx_y >= 0 && curr_idx_y < Y_IDX_LEN &&
+           back_idx >= 1 && back_idx <= int(BACK_ANIMAL.size());
   }
 
   // 0 to 39: the grid read column by column.
-  constexpr int array_num() const { return curr_idx_x * y_idx_len + curr_idx_y; }
+  constexpr int array_num() const { return curr_idx_x * Y_IDX_LEN + curr_idx_y; }
   constexpr int color_index() const { return array_num() / VALUES_PER_COLOR; }
   // Blue and red are dogs, green and yellow cats.
   constexpr int animal_index() const { return color_index() % 2; }

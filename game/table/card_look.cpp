@@ -11,7 +11,7 @@ CardLook& CardLook::of(SceneTree& tree) {
 }
 
 const std::shared_ptr<Mesh>& CardLook::mesh() {
-  if (!mesh_) mesh_ = Mesh::card(Vec3(width, thickness, length));
+  if (!mesh_) mesh_ = Mesh::card(Vec3(WIDTH, THICKNESS, LENGTH));
   return mesh_;
 }
 

@@ -19,9 +19,9 @@ class SceneTree;
 class CardLook : public Node {
  public:
   // A card's size on the table; its thickness is the card's height step.
-  static constexpr double width = 0.6;
-  static constexpr double thickness = 0.011;
-  static constexpr double length = 0.9;
+  static constexpr double WIDTH = 0.6;
+  static constexpr double THICKNESS = 0.011;
+  static constexpr double LENGTH = 0.9;
 
   CardLook() : Node("CardLook") {}
 

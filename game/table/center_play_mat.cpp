@@ -15,10 +15,10 @@ namespace vorlin {
 namespace {
 
 // The mat reaches a little past its outer piles on every side.
-constexpr double mat_half_width = 2.6;
-constexpr double mat_half_depth = 1.9;
+constexpr double MAT_HALF_WIDTH = 2.6;
+constexpr double MAT_HALF_DEPTH = 1.9;
 // Tall enough that a card dragged low over the mat is seen.
-constexpr double volume_half_height = 0.3;
+constexpr double VOLUME_HALF_HEIGHT = 0.3;
 
 std::string zero_pile_name(int i) {
   std::string name = "ZeroPile";
@@ -29,30 +29,30 @@ std::string zero_pile_name(int i) {
 }  // namespace
 
 CenterPlayMat::CenterPlayMat(std::string name) : Node3D(std::move(name)) {
-  add_to_group(std::string(group));
+  add_to_group(std::string(GROUP));
   auto mesh_material = Material::make(Color{0.16, 0.42, 0.27, 1.0});
   mat_mesh_ = &add<MeshInstance3D>(
-      "MatMesh", Mesh::plane(Vec2(2.0 * mat_half_width, 2.0 * mat_half_depth)), mesh_material);
+      "MatMesh", Mesh::plane(Vec2(2.0 * MAT_HALF_WIDTH, 2.0 * MAT_HALF_DEPTH)), mesh_material);
   mat_area_ = &add<Area3D>("MatArea");
-  mat_area_->add_box(Vec3(mat_half_width, volume_half_height, mat_half_depth),
-                     Vec3(0.0, volume_half_height, 0.0));
+  mat_area_->add_box(Vec3(MAT_HALF_WIDTH, VOLUME_HALF_HEIGHT, MAT_HALF_DEPTH),
+                     Vec3(0.0, VOLUME_HALF_HEIGHT, 0.0));
   // Presses go to the piles on the mat, never to the mat itself.
   mat_area_->set_input_ray_pickable(false);
-  for (size_t i = 0; i < row_names.size(); ++i) rows_[i] = &add<Node3D>(std::string(row_names[i]));
+  for (size_t i = 0; i < ROW_NAMES.size(); ++i) rows_[i] = &add<Node3D>(std::string(ROW_NAMES[i]));
 }
 
 CenterPlayMat::~CenterPlayMat() = default;
 
 std::unique_ptr<CenterPlayMat> CenterPlayMat::build() {
   auto mat = std::make_unique<CenterPlayMat>();
-  for (size_t r = 0; r < row_names.size(); ++r) {
+  for (size_t r = 0; r < ROW_NAMES.size(); ++r) {
     Node3D& row = mat->row(r);
-    row.set_position(Vec3(0.0, 0.0, (static_cast<double>(r) - 1.0) * row_spacing_z));
-    const int count = row_sizes[r];
+    row.set_position(Vec3(0.0, 0.0, (static_cast<double>(r) - 1.0) * ROW_SPACING_Z));
+    const int count = ROW_SIZES[r];
     for (int i = 0; i < count; ++i) {
       auto& pile = row.add<Pile>(zero_pile_name(i), PILE_TYPE::ZERO);
       // Rows of different lengths are centred, which staggers them like a honeycomb.
-      pile.set_position(Vec3((i - (count - 1) / 2.0) * pile_spacing_x, 0.0, 0.0));
+      pile.set_position(Vec3((i - (count - 1) / 2.0) * PILE_SPACING_X, 0.0, 0.0));
     }
   }
   return mat;

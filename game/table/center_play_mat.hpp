@@ -22,14 +22,14 @@ class Pile;
 class CenterPlayMat : public Node3D {
  public:
   // The rows, in the order in which their piles open.
-  static constexpr std::array<std::string_view, 3> row_names{"TopRow", "MiddleRow", "BottomRow"};
-  static constexpr std::string_view group = "center_mat";
+  static constexpr std::array<std::string_view, 3> ROW_NAMES{"TopRow", "MiddleRow", "BottomRow"};
+  static constexpr std::string_view GROUP = "center_mat";
   // Layout of the mat that build() makes: piles per row and their spacing.
-  static constexpr std::array<int, 3> row_sizes{5, 6, 5};
-  static constexpr int pile_count = row_sizes[0] + row_sizes[1] + row_sizes[2];
-  static_assert(pile_count == SEAT_COUNT * ZEROS_PER_DECK, "every 0 of every deck has a pile");
-  static constexpr double pile_spacing_x = 0.8;
-  static constexpr double row_spacing_z = 1.15;
+  static constexpr std::array<int, 3> ROW_SIZES{5, 6, 5};
+  static constexpr int PILE_COUNT = ROW_SIZES[0] + ROW_SIZES[1] + ROW_SIZES[2];
+  static_assert(PILE_COUNT == SEAT_COUNT * ZEROS_PER_DECK, "every 0 of every deck has a pile");
+  static constexpr double PILE_SPACING_X = 0.8;
+  static constexpr double ROW_SPACING_Z = 1.15;
 
   // An empty mat with its three rows; add the zero piles to the rows before it enters the tree.
   explicit CenterPlayMat(std::string name = "CenterPlayMat");

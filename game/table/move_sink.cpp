@@ -5,7 +5,7 @@
 namespace vorlin {
 
 MoveSink* find_move_sink(const SceneTree& tree) {
-  return dynamic_cast<MoveSink*>(tree.get_first_node_in_group(MoveSink::group));
+  return dynamic_cast<MoveSink*>(tree.get_first_node_in_group(MoveSink::GROUP));
 }
 
 }  // namespace vorlin

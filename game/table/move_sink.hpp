@@ -13,7 +13,7 @@ class SceneTree;
 
 class MoveSink {
  public:
-  static constexpr std::string_view group = "move_sink";
+  static constexpr std::string_view GROUP = "move_sink";
 
   virtual ~MoveSink() = default;
   // A record made at this table, to be applied (opening records, `local_only`, at once).

@@ -21,7 +21,7 @@ namespace {
 
 // The volume reaches above the pointer's drag plane (0.5 up), so a card dragged over the pile
 // is seen; cards in flight pass through it without being offered, as the laying rule refuses them.
-constexpr double volume_half_height = 0.3;
+constexpr double VOLUME_HALF_HEIGHT = 0.3;
 
 struct KindDefaults {
   bool can_enter;
@@ -68,8 +68,8 @@ void Pile::apply_kind_defaults() {
 }
 
 void Pile::build_parts() {
-  add_box(Vec3(CardLook::width, 2.0 * volume_half_height, CardLook::length) * 0.5,
-          Vec3(0.0, volume_half_height, 0.0));
+  add_box(Vec3(CardLook::WIDTH, 2.0 * VOLUME_HALF_HEIGHT, CardLook::LENGTH) * 0.5,
+          Vec3(0.0, VOLUME_HALF_HEIGHT, 0.0));
 
   view_ = &add<PileView>("View");
 }
@@ -244,7 +244,7 @@ TaskOf<CardBody*> Pile::deal_cards() {
                   .move_type = MoveType::REV_DEAL,
               }),
               false);
-    TimerAwait offer_delay = wait(reverse_offer_delay);
+    TimerAwait offer_delay = wait(REVERSE_OFFER_DELAY);
     co_await offer_delay;
     toggle_reverse.emit(false);
   } else {
@@ -261,7 +261,7 @@ TaskOf<CardBody*> Pile::deal_cards() {
   }
   if (label_shown) show_count(cards.size());
 
-  TimerAwait settle = wait(deal_settle_time);
+  TimerAwait settle = wait(DEAL_SETTLE_TIME);
   co_await settle;
   busy_end();
   active.recalculate_pickable();
@@ -317,13 +317,13 @@ Task Pile::slide_under(CardBody& popped_card, CardBody& bottom_card) {
   auto popped_at = [popped] { return popped->global_position(); };
   motion->tween_vec3([popped](Vec3 p) { popped->set_position(p); },
                      [popped] { return popped->position(); },
-                     Vec3(seat_pos.x, seat_pos.y, seat_pos.z - pop_slide), pop_step_time);
+                     Vec3(seat_pos.x, seat_pos.y, seat_pos.z - POP_SLIDE), POP_STEP_TIME);
   motion->tween_vec3(place_popped, popped_at, Vec3(world_pos.x, base.y, world_pos.z),
-                     pop_step_time);
+                     POP_STEP_TIME);
   motion->tween_vec3([bottom](Vec3 p) { bottom->set_global_position(p); },
                      [bottom] { return bottom->global_position(); },
-                     Vec3(base.x, base.y + CardBody::height_size, base.z), pop_step_time);
-  motion->tween_vec3(place_popped, popped_at, base, pop_step_time);
+                     Vec3(base.x, base.y + CardBody::HEIGHT_SIZE, base.z), POP_STEP_TIME);
+  motion->tween_vec3(place_popped, popped_at, base, POP_STEP_TIME);
   popped->set_current_motion(motion);
 }
 
@@ -338,10 +338,10 @@ Task Pile::slide_over(CardBody& moved, size_t below) {
   auto place = [card](Vec3 p) { card->set_global_position(p); };
   auto at = [card] { return card->global_position(); };
   motion->tween_vec3([card](Vec3 p) { card->set_position(p); }, [card] { return card->position(); },
-                     Vec3(seat_pos.x, seat_pos.y, seat_pos.z - pop_slide), pop_step_time);
-  motion->tween_vec3(place, at, world_pos, pop_step_time);
-  motion->tween_vec3(place, at, Vec3(base.x, base.y + CardBody::height_size * m + 0.01, base.z),
-                     pop_step_time);
+                     Vec3(seat_pos.x, seat_pos.y, seat_pos.z - POP_SLIDE), POP_STEP_TIME);
+  motion->tween_vec3(place, at, world_pos, POP_STEP_TIME);
+  motion->tween_vec3(place, at, Vec3(base.x, base.y + CardBody::HEIGHT_SIZE * m + 0.01, base.z),
+                     POP_STEP_TIME);
   card->set_current_motion(motion);
 }
 

@@ -27,12 +27,12 @@ class Pile : public Area3D {
 
  public:
   // How long a deal keeps the pile busy, so no seat takes a card still landing on the active pile.
-  static constexpr double deal_settle_time = 0.5;
+  static constexpr double DEAL_SETTLE_TIME = 0.5;
   // How long after an empty deal pile asks for the turn-over the reverse offer is withdrawn.
-  static constexpr double reverse_offer_delay = 0.3;
+  static constexpr double REVERSE_OFFER_DELAY = 0.3;
   // Each pop-top step, and how far the moving card slides out towards the seat's -z.
-  static constexpr double pop_step_time = 0.35;
-  static constexpr double pop_slide = 1.3;
+  static constexpr double POP_STEP_TIME = 0.35;
+  static constexpr double POP_SLIDE = 1.3;
 
   explicit Pile(std::string name = "Pile", PILE_TYPE type = PILE_TYPE::WOOD);
   ~Pile() override;

@@ -18,13 +18,13 @@ namespace vorlin {
 namespace {
 
 // Lying flat just above the cards, readable from above.
-constexpr double decoration_height = 0.002;
+constexpr double DECORATION_HEIGHT = 0.002;
 
-constexpr int spinner_size = 64;
+constexpr int SPINNER_SIZE = 64;
 
 // The busy marker: a ring with a gap, so that its turning shows.
 Image spinner_image() {
-  constexpr int size = spinner_size;
+  constexpr int size = SPINNER_SIZE;
   constexpr double outer = 30.0;
   constexpr double inner = 22.0;
   Image image(size, size);
@@ -45,21 +45,21 @@ Image spinner_image() {
 
 // Drawn only once a renderer asks: a table has dozens of piles, and headless none is seen.
 std::shared_ptr<Texture> spinner_texture() {
-  return Texture::deferred({spinner_size, spinner_size}, "pile spinner",
+  return Texture::deferred({SPINNER_SIZE, SPINNER_SIZE}, "pile spinner",
                            [] { return std::optional<Image>(spinner_image()); });
 }
 
 }  // namespace
 
 PileView::PileView(std::string name) : Node3D(std::move(name)) {
-  outline_ = &add<MeshInstance3D>("Outline", Mesh::plane(Vec2(CardLook::width, CardLook::length)),
+  outline_ = &add<MeshInstance3D>("Outline", Mesh::plane(Vec2(CardLook::WIDTH, CardLook::LENGTH)),
                                   Material::make(Color{1.0, 1.0, 1.0, 0.18}));
   outline_->material_override()->transparent = true;
   outline_->material_override()->unshaded = true;
-  outline_->set_position(Vec3(0.0, decoration_height, 0.0));
+  outline_->set_position(Vec3(0.0, DECORATION_HEIGHT, 0.0));
 
   count_label_ = &add<Label3D>("CountLabel", "0");
-  count_label_->set_position(Vec3(0.0, decoration_height, CardLook::length * 0.5 + 0.12));
+  count_label_->set_position(Vec3(0.0, DECORATION_HEIGHT, CardLook::LENGTH * 0.5 + 0.12));
   count_label_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
   // Read from across the table at a slant: large, white, with a dark rim.
   count_label_->set_font_size(44.0);
@@ -83,7 +83,7 @@ void PileView::ready() {
 void PileView::process(double dt) {
   if (!spinner_->visible()) return;
   Vec3 turn = spinner_->rotation();
-  turn.y = std::remainder(turn.y - spinner_speed * dt, 2.0 * std::numbers::pi);
+  turn.y = std::remainder(turn.y - SPINNER_SPEED * dt, 2.0 * std::numbers::pi);
   spinner_->set_rotation(turn);
 }
 

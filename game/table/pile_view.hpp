@@ -18,7 +18,7 @@ class PileView : public Node3D {
  public:
   // Turning speed of the spinner about the vertical axis, radians per second (it turns clockwise
   // seen from above, so its angle decreases).
-  static constexpr double spinner_speed = 5.0;
+  static constexpr double SPINNER_SPEED = 5.0;
 
   explicit PileView(std::string name = "View");
 

@@ -25,12 +25,12 @@ void recolor_background(Image& picture, Color paint);
 class Portrait : public MeshInstance3D {
  public:
   // Side of the square picture shown, in pixels.
-  static constexpr int picture_size = 256;
+  static constexpr int PICTURE_SIZE = 256;
   // The tile's size on the table (x across, z from top to bottom of the picture).
-  static constexpr double width = 1.04;
-  static constexpr double depth = 1.14;
+  static constexpr double WIDTH = 1.04;
+  static constexpr double DEPTH = 1.14;
   // Larger pictures are refused: decoding and scaling one would stall the screen for seconds.
-  static constexpr int largest_side = 4096;
+  static constexpr int LARGEST_SIDE = 4096;
 
   explicit Portrait(std::string name = "Portrait");
 
@@ -42,7 +42,7 @@ class Portrait : public MeshInstance3D {
   bool set_room_color(std::string_view hand_color, std::string_view dark_color);
   // Loads the picture (a packaged resource, otherwise a PNG file at that path), paints its
   // background with `new_color`, scales it to 256 x 256 and shows it. A picture that cannot be
-  // loaded, or is larger than largest_side on a side, leaves the shown one as it was and gives
+  // loaded, or is larger than LARGEST_SIDE on a side, leaves the shown one as it was and gives
   // false, with the reason in picture_problem(). A packaged picture is decoded when first
   // drawn; a file (the player's avatar) is decoded at once, so that a damaged one is found now.
   bool set_image_text(std::string_view image_text);

@@ -17,10 +17,10 @@ namespace {
 void make_resources(const fs::path& data_dir) {
   const fs::path resources = data_dir / "resources";
   fs::copy_file(VORLIN_SOURCE_DIR "/assets/player_prefs/default_prefs.json",
-                resources / PlayerPrefs::default_prefs_file_name,
+                resources / PlayerPrefs::DEFAULT_PREFS_FILE_NAME,
                 fs::copy_options::overwrite_existing);
   ::setenv("VORLIN_RESOURCES", resources.c_str(), 1);
-  Image(4, 4, Color{0.5, 0.5, 0.5, 1.0}).save_png(data_dir / PlayerPrefs::avatar_file_name);
+  Image(4, 4, Color{0.5, 0.5, 0.5, 1.0}).save_png(data_dir / PlayerPrefs::AVATAR_FILE_NAME);
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ void make_resources(const fs::path& data_dir) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const fs::path& dir = fuzz::private_data_dir();
   fs::create_directories(dir / "resources" /
-                         fs::path(PlayerPrefs::default_prefs_file_name).parent_path());
+                         fs::path(PlayerPrefs::DEFAULT_PREFS_FILE_NAME).parent_path());
   make_resources(dir);
   return 0;
 }
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::QuietLog quiet;
   const fs::path& dir = fuzz::private_data_dir();
-  const fs::path prefs_file = dir / PlayerPrefs::prefs_file_name;
-  const fs::path damaged = dir / (std::string(PlayerPrefs::prefs_file_name) + ".damaged");
+  const fs::path prefs_file = dir / PlayerPrefs::PREFS_FILE_NAME;
+  const fs::path damaged = dir / (std::string(PlayerPrefs::PREFS_FILE_NAME) + ".damaged");
   std::error_code ignored;
   fs::remove(damaged, ignored);
   const std::string_view text = fuzz::as_text(data, size);

@@ -123,9 +123,9 @@ nlohmann::json record(FuzzedDataProvider& input, HostTable& host) {
 
 std::string call(FuzzedDataProvider& input, HostTable& host) {
   if (input.ConsumeIntegralInRange(0, 15) == 0) return input.ConsumeRandomLengthString(200);
-  const std::string_view methods[] = {MoveManager::propose_method, MoveManager::propose_method,
-                                      MoveManager::propose_method, MoveManager::commit_method,
-                                      MoveManager::refuse_method};
+  const std::string_view methods[] = {MoveManager::PROPOSE_METHOD, MoveManager::PROPOSE_METHOD,
+                                      MoveManager::PROPOSE_METHOD, MoveManager::COMMIT_METHOD,
+                                      MoveManager::REFUSE_METHOD};
   const std::string_view method =
       methods[input.ConsumeIntegralInRange<std::size_t>(0, std::size(methods) - 1)];
   RemoteCall remote{input.ConsumeIntegralInRange(0, 2), host.manager->get_path(),

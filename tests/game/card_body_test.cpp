@@ -28,7 +28,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kEps = 1e-9;
 // A resting card sits a hair above what it touches (the physics' safety gap).
 constexpr double kRestTolerance = 2e-3;
-constexpr double kHalfThickness = CardBody::height_size / 2.0;
+constexpr double kHalfThickness = CardBody::HEIGHT_SIZE / 2.0;
 
 int steps_for(double seconds) {
   return static_cast<int>(std::lround(seconds / SceneTree::PHYSICS_DT));
@@ -132,7 +132,7 @@ TEST_F(CardTest, SetUpGivesPicturesValueRecordAndAFaceDownUnpickableStart) {
   EXPECT_NE(card.face_material()->albedo_texture, nullptr);
 
   EXPECT_EQ(side(card), "back_shown");
-  EXPECT_EQ(card.rotation().z, CardBody::rotation_back);
+  EXPECT_EQ(card.rotation().z, CardBody::ROTATION_BACK);
   EXPECT_EQ(pickability(card), "not_pickable");
   EXPECT_FALSE(card.pickable);
   EXPECT_EQ(motion(card), "idle");
@@ -203,7 +203,7 @@ TEST_F(CardTest, DealtCardsStopAtTheirWorldHeightsFaceUpThenFallOntoTheActivePil
     EXPECT_EQ(motion(*card), "tween_deal");
   }
 
-  for (int i = 0; i < steps_for(CardBody::tween_time) + 2; ++i) {
+  for (int i = 0; i < steps_for(CardBody::TWEEN_TIME) + 2; ++i) {
     tree.advance_frames(1);
     for (int k = 0; k < 3; ++k)
       if (!stop_height[k] && !cards[k]->tweening) tweening_throughout[k] = false;
@@ -215,7 +215,7 @@ TEST_F(CardTest, DealtCardsStopAtTheirWorldHeightsFaceUpThenFallOntoTheActivePil
     EXPECT_TRUE(tweening_throughout[k]);
     EXPECT_FALSE(cards[k]->tweening);
     EXPECT_EQ(side(*cards[k]), "face_shown");
-    EXPECT_EQ(cards[k]->rotation().z, CardBody::rotation_face);
+    EXPECT_EQ(cards[k]->rotation().z, CardBody::ROTATION_FACE);
     EXPECT_NEAR(cards[k]->global_position().x, active->global_position().x, kEps);
     EXPECT_NEAR(cards[k]->global_position().z, active->global_position().z, kEps);
   }
@@ -224,12 +224,12 @@ TEST_F(CardTest, DealtCardsStopAtTheirWorldHeightsFaceUpThenFallOntoTheActivePil
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(motion(*cards[k]), "idle");
-    const double expected = kHalfThickness + k * CardBody::height_size;
+    const double expected = kHalfThickness + k * CardBody::HEIGHT_SIZE;
     EXPECT_NEAR(cards[k]->global_position().y, expected, kRestTolerance);
     if (k > 0) {
       const double gap = cards[k]->global_position().y - cards[k - 1]->global_position().y;
-      EXPECT_GE(gap, CardBody::height_size);
-      EXPECT_LT(gap, CardBody::height_size + 1e-3);
+      EXPECT_GE(gap, CardBody::HEIGHT_SIZE);
+      EXPECT_LT(gap, CardBody::HEIGHT_SIZE + 1e-3);
     }
   }
 }
@@ -248,12 +248,12 @@ TEST_F(CardTest, AFallAfterAFlightPressesDownAQuarterSecondBeforeItRests) {
   EXPECT_TRUE(card.ignore_card);
   const std::optional<int> rest = steps_until(card, "idle");
   ASSERT_TRUE(rest);
-  EXPECT_GE(*rest, steps_for(CardBody::fall_collide_timeout / 2.0));
-  EXPECT_LE(*rest, steps_for(CardBody::fall_collide_timeout / 2.0) + 2);
+  EXPECT_GE(*rest, steps_for(CardBody::FALL_COLLIDE_TIMEOUT / 2.0));
+  EXPECT_LE(*rest, steps_for(CardBody::FALL_COLLIDE_TIMEOUT / 2.0) + 2);
   EXPECT_FALSE(card.ignore_card);
   const double gap = card.global_position().y - below.global_position().y;
-  EXPECT_GE(gap, CardBody::height_size);
-  EXPECT_LT(gap, CardBody::height_size + 1e-3);
+  EXPECT_GE(gap, CardBody::HEIGHT_SIZE);
+  EXPECT_LT(gap, CardBody::HEIGHT_SIZE + 1e-3);
 
   // At rest it moves no more by itself.
   const Vec3 rest_at = card.global_position();
@@ -270,13 +270,13 @@ TEST_F(CardTest, ACpuCardHopsHalfAUnitAboveItsSlotThenDescendsAndTheCallReturnsA
   card.finished_move.connect(*seat, [&] { ++moves_started; });
 
   Task landing = send_to(card, *wood);
-  const Vec3 slot(0.0, 1 * CardBody::height_size + 0.01, 2.0);
+  const Vec3 slot(0.0, 1 * CardBody::HEIGHT_SIZE + 0.01, 2.0);
   EXPECT_EQ(card.last_pile, wood);
   EXPECT_NEAR(glm::length(card.pile_coords - slot), 0.0, kEps);
   EXPECT_EQ(card.drag_start_pos, start);
   EXPECT_NEAR(glm::length(card.target_pos - (slot + Vec3(0, 0.5, 0))), 0.0, kEps);
 
-  const int hop_steps = steps_for(CardBody::lift_duration);
+  const int hop_steps = steps_for(CardBody::LIFT_DURATION);
   tree.advance_frames(hop_steps - 1);
   EXPECT_LT(card.global_position().y, slot.y + 0.5 - 1e-3);
   tree.advance_frames(1);
@@ -287,7 +287,7 @@ TEST_F(CardTest, ACpuCardHopsHalfAUnitAboveItsSlotThenDescendsAndTheCallReturnsA
   EXPECT_EQ(pickability(card), "not_pickable");
 
   // The call returns half a second after the hop began; the descent goes on a little longer.
-  tree.advance_frames(steps_for(CardBody::tween_time) - hop_steps - 1);
+  tree.advance_frames(steps_for(CardBody::TWEEN_TIME) - hop_steps - 1);
   EXPECT_FALSE(landing.done());
   tree.advance_frames(1);
   EXPECT_TRUE(landing.done());
@@ -314,7 +314,7 @@ TEST_F(CardTest, ACardWithAPointerOrInTheOpeningDealFliesAtOnceWithoutAHop) {
     Task landing = send_to(card, pile, !with_cursor);
     EXPECT_EQ(motion(card), "tween_pile");
     double highest = card.global_position().y;
-    for (int i = 0; i < steps_for(CardBody::tween_time); ++i) {
+    for (int i = 0; i < steps_for(CardBody::TWEEN_TIME); ++i) {
       tree.advance_frames(1);
       highest = std::max(highest, card.global_position().y);
     }
@@ -352,7 +352,7 @@ TEST_F(CardTest, ThePileFlightFansOutAlongThePilesFacingAtItsHeightRelativeToIts
     ASSERT_EQ(pile.cards.size(), 3u);
 
     const Vec3 base = pile.global_position();
-    const Vec3 expected = Vec3(base.x, 0.05 + 3 * CardBody::height_size + 0.01, base.z) +
+    const Vec3 expected = Vec3(base.x, 0.05 + 3 * CardBody::HEIGHT_SIZE + 0.01, base.z) +
                           c.fan * (2 * pile.lay_offset);
     EXPECT_NEAR(glm::length(card.pile_coords - expected), 0.0, 1e-9);
 
@@ -362,7 +362,7 @@ TEST_F(CardTest, ThePileFlightFansOutAlongThePilesFacingAtItsHeightRelativeToIts
     // Turned to the pile's orientation about the vertical axis, face up.
     EXPECT_NEAR(std::remainder(card.global_rotation().y - pile.global_rotation().y, 2 * kPi), 0.0,
                 1e-6);
-    EXPECT_EQ(card.rotation().z, CardBody::rotation_face);
+    EXPECT_EQ(card.rotation().z, CardBody::ROTATION_FACE);
     card.queue_free();
     ++i;
   }
@@ -452,13 +452,13 @@ TEST_F(CardTest, ANewMotionWaitsForTheCurrentOneAndTheFlipJoinsTheChain) {
   other.send_event("flipping");
   other.reverse_deal(*deal_pile, 2, false);
   const Vec3 other_start = other.global_position();
-  tree.advance_frames(steps_for(CardBody::tween_time) - 1);
+  tree.advance_frames(steps_for(CardBody::TWEEN_TIME) - 1);
   EXPECT_EQ(other.global_position(), other_start);
   const std::optional<int> landed = steps_until(other, "fall");
   ASSERT_TRUE(landed);
-  EXPECT_GE(*landed, steps_for(CardBody::tween_time));
-  EXPECT_LE(*landed, steps_for(CardBody::tween_time) + 2);
-  EXPECT_NEAR(other.global_position().y, 2 * CardBody::height_size + 0.01, 1e-9);
+  EXPECT_GE(*landed, steps_for(CardBody::TWEEN_TIME));
+  EXPECT_LE(*landed, steps_for(CardBody::TWEEN_TIME) + 2);
+  EXPECT_NEAR(other.global_position().y, 2 * CardBody::HEIGHT_SIZE + 0.01, 1e-9);
   // Its face already showed, so the flight asked for the face and changed nothing.
   EXPECT_EQ(side(other), "face_shown");
 }
@@ -478,14 +478,14 @@ TEST_F(CardTest, TheReverseFlightTurnsTheCardFaceDownOverThePileAtTheGivenHeight
   EXPECT_EQ(side(card), "flipping");
   EXPECT_FALSE(card.tweening);
   EXPECT_EQ(motion(card), "idle");  // the reverse flight enters no motion state
-  tree.advance_frames(steps_for(CardBody::tween_time));
+  tree.advance_frames(steps_for(CardBody::TWEEN_TIME));
   EXPECT_EQ(motion(card), "fall");
   EXPECT_TRUE(card.ignore_card);
   EXPECT_EQ(side(card), "back_shown");
-  EXPECT_EQ(card.rotation().z, CardBody::rotation_back);
+  EXPECT_EQ(card.rotation().z, CardBody::ROTATION_BACK);
   const Vec3 over = deal_pile->global_position();
   EXPECT_NEAR(
-      glm::length(card.global_position() - Vec3(over.x, 3 * CardBody::height_size + 0.01, over.z)),
+      glm::length(card.global_position() - Vec3(over.x, 3 * CardBody::HEIGHT_SIZE + 0.01, over.z)),
       0.0, 1e-9);
   tree.advance(1.0);
   EXPECT_EQ(motion(card), "idle");
@@ -506,19 +506,19 @@ TEST_F(CardTest, FlipsTurnTheCardInHalfASecondAndIgnoreTheSideAlreadyShown) {
 
   card.send_event("flipping");
   EXPECT_EQ(side(card), "flipping");
-  tree.advance_frames(steps_for(CardBody::tween_time) - 1);
+  tree.advance_frames(steps_for(CardBody::TWEEN_TIME) - 1);
   EXPECT_EQ(side(card), "flipping");
-  EXPECT_GT(card.rotation().z, CardBody::rotation_back);
+  EXPECT_GT(card.rotation().z, CardBody::ROTATION_BACK);
   tree.advance_frames(1);
   EXPECT_EQ(side(card), "face_shown");
-  EXPECT_EQ(card.rotation().z, CardBody::rotation_face);
+  EXPECT_EQ(card.rotation().z, CardBody::ROTATION_FACE);
 
   card.send_event("flipping");  // its face already shows
   EXPECT_EQ(side(card), "face_shown");
   card.send_event("flipping_back");
-  tree.advance(CardBody::tween_time);
+  tree.advance(CardBody::TWEEN_TIME);
   EXPECT_EQ(side(card), "back_shown");
-  EXPECT_EQ(card.rotation().z, CardBody::rotation_back);
+  EXPECT_EQ(card.rotation().z, CardBody::ROTATION_BACK);
 }
 
 TEST_F(CardTest, PickabilityFollowsItsEventsAndACpuCardIsNeverPickable) {
@@ -571,7 +571,7 @@ TEST_F(CardTest, AHeldCardFollowsThePointerAndReleasedOverNoPileFliesHome) {
   tree.advance_frames(1);
   EXPECT_EQ(motion(card), "tween_home");
   EXPECT_TRUE(card.pickable);
-  tree.advance_frames(steps_for(CardBody::tween_time));
+  tree.advance_frames(steps_for(CardBody::TWEEN_TIME));
   EXPECT_EQ(motion(card), "fall");
   EXPECT_FALSE(card.ignore_card);
   EXPECT_NEAR(glm::length(card.global_position() - home), 0.0, 1e-9);
@@ -613,7 +613,7 @@ TEST_F(CardTest, ALiftWaitingForAnEarlierMotionEasesTowardsThePointer) {
   card.lift();
   EXPECT_EQ(motion(card), "lift");
   tree.advance_frames(4);
-  const double t = 4 * SceneTree::PHYSICS_DT / CardBody::lift_duration;
+  const double t = 4 * SceneTree::PHYSICS_DT / CardBody::LIFT_DURATION;
   const double eased = t * t * (3.0 - 2.0 * t);
   EXPECT_NEAR(card.global_position().y, home.y + (marker->global_position().y - home.y) * eased,
               1e-9);

@@ -12,8 +12,8 @@ namespace {
 // The card of a seat's deck showing this colour and value, found by decoding the whole grid so
 // that the tests do not share the arithmetic they check.
 CardIdentity card(std::string_view color, int value, int seat = 1) {
-  for (int x = 0; x < CardIdentity::x_idx_len; ++x) {
-    for (int y = 0; y < CardIdentity::y_idx_len; ++y) {
+  for (int x = 0; x < CardIdentity::X_IDX_LEN; ++x) {
+    for (int y = 0; y < CardIdentity::Y_IDX_LEN; ++y) {
       const CardIdentity id{x, y, seat};
       if (id.color() == color && id.front_num() == value) return id;
     }
@@ -64,8 +64,8 @@ TEST(CardIdentity, EverySeatsDeckHoldsEachColourAndValueOnce) {
   for (int seat = 1; seat <= 4; ++seat) {
     std::set<std::pair<std::string_view, int>> seen;
     int zeros = 0;
-    for (int x = 0; x < CardIdentity::x_idx_len; ++x) {
-      for (int y = 0; y < CardIdentity::y_idx_len; ++y) {
+    for (int x = 0; x < CardIdentity::X_IDX_LEN; ++x) {
+      for (int y = 0; y < CardIdentity::Y_IDX_LEN; ++y) {
         const CardIdentity id{x, y, seat};
         ASSERT_TRUE(id.is_valid());
         EXPECT_TRUE(seen.insert({id.color(), id.front_num()}).second) << id.actual_string();
@@ -154,8 +154,8 @@ TEST(LayingRule, DecidesByPileKindAndTopCard) {
 }
 
 TEST(LayingRule, ZeroPileToppedByNineAndWoodPileToppedByZeroTakeNothing) {
-  for (int x = 0; x < CardIdentity::x_idx_len; ++x) {
-    for (int y = 0; y < CardIdentity::y_idx_len; ++y) {
+  for (int x = 0; x < CardIdentity::X_IDX_LEN; ++x) {
+    for (int y = 0; y < CardIdentity::Y_IDX_LEN; ++y) {
       const CardIdentity id{x, y, 2};
       for (const char* color : {"blue", "green", "red", "yellow"}) {
         EXPECT_FALSE(can_lay(id, PILE_TYPE::ZERO, card(color, 9), false)) << id.actual_string();

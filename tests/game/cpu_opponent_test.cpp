@@ -267,7 +267,7 @@ TEST_F(HandCpuTest, AnEmptyScorePileDeclaresVictoryAndTheHostSendsTheRoundEndOnT
   EXPECT_EQ(t.table->round_over_seats, std::vector<Node*>{&hand});
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "apply_online_process");
-  EXPECT_EQ(sent[0].peer, OnlineMatch::every_peer);
+  EXPECT_EQ(sent[0].peer, OnlineMatch::EVERY_PEER);
   EXPECT_EQ(sent[0].args[0]["mt"], to_int(MoveType::ROUND_OVER));
   EXPECT_EQ(sent[0].args[0]["g"], 1);
 }
@@ -306,7 +306,7 @@ TEST_F(HandCpuTest, ASeatLeftAloneDealsOpensZeroPilesAndLaysScoreCardsOnTheCentr
   t.open();
   cpu.add_cpu();
   std::vector<CardBody*> score_cards;
-  t.run(Hand::deal_delay + 2.0);
+  t.run(Hand::DEAL_DELAY + 2.0);
   score_cards = hand.score_pile->cards;
   ASSERT_EQ(score_cards.size(), 10u);
 
@@ -404,7 +404,7 @@ TEST(HandCpuTable, FourOpponentsKeepEveryCardOnExactlyOnePileToTheRoundsEnd) {
     CpuTable table(seed);
     SeatTable& t = table.t;
     // The opening's forty records per seat take a frame each before every card is listed.
-    t.run(Hand::deal_delay);
+    t.run(Hand::DEAL_DELAY);
     std::vector<std::string> faults;
     for (int check = 0; check < 600 && faults.empty() && !table.round_over(); ++check) {
       t.run(0.5);

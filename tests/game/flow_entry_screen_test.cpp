@@ -101,7 +101,7 @@ TEST_F(EntryScreenTest, CardsFallAndSpinForEverComingBackToWhereTheyStarted) {
       ASSERT_TRUE(falling(card)) << card.name() << " at second " << second;
       const double y = card.global_position().y;
       EXPECT_NE(y, previous[i]) << card.name() << " stopped at second " << second;
-      EXPECT_GT(y, -20.0 - CardBody::fall_speed);
+      EXPECT_GT(y, -20.0 - CardBody::FALL_SPEED);
       if (y > previous[i]) ++respawns;
       previous[i] = y;
     }

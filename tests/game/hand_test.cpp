@@ -185,7 +185,7 @@ TEST(HandTest, PlayOpensOnlyAfterTheDealAndOpensTheLocalPilesToThePointer) {
   Hand& cpu = t.add_hand(2);
   t.open();
 
-  t.run(Hand::deal_delay - 0.1);
+  t.run(Hand::DEAL_DELAY - 0.1);
   EXPECT_EQ(local.state_chart().active_state("Play"), "set_up");
   t.run(0.2);
   EXPECT_EQ(local.state_chart().active_state("Play"), "play_locked");
@@ -317,7 +317,7 @@ TEST(HandTest, RoundEndIsCalledOnlyWithAnEmptyScorePile) {
   hand._on_vorlin_label_pressed();
   ASSERT_EQ(sent.size(), 1u) << "the round-over record, to the host";
   EXPECT_EQ(sent[0].method, "add_online_process");
-  EXPECT_EQ(sent[0].peer, OnlineMatch::host_peer_id);
+  EXPECT_EQ(sent[0].peer, OnlineMatch::HOST_PEER_ID);
   const MoveStampRef over = MoveStamp::from_dict(sent[0].args[0]);
   ASSERT_TRUE(over);
   EXPECT_EQ(over->move_type, MoveType::ROUND_OVER);

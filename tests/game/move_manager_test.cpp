@@ -259,7 +259,7 @@ TEST_F(MoveManagerTest, TheHostTakesEachSeatsRecordsInTheSeatsOrderAndDropsCopie
   EXPECT_EQ(seat.wood[0]->cards, std::vector<CardBody*>{three[0]});
   const std::vector<SentCall> commits = sent_as("apply_online_process");
   ASSERT_EQ(commits.size(), 2u);
-  EXPECT_EQ(commits[0].peer, OnlineMatch::every_peer);
+  EXPECT_EQ(commits[0].peer, OnlineMatch::EVERY_PEER);
   EXPECT_EQ(commits[0].args[0]["g"], 1);
   EXPECT_EQ(commits[0].args[0]["n"], 1);
   EXPECT_EQ(commits[0].args[0]["ta"], 3) << "the host's copy says how many the turn moved";
@@ -377,7 +377,7 @@ TEST_F(MoveManagerTest, AGuestsRecordsWaitForTheHostsCopyAndARefusalDropsThem) {
   frame(3);
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "add_online_process");
-  EXPECT_EQ(sent[0].peer, OnlineMatch::host_peer_id);
+  EXPECT_EQ(sent[0].peer, OnlineMatch::HOST_PEER_ID);
   EXPECT_EQ(sent[0].args[0]["n"], 1);
   EXPECT_EQ(seat.deal->cards.size(), 3u) << "nothing moves before the host's copy";
 

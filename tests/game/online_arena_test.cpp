@@ -97,7 +97,7 @@ TEST(OnlineArena, TheHostDealsEveryNextRoundAndThePeersCountTheMatchAlike) {
 // The deal counts physics steps, which run at a fixed rate: play opens at every seat at the same
 // game time whatever the frame rate, and only with every seat's piles dealt.
 TEST(TableOpening, PlayOpensAtTheSameGameTimeAtAnyFrameRate) {
-  constexpr double dealt_at = Hand::deal_delay + 3 * Hand::wood_deal_interval;
+  constexpr double dealt_at = Hand::DEAL_DELAY + 3 * Hand::WOOD_DEAL_INTERVAL;
   for (double fps : {15.0, 30.0, 60.0, 144.0}) {
     SCOPED_TRACE(fps);
     test::PlayTree t;

@@ -88,7 +88,7 @@ TEST_F(OnlineNextRoundTest, TheHostsForceEndAndNextRoundTakeEveryTableAlong) {
   const std::vector<TablePeer*> all = everyone();
   for (TablePeer* guest : players.guests()) {
     EXPECT_TRUE(guest->table()->btn_force_vorlin().disabled());
-    EXPECT_EQ(guest->table()->btn_force_vorlin().text(), PlayGame::host_only_force_end_text);
+    EXPECT_EQ(guest->table()->btn_force_vorlin().text(), PlayGame::HOST_ONLY_FORCE_END_TEXT);
     guest->table()->end_round_by_force();
   }
   players.play(1.0);
@@ -111,7 +111,7 @@ TEST_F(OnlineNextRoundTest, TheHostsForceEndAndNextRoundTakeEveryTableAlong) {
     // A guest's press waits for the host and changes nothing.
     RoundResultPanel& guest_panel = players.guests()[0]->table()->result_panel();
     ASSERT_TRUE(guest_panel.next_button().press());
-    EXPECT_EQ(guest_panel.next_button().text(), PlayGame::waiting_for_host_text);
+    EXPECT_EQ(guest_panel.next_button().text(), PlayGame::WAITING_FOR_HOST_TEXT);
     EXPECT_TRUE(guest_panel.next_button().disabled());
     EXPECT_FALSE(players.guests()[0]->table()->leaving());
 

@@ -269,7 +269,7 @@ TEST_F(PileTest, SpinnerTurnsClockwiseWhileBusy) {
   const double before = seat.score->spinner().rotation().y;
   frame(6);
   const double turned = seat.score->spinner().rotation().y - before;
-  EXPECT_NEAR(turned, -PileView::spinner_speed * 6 * SceneTree::PHYSICS_DT, 1e-9);
+  EXPECT_NEAR(turned, -PileView::SPINNER_SPEED * 6 * SceneTree::PHYSICS_DT, 1e-9);
 }
 
 TEST_F(PileTest, MissingCardLandsNothing) {
@@ -354,11 +354,11 @@ TEST_F(PileTest, PopTopSlidesTheTopCardUnderTheStack) {
   ASSERT_NE(cards[2]->running_motion(), nullptr);
 
   run(0.35 + 1e-6);
-  EXPECT_NEAR(cards[2]->position().z, start.z - Pile::pop_slide, 1e-6);
+  EXPECT_NEAR(cards[2]->position().z, start.z - Pile::POP_SLIDE, 1e-6);
   run(1.1);
   const Vec3 base = seat.deal->global_position();
   EXPECT_NEAR(glm::distance(cards[2]->global_position(), base), 0.0, 1e-6);
-  EXPECT_NEAR(cards[0]->global_position().y, base.y + CardBody::height_size, 1e-6);
+  EXPECT_NEAR(cards[0]->global_position().y, base.y + CardBody::HEIGHT_SIZE, 1e-6);
 
   EXPECT_EQ(seat.deal->rev_pop_top(), cards[2]);
   EXPECT_EQ(seat.deal->cards, cards);

@@ -129,7 +129,7 @@ TEST(PlayHud, AnUnusableAvatarIsReplacedByTheDefaultAndExplained) {
   } cases[] = {
       {"wider than the portrait takes",
        [](const std::filesystem::path& path) {
-         Image(Portrait::largest_side + 1, 2, Color{0.2, 0.4, 0.9, 1.0}).save_png(path);
+         Image(Portrait::LARGEST_SIDE + 1, 2, Color{0.2, 0.4, 0.9, 1.0}).save_png(path);
        },
        "4097 x 2 pixels, larger than 4096 x 4096"},
       {"cut short",
@@ -148,7 +148,7 @@ TEST(PlayHud, AnUnusableAvatarIsReplacedByTheDefaultAndExplained) {
     const Portrait& portrait = *table.hand_nodes[0]->portrait;
     EXPECT_TRUE(portrait.picture_problem().empty()) << c.what;
     ASSERT_TRUE(portrait.picture().texture()) << c.what;
-    EXPECT_EQ(portrait.picture().texture()->source(), PlayerPrefs::default_avatar_resource);
+    EXPECT_EQ(portrait.picture().texture()->source(), PlayerPrefs::DEFAULT_AVATAR_RESOURCE);
     EXPECT_TRUE(table.notice_label().visible()) << c.what;
     EXPECT_NE(table.notice_label().text().find(c.reason), std::string::npos)
         << c.what << ": " << table.notice_label().text();

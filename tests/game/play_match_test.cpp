@@ -206,8 +206,8 @@ TEST(PlayMatch, AGuestHoldsTheHostsDealUntilItsOwnTallyIsDone) {
   auto deal_after = [&](std::int64_t after) {
     return nlohmann::json::array({NextDeal{after, {2, {3, 1, 4, 1}}, next}.to_json()});
   };
-  ASSERT_TRUE(table.call_custom_rpc(PlayGame::next_deal_method, deal_after(12345)));
-  ASSERT_TRUE(table.call_custom_rpc(PlayGame::next_deal_method, deal_after(table_id_of(seats))));
+  ASSERT_TRUE(table.call_custom_rpc(PlayGame::NEXT_DEAL_METHOD, deal_after(12345)));
+  ASSERT_TRUE(table.call_custom_rpc(PlayGame::NEXT_DEAL_METHOD, deal_after(table_id_of(seats))));
   t.tree.advance(1.0);
   EXPECT_FALSE(table.leaving()) << "the round has not ended here yet";
 

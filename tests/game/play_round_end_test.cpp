@@ -84,7 +84,7 @@ TEST_F(PlayRoundEnd, SeatWithThreeOnTheCentreAndSevenLeftReadsPlusThreeMinusSeve
   EXPECT_NEAR(played.front()->global_position().x - g.x, 1.3, 1e-9);
   EXPECT_NEAR(left.back()->global_position().x - g.x, 2.2 + 0.3 + 0.1, 1e-9);
   EXPECT_NEAR(left.front()->global_position().y - g.y, 0.1 + 0.005 * 7, 1e-9);
-  EXPECT_NEAR(left.front()->global_rotation().z, CardBody::rotation_back, 1e-6);
+  EXPECT_NEAR(left.front()->global_rotation().z, CardBody::ROTATION_BACK, 1e-6);
   EXPECT_NEAR(portrait.total_score().global_position().x - g.x, 4.1 + 0.3, 1e-9);
   // Every other seat had no card on the centre.
   for (size_t i = 1; i < 4; ++i) EXPECT_EQ(seat(i).portrait->center_mat_score().text(), "+0");

@@ -87,7 +87,7 @@ TEST_P(PlayTableOnline, RotatesTheSeatsSoTheLocalSeatSitsNearest) {
   }
   t.match->match_data = hands_list(ids);
   t.match->my_session_id = c.local == 0 ? "host-session" : "second-session";
-  t.match->my_peer_id = c.local == 0 ? OnlineMatch::host_peer_id : 2;
+  t.match->my_peer_id = c.local == 0 ? OnlineMatch::HOST_PEER_ID : 2;
   if (c.local == 2) {  // this peer sits third: the list names it there
     t.match->match_data["hands"][2]["id"] = "third-session";
     t.match->my_session_id = "third-session";
@@ -113,7 +113,7 @@ TEST(PlayTable, OnlineHostBindsCpusToCpuSeatsAndShowsServer) {
   PlayTree t;
   t.match->match_data = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
   t.match->my_session_id = "host-session";
-  t.match->my_peer_id = OnlineMatch::host_peer_id;
+  t.match->my_peer_id = OnlineMatch::HOST_PEER_ID;
   PlayGame& table = t.open();
   EXPECT_EQ(table.lbl_server().text(), "Server");
   EXPECT_EQ(table.hand_cpus[0]->hand, table.hand_nodes[2]);
@@ -288,7 +288,7 @@ TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
 TEST(PlayTable, RecordsLeftFromAnEarlierTableNeverReachTheNewOne) {
   PlayTree t;
   PlayGame& first = t.open();
-  t.tree.advance(Hand::deal_delay + 2.0);
+  t.tree.advance(Hand::DEAL_DELAY + 2.0);
   ASSERT_TRUE(first.play_open());
   Hand& seat = *first.hand_nodes[1];
   t.manager->add_to_process(std::make_shared<MoveStamp>(MoveStamp{

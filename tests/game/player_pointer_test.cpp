@@ -132,7 +132,7 @@ TEST_F(PlayerPointerTest, APickableCardUnderAnotherBodyIsNotFound) {
   const auto pick = marker->pick_card_under_mouse(screen_of(red5.global_position()));
   ASSERT_TRUE(pick.has_value());
   EXPECT_EQ(pick->card, &red5);
-  EXPECT_NEAR(pick->point.y, red5.global_position().y + CardBody::height_size / 2.0, 1e-3);
+  EXPECT_NEAR(pick->point.y, red5.global_position().y + CardBody::HEIGHT_SIZE / 2.0, 1e-3);
 }
 
 TEST_F(PlayerPointerTest, DragOntoAPileThatTakesTheCardLaysItThere) {

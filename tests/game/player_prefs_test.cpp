@@ -46,7 +46,7 @@ class PlayerPrefsTest : public ::testing::Test {
   fs::path prefs_file() const { return dir_ / "player_prefs.json"; }
   fs::path avatar_file() const { return dir_ / "screenshot.png"; }
   static json packaged_defaults() {
-    return *read_json_file(*resource_path(PlayerPrefs::default_prefs_file_name));
+    return *read_json_file(*resource_path(PlayerPrefs::DEFAULT_PREFS_FILE_NAME));
   }
 
   fs::path dir_;
@@ -70,7 +70,7 @@ TEST_F(PlayerPrefsTest, FirstStartMakesTheAvatarAndATabIndentedUserFile) {
   EXPECT_EQ(PlayerPrefs::avatar_path(), avatar_file());
 
   const auto avatar = Image::load_file(avatar_file());
-  const auto packaged = Image::load_resource(PlayerPrefs::default_avatar_resource);
+  const auto packaged = Image::load_resource(PlayerPrefs::DEFAULT_AVATAR_RESOURCE);
   ASSERT_TRUE(avatar && packaged);
   EXPECT_EQ(avatar->width(), packaged->width());
   EXPECT_TRUE(std::ranges::equal(avatar->data(), packaged->data()));
@@ -99,7 +99,7 @@ TEST_F(PlayerPrefsTest, EachMissingFileIsMadeAgainWithoutTouchingTheOther) {
   PlayerPrefs again;
   EXPECT_EQ(again.settings(), (json{{"player_anim", "Dance"}}));  // missing keys are not added
   EXPECT_EQ(Image::load_file(avatar_file())->width(),
-            Image::load_resource(PlayerPrefs::default_avatar_resource)->width());
+            Image::load_resource(PlayerPrefs::DEFAULT_AVATAR_RESOURCE)->width());
 }
 
 TEST_F(PlayerPrefsTest, GetPrefOfAMissingKeyPrintsTheLineAndGivesTheDefault) {
@@ -229,7 +229,7 @@ TEST_F(PlayerPrefsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver) {
 
 TEST_F(PlayerPrefsTest, BrokenPackagedDefaultsLeaveAnEmptyStoreAndNoUserFile) {
   const fs::path resources = dir_ / "resources";
-  ASSERT_TRUE(write_file_atomic(resources / PlayerPrefs::default_prefs_file_name,
+  ASSERT_TRUE(write_file_atomic(resources / PlayerPrefs::DEFAULT_PREFS_FILE_NAME,
                                 std::string_view("[\"not an object\"]")));
   ScopedEnv broken("VORLIN_RESOURCES", resources.string());
   LogCapture capture;

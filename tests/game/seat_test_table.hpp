@@ -40,7 +40,7 @@ struct SeatTable {
     table = &static_cast<FakeTable&>(tree.root().add_child(std::make_unique<FakeTable>()));
     auto& top = table->add<StaticBody3D>("TableTop");
     // The top face lies half a card below the seats' level, so a card put at height 0 rests.
-    top.add_box(Vec3(20.0, 0.1, 20.0), Vec3(0.0, -0.1 - CardBody::height_size / 2.0, 0.0));
+    top.add_box(Vec3(20.0, 0.1, 20.0), Vec3(0.0, -0.1 - CardBody::HEIGHT_SIZE / 2.0, 0.0));
     hands = &table->add<Node3D>("Hands");
     mat = &static_cast<CenterPlayMat&>(table->add_child(CenterPlayMat::build()));
   }
@@ -81,8 +81,8 @@ enum Colour { BLUE = 0, GREEN = 1, RED = 2, YELLOW = 3 };
 inline CardBody& add_card(Hand& hand, Colour colour, int value) {
   const int number = static_cast<int>(colour) * 10 + value;
   auto card = std::make_unique<CardBody>("c" + std::to_string(number));
-  card->curr_idx_x = number / CardIdentity::y_idx_len;
-  card->curr_idx_y = number % CardIdentity::y_idx_len;
+  card->curr_idx_x = number / CardIdentity::Y_IDX_LEN;
+  card->curr_idx_y = number % CardIdentity::Y_IDX_LEN;
   card->back_idx = hand.seat_number;
   card->cursor = hand.cursor;
   card->deal_pile_active = hand.deal_pile_active;
@@ -96,7 +96,7 @@ inline void stack(Pile& pile, std::initializer_list<CardBody*> cards) {
   for (CardBody* card : cards) {
     pile.push_top(*card);
     card->set_global_position(pile.global_position() +
-                              Vec3(0.0, CardBody::height_size * (pile.cards.size() - 1), 0.0));
+                              Vec3(0.0, CardBody::HEIGHT_SIZE * (pile.cards.size() - 1), 0.0));
   }
   pile.recalculate_pickable();
 }

@@ -54,8 +54,8 @@ Seat& TableFixture::add_seat(const std::string& name, bool with_pointer) {
 CardBody& TableFixture::add_card(Seat& seat, Colour colour, int value, int back_idx) {
   const int number = static_cast<int>(colour) * 10 + value;
   auto card = std::make_unique<CardBody>("CardBody");
-  card->curr_idx_x = number / CardIdentity::y_idx_len;
-  card->curr_idx_y = number % CardIdentity::y_idx_len;
+  card->curr_idx_x = number / CardIdentity::Y_IDX_LEN;
+  card->curr_idx_y = number % CardIdentity::Y_IDX_LEN;
   card->back_idx = back_idx;
   card->cursor = seat.cursor;
   card->deal_pile_active = seat.active;
@@ -66,7 +66,7 @@ void TableFixture::stack(Pile& pile, std::initializer_list<CardBody*> cards) {
   for (CardBody* card : cards) {
     pile.push_top(*card);
     card->set_global_position(pile.global_position() +
-                              Vec3(0.0, CardBody::height_size * pile.cards.size(), 0.0));
+                              Vec3(0.0, CardBody::HEIGHT_SIZE * pile.cards.size(), 0.0));
   }
   pile.recalculate_pickable();
 }
@@ -78,7 +78,7 @@ void TableFixture::settle(double seconds) {
 
 void TableFixture::go_online(bool as_host) {
   match->set_online(true);
-  match->my_peer_id = as_host ? OnlineMatch::host_peer_id : 2;
+  match->my_peer_id = as_host ? OnlineMatch::HOST_PEER_ID : 2;
   match->set_transport([this](int peer, const std::string& path, const std::string& method,
                               const nlohmann::json& args) {
     sent.push_back({peer, path, method, args});

@@ -129,11 +129,11 @@ TEST_F(PlayerPointerDragTest, RealMouseDragLaysACardOnTheWoodPileThatTakesIt) {
 // labels, and the portrait with its picture painted in the seat's colour.
 TEST_F(PlayerPointerDragTest, DealtSeatShowsItsCardsAndPortrait) {
   // The local seat shows the avatar picture, which the preferences store makes at start-up.
-  std::filesystem::copy_file(*resource_path(PlayerPrefs::default_avatar_resource),
+  std::filesystem::copy_file(*resource_path(PlayerPrefs::DEFAULT_AVATAR_RESOURCE),
                              PlayerPrefs::avatar_path(),
                              std::filesystem::copy_options::overwrite_existing);
   t_.open();
-  t_.tree.advance(Hand::deal_delay + 3.0);
+  t_.tree.advance(Hand::DEAL_DELAY + 3.0);
   ASSERT_TRUE(hand_->is_playing);
   hand_->connected_reverse(true);
   t_.tree.advance_frames(2);

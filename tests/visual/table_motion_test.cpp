@@ -120,12 +120,12 @@ class TableMotionTest : public ::testing::Test {
   CardBody& add_card(int colour, int value, int height_index) {
     const int number = colour * 10 + value;
     auto card = std::make_unique<CardBody>(std::to_string(number));
-    card->curr_idx_x = number / CardIdentity::y_idx_len;
-    card->curr_idx_y = number % CardIdentity::y_idx_len;
+    card->curr_idx_x = number / CardIdentity::Y_IDX_LEN;
+    card->curr_idx_y = number % CardIdentity::Y_IDX_LEN;
     card->back_idx = 1;
     card->deal_pile_active = active_;
     card->set_position(deal_->position() +
-                       Vec3(0.0, CardBody::height_size * (height_index + 0.5), 0.0));
+                       Vec3(0.0, CardBody::HEIGHT_SIZE * (height_index + 0.5), 0.0));
     auto& added = static_cast<CardBody&>(seat_->add_child(std::move(card)));
     added.check_cpu();
     return added;
@@ -139,8 +139,8 @@ class TableMotionTest : public ::testing::Test {
     Color sum{0, 0, 0, 0};
     for (int i = 0; i < kGrid; ++i)
       for (int j = 0; j < kGrid; ++j) {
-        const Vec3 local(grid_at(i) * CardLook::width, CardLook::thickness,
-                         grid_at(j) * CardLook::length);
+        const Vec3 local(grid_at(i) * CardLook::WIDTH, CardLook::THICKNESS,
+                         grid_at(j) * CardLook::LENGTH);
         const Vec2 at = camera_->unproject_position(t.basis * local + t.origin);
         const Color c = shot.get_pixel(static_cast<int>(at.x), static_cast<int>(at.y));
         sum = Color{sum.r + c.r, sum.g + c.g, sum.b + c.b, 1};
