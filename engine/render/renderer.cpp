@@ -48,6 +48,8 @@ struct Item {
   unsigned layers = 1u;
   // Where the built-in look finds the picture when it shares an array texture.
   std::optional<TextureArrays::Slot> slot;
+  // Outside every view in the renderer's first frame, and left for the next one.
+  bool left_for_later = false;
   // What decides batching by picture: the shared array, else the texture itself.
   const void* picture() const {
     return slot ? slot->array : static_cast<const void*>(material->albedo_texture.get());
@@ -129,19 +131,53 @@ bool draws_nothing(const Material& m) {
 // A view as far as the choice of a picture's detail goes: where the view's pixels lie and how
 // large they are.
 struct DetailView {
-  glm::mat4 view;  // world to view space
-  float focal;     // pixels per unit of view-space length at depth 1, on the view's axis
-  float off_axis;  // the most a length is enlarged towards the corners of the view
-  float near;
+  glm::mat4 view;      // world to view space
+  float focal;         // pixels per unit of view-space length at depth 1, on the view's axis
+  float off_axis;      // the most a length is enlarged towards the corners of the view
+  float tan_x, tan_y;  // the view's half-widths at depth 1
+  float near, far;
   unsigned mask;
 };
 
 DetailView detail_view(const Camera3D& camera, glm::ivec2 size) {
   const double tan_y = std::tan(glm::radians(camera.fov()) / 2.0);
   const double tan_x = tan_y * size.x / std::max(size.y, 1);
-  return {glm::mat4(camera.view_matrix()), static_cast<float>(size.y / (2.0 * tan_y)),
+  return {glm::mat4(camera.view_matrix()),
+          static_cast<float>(size.y / (2.0 * tan_y)),
           static_cast<float>(std::sqrt(1.0 + tan_x * tan_x + tan_y * tan_y)),
-          static_cast<float>(camera.near_plane()), camera.cull_mask()};
+          static_cast<float>(tan_x),
+          static_cast<float>(tan_y),
+          static_cast<float>(camera.near_plane()),
+          static_cast<float>(camera.far_plane()),
+          camera.cull_mask()};
+}
+
+// The corners of the item's mesh bounds in the view's space.
+std::array<glm::vec3, 8> view_corners(const Item& item, const DetailView& v) {
+  const glm::mat4 to_view = v.view * item.model;
+  const glm::vec3 lo(item.mesh->aabb_min()), hi(item.mesh->aabb_max());
+  std::array<glm::vec3, 8> out;
+  for (int corner = 0; corner < 8; ++corner)
+    out[static_cast<size_t>(corner)] =
+        glm::vec3(to_view * glm::vec4((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
+                                      (corner & 4) ? hi.z : lo.z, 1.0f));
+  return out;
+}
+
+// Whether the item's bounds lie wholly beyond one side of the view (billboards, placed per view,
+// count as seen).
+bool outside(const Item& item, const DetailView& v) {
+  if (item.billboard) return false;
+  const auto corners = view_corners(item, v);
+  const auto all = [&](auto&& beyond) {
+    return std::all_of(corners.begin(), corners.end(), beyond);
+  };
+  return all([&](const glm::vec3& p) { return -p.z < v.near; }) ||
+         all([&](const glm::vec3& p) { return -p.z > v.far; }) ||
+         all([&](const glm::vec3& p) { return p.x > -p.z * v.tan_x; }) ||
+         all([&](const glm::vec3& p) { return p.x < p.z * v.tan_x; }) ||
+         all([&](const glm::vec3& p) { return p.y > -p.z * v.tan_y; }) ||
+         all([&](const glm::vec3& p) { return p.y < p.z * v.tan_y; });
 }
 
 // Where a picture spans at least this many of its texels per pixel, the rasteriser samples
@@ -155,13 +191,8 @@ constexpr float LEAST_TEXELS_PER_PIXEL = 2.5f;
 // corners enlarge that by at most `off_axis`, and the model's stretch is bounded from above.
 bool shows_only_smaller_levels(const Item& item, const Texture& picture, const DetailView& v) {
   const glm::mat4 to_view = v.view * item.model;
-  const glm::vec3 lo(item.mesh->aabb_min()), hi(item.mesh->aabb_max());
   float nearest = std::numeric_limits<float>::infinity();
-  for (int corner = 0; corner < 8; ++corner) {
-    const glm::vec3 p((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
-                      (corner & 4) ? hi.z : lo.z);
-    nearest = std::min(nearest, -(to_view * glm::vec4(p, 1.0f)).z);
-  }
+  for (const glm::vec3& p : view_corners(item, v)) nearest = std::min(nearest, -p.z);
   if (!(nearest > v.near)) return false;
   // The spectral norm of a matrix is at most the square root of the largest row sum of the
   // absolute values of M^T M.
@@ -240,6 +271,7 @@ struct Renderer::Impl {
   void share_pictures(const SceneTree& tree, glm::ivec2 size);
   bool needs_full_detail(const Item& item, const Texture& picture) const;
   std::vector<DetailView> detail_views;
+  std::uint64_t frames_rendered = 0;
 
   // --- Views ---
   const ShaderProgram* program_for(const Material& m, bool overlay, bool texture_array = false);
@@ -329,7 +361,18 @@ void Renderer::Impl::share_pictures(const SceneTree& tree, glm::ivec2 size) {
     if (view->render_enabled && view->camera())
       detail_views.push_back(detail_view(
           *view->camera(), {static_cast<int>(view->size().x), static_cast<int>(view->size().y)}));
+  // The first frame is drawn as soon as it can be: what no view shows then gets its program
+  // and picture in the next frame (it adds nothing to the picture, and the next frame comes
+  // long before it could come into view).
+  const bool first_frame = frames_rendered == 0;
   for (Item& item : scene.items) {
+    if (first_frame &&
+        std::none_of(detail_views.begin(), detail_views.end(), [&](const DetailView& v) {
+          return (item.layers & v.mask) && !outside(item, v);
+        })) {
+      item.left_for_later = true;
+      continue;
+    }
     const Material& m = *item.material;
     // Only the built-in look knows array textures; custom code samples u_albedo_tex itself.
     if (!m.fragment_shader().empty() || !m.albedo_texture) continue;
@@ -476,7 +519,7 @@ void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera
   const glm::vec3 eye(camera.global_position());
   const glm::vec3 forward = -camera_basis[2];
   for (const Item& item : scene.items) {
-    if (!(item.layers & mask) || draws_nothing(*item.material)) continue;
+    if (!(item.layers & mask) || item.left_for_later || draws_nothing(*item.material)) continue;
     const ShaderProgram* program = program_for(*item.material, false, item.slot.has_value());
     if (!program) continue;
     glm::mat4 model = item.model;
@@ -834,6 +877,7 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
     glClearColor(float(c.r), float(c.g), float(c.b), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   }
+  ++r.frames_rendered;
 }
 
 void Renderer::render_overlays(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {

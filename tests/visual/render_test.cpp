@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/render/camera3d.hpp"
@@ -421,6 +422,34 @@ TEST_F(RenderTest, CardsBroughtCloseShowTheirFinestTexels) {
   save(window_->capture(), "vorlin_render_near_card.png");
   EXPECT_LT(near.first, 0.1);  // single black and white texels
   EXPECT_GT(near.second, 0.9);
+}
+
+// The window's first frame is drawn as soon as it can be: a picture on a card that no view
+// shows then is decoded in the second frame, one in view at once.
+TEST_F(RenderTest, TheFirstFrameLeavesWhatNoViewShowsForTheNext) {
+  int seen_made = 0, hidden_made = 0;
+  auto counted = [](int& made) {
+    return Texture::deferred({64, 96}, "counted", [&made] {
+      ++made;
+      return std::optional<Image>(halves({1, 0, 0, 1}, {0, 0, 1, 1}, true));
+    });
+  };
+  auto card = [&](const char* name, std::shared_ptr<Texture> picture, Vec3 at) {
+    auto face = Material::make();
+    face->albedo_texture = std::move(picture);
+    auto& c = tree_.root().get_node("Scene")->add<MeshInstance3D>(name, Mesh::card(CARD_SIZE));
+    c.set_surface_material(CARD_FACE, face);
+    c.set_position(at);
+  };
+  card("Seen", counted(seen_made), {-1.0, 0.006, -1.0});
+  card("Behind", counted(hidden_made), camera_->global_position() + Vec3{0, 0, 3});
+  tree_.advance_frames(1);
+  EXPECT_EQ(seen_made, 1);
+  EXPECT_EQ(hidden_made, 0);
+  tree_.advance_frames(1);
+  EXPECT_EQ(hidden_made, 1);
+  const Vec2 at = camera_->unproject_position({-1.0, CARD_SIZE.y + 0.001, -1.2});
+  EXPECT_TRUE(looks(window_->capture(), at, 'r'));
 }
 
 TEST_F(RenderTest, TexturesOutliveTheWindowSafely) {
