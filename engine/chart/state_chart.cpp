@@ -78,8 +78,15 @@ void StateChart::add_transition(std::string_view group, std::string_view from, s
 }
 
 std::optional<StateChart::EventId> StateChart::find_event(std::string_view name) const {
-  for (size_t i = 0; i < event_names_.size(); ++i)
-    if (event_names_[i] == name) return static_cast<EventId>(i);
+  // The same event often comes again and again (a pile marks all its cards not pickable after
+  // every change): the last one found is tried first.
+  if (last_found_ < event_names_.size() && event_names_[last_found_] == name) return last_found_;
+  for (size_t i = 0; i < event_names_.size(); ++i) {
+    if (event_names_[i] == name) {
+      last_found_ = static_cast<EventId>(i);
+      return last_found_;
+    }
+  }
   return std::nullopt;
 }
 

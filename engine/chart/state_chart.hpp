@@ -119,6 +119,7 @@ class StateChart : public Node {
 
   std::vector<Group> groups_;
   std::vector<std::string> event_names_;  // by EventId
+  mutable EventId last_found_ = 0;
   std::deque<EventId> queued_;
   bool started_ = false;
   bool changing_ = false;

@@ -44,12 +44,16 @@ std::string Node::unique_child_name(std::string wanted, const Node* except) cons
 }
 
 std::string Node::get_path() const {
-  std::vector<const std::string*> parts;
-  for (const Node* n = this; n; n = n->parent_) parts.push_back(&n->name_);
-  std::string path;
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    path += '/';
-    path += **it;
+  // Every move record carries paths: the text is sized first and filled from its end, in one
+  // allocation.
+  size_t length = 0;
+  for (const Node* n = this; n; n = n->parent_) length += n->name_.size() + 1;
+  std::string path(length, '/');
+  size_t end = length;
+  for (const Node* n = this; n; n = n->parent_) {
+    end -= n->name_.size();
+    path.replace(end, n->name_.size(), n->name_);
+    --end;  // the separator before the name is already there
   }
   return path;
 }
