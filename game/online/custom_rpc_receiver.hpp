@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,9 +59,7 @@ class CustomRpcReceiver {
  public:
   virtual ~CustomRpcReceiver() = default;
 
-  // The only methods other peers may invoke on this object.
-  std::span<const RemoteMethod> remote_methods() const { return methods_; }
-  // The entry for `method`, or none when it is not offered.
+  // The entry for `method` in this object's table, or none when it is not offered.
   const RemoteMethod* find_remote_method(std::string_view method) const;
   // Runs `method` with the argument list, as a call that passed its rule: false when the method
   // is not offered or its handler refused the list.

@@ -126,7 +126,6 @@ class OnlineMatch : public Node {
   void receive_relayed(const MatchData& data) { _on_nakama_socket_received_match_state(data); }
 
   void set_transport(Transport transport) { transport_ = std::move(transport); }
-  bool has_transport() const { return static_cast<bool>(transport_); }
 
   // --- Notifications ---
   Signal<const std::string&> error;  // a fixed message; the peer is in no match afterwards

@@ -34,7 +34,6 @@ class MatchTally : public Node {
   // The seat-list index of the match's winner: the one seat strictly ahead of the others once
   // a total has reached the target. None while the match goes on.
   std::optional<size_t> match_winner() const;
-  bool round_recorded() const { return recorded_; }
 
   // --- Verbs ---
   // A table opens: the next round of the match when one was asked for, otherwise round 1 of a

@@ -49,7 +49,6 @@ class RoundResultPanel : public ui::Panel {
   void show_waiting(const std::string& text);
 
   ui::Label& headline() const { return *headline_; }
-  ui::Label& match_line() const { return *match_line_; }
   ui::Label& deal_line() const { return *deal_line_; }
   // A seat's row: its name, its score this round, its match total.
   struct Row {

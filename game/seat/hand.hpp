@@ -56,7 +56,6 @@ class Hand : public Node3D {
   std::string seed_text;         // the seed text the deck was shuffled from
   std::string player_name;       // "Player <n>"
   bool is_playing = false;       // true from the opening of play
-  bool is_dealt() const { return dealt_; }
 
   // --- Notifications ---
   Signal<> dealt;  // the opening deal has put its last card down

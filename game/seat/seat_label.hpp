@@ -27,7 +27,6 @@ class SeatLabel : public Area3D {
   bool shown() const { return visible(); }
   void set_shown(bool shown);
 
-  Label3D& text_label() const { return *text_; }
 
   // A press of any pointer button on the volume.
   Signal<> pressed;

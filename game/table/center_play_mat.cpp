@@ -31,8 +31,8 @@ std::string zero_pile_name(int i) {
 CenterPlayMat::CenterPlayMat(std::string name) : Node3D(std::move(name)) {
   add_to_group(std::string(GROUP));
   auto mesh_material = Material::make(Color{0.16, 0.42, 0.27, 1.0});
-  mat_mesh_ = &add<MeshInstance3D>(
-      "MatMesh", Mesh::plane(Vec2(2.0 * MAT_HALF_WIDTH, 2.0 * MAT_HALF_DEPTH)), mesh_material);
+  add<MeshInstance3D>("MatMesh", Mesh::plane(Vec2(2.0 * MAT_HALF_WIDTH, 2.0 * MAT_HALF_DEPTH)),
+                      mesh_material);
   mat_area_ = &add<Area3D>("MatArea");
   mat_area_->add_box(Vec3(MAT_HALF_WIDTH, VOLUME_HALF_HEIGHT, MAT_HALF_DEPTH),
                      Vec3(0.0, VOLUME_HALF_HEIGHT, 0.0));

@@ -15,7 +15,6 @@ namespace vorlin {
 
 class Area3D;
 class CardBody;
-class MeshInstance3D;
 class Node;
 class Pile;
 
@@ -67,7 +66,6 @@ class CenterPlayMat : public Node3D {
   void _on_mat_area_body_entered(Node* body);
 
   Area3D& mat_area() const { return *mat_area_; }
-  MeshInstance3D& mat_mesh() const { return *mat_mesh_; }
   Node3D& row(size_t i) const { return *rows_.at(i); }
 
   void ready() override;
@@ -79,7 +77,6 @@ class CenterPlayMat : public Node3D {
 
   std::array<Node3D*, 3> rows_{};
   Area3D* mat_area_ = nullptr;
-  MeshInstance3D* mat_mesh_ = nullptr;
 };
 
 }  // namespace vorlin

@@ -124,8 +124,6 @@ class Pile : public Area3D {
   Sprite3D& spinner() const { return view_->spinner(); }
   MeshInstance3D& outline() const { return view_->outline(); }
   bool spinner_shown() const;
-  // Landings outside the opening deal still waiting for their card's flight call.
-  int landings_in_progress() const { return blocking_landings_; }
 
   void ready() override;
 
