@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -20,6 +21,16 @@ const std::map<std::string, int> LAYERS = {
     {"arena", 9},  {"flow", 10},
 };
 
+// The folder named by an include of a game header in a folder, or none for any other line.
+std::optional<std::string> included_folder(std::string_view line) {
+  constexpr std::string_view PREFIX = "#include \"game/";
+  if (!line.starts_with(PREFIX)) return std::nullopt;
+  line.remove_prefix(PREFIX.size());
+  const size_t slash = line.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  return std::string(line.substr(0, slash));
+}
+
 // The folder under game/ that `path` (relative to game/) lies in; "" for the top.
 std::string folder_of(const fs::path& relative) {
   const auto first = relative.begin();
@@ -28,7 +39,6 @@ std::string folder_of(const fs::path& relative) {
 
 TEST(LayerOrder, NoGameFileIncludesFromItsOwnLayerOrAbove) {
   const fs::path game = fs::path(VORLIN_SOURCE_DIR) / "game";
-  const std::regex include(R"re(^#include "game/([a-z_]+)/)re");
   int files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(game)) {
     const fs::path& path = entry.path();
@@ -38,10 +48,10 @@ TEST(LayerOrder, NoGameFileIncludesFromItsOwnLayerOrAbove) {
     ++files;
     std::ifstream in(path);
     std::string line;
-    std::smatch match;
     while (std::getline(in, line)) {
-      if (!std::regex_search(line, match, include)) continue;
-      const std::string to = match[1];
+      const std::optional<std::string> folder = included_folder(line);
+      if (!folder) continue;
+      const std::string& to = *folder;
       if (to == from) continue;
       ASSERT_TRUE(LAYERS.contains(to)) << line;
       EXPECT_LT(LAYERS.at(to), LAYERS.at(from))
