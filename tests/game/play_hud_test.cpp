@@ -9,6 +9,7 @@
 
 #include "engine/io/image.hpp"
 #include "engine/render/camera3d.hpp"
+#include "engine/render/label_3d.hpp"
 #include "engine/render/sprite_3d.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
@@ -98,6 +99,39 @@ TEST(PlayHud, ControlsAndCardsFitEveryWindowSize) {
       check(*seat->score_pile, seat == table.hand_nodes[0]);
     }
     for (const Pile* pile : table.center_mat().piles) check(*pile, true);
+  }
+}
+
+// In a wide window the tally's columns stand whole beside the results panel, below the top
+// band, whatever the window's shape.
+TEST(PlayHud, TheTallyStandsClearOfItsPanelInWideWindows) {
+  const Vec2 sizes[] = {{640, 400}, {1152, 648}, {1280, 800}, {1024, 768}, {3840, 2160}};
+  for (const Vec2 size : sizes) {
+    test::PlayTree t;
+    t.tree.set_viewport_size(size);
+    PlayGame& table = t.open();
+    t.tree.advance(5.0);
+    table.end_round_by_force();
+    t.tree.advance(30.0);
+    const std::string what = std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+    ASSERT_TRUE(table.round_scores()) << what;
+    const ui::Rect2 panel = table.result_panel().global_rect();
+    const double band = SeatBadges::band_height(size, hud_scale_for(size));
+    const Camera3D& camera = *t.tree.current_camera();
+    for (const Hand* seat : table.hand_nodes) {
+      const Label3D& total = seat->portrait->total_score();
+      // The portrait's middle, and the far end of the total's text ("-10" is about 0.55 wide).
+      constexpr double HALF_TEXT = 0.3;
+      const Vec3 ends[] = {seat->portrait->global_position(),
+                           total.global_position() + Vec3(HALF_TEXT, 0.0, 0.0)};
+      for (const Vec3& at : ends) {
+        const Vec2 p = camera.unproject_position(at);
+        EXPECT_GT(p.x, 0.0) << what << " " << seat->name();
+        EXPECT_LT(p.x, panel.position.x) << what << " " << seat->name();
+        EXPECT_GT(p.y, band) << what << " " << seat->name();
+        EXPECT_LT(p.y, size.y) << what << " " << seat->name();
+      }
+    }
   }
 }
 
