@@ -81,10 +81,10 @@ HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
 // The seat from left to right, as it lies on the table: deal pile, active pile, three wood
 // piles, score pile, portrait.
 void HowToPlayPanel::build_seat_picture() {
-  constexpr double width = SLOTS * CARD_SIZE.x + (SLOTS - 1) * CARD_GAP;
+  constexpr double WIDTH = SLOTS * CARD_SIZE.x + (SLOTS - 1) * CARD_GAP;
   auto& seat = add<ui::Control>("SeatPicture");
   seat.set_anchors(0.5, 0, 0.5, 0);
-  seat.set_offsets(-width / 2.0, MARGIN, width / 2.0, MARGIN + PICTURE_HEIGHT);
+  seat.set_offsets(-WIDTH / 2.0, MARGIN, WIDTH / 2.0, MARGIN + PICTURE_HEIGHT);
   auto x = [](int slot) { return slot * (CARD_SIZE.x + CARD_GAP); };
 
   add_card(seat, "DealPile", CardIdentity{0, 0, 1}.back_image_path(), x(0));

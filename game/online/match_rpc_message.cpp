@@ -35,12 +35,12 @@ const nlohmann::json* string_member(const nlohmann::json& body, const char* key)
 
 // Text that is not valid UTF-8 is sent with U+FFFD in its place: dump() would otherwise throw.
 std::string RemoteCall::to_payload() const {
-  constexpr auto replace = nlohmann::json::error_handler_t::replace;
+  constexpr auto REPLACE_INVALID = nlohmann::json::error_handler_t::replace;
   const nlohmann::json body = {{"peer_id", peer_id},
                                {"node_path", node_path},
                                {"method", method},
-                               {"args", args.dump(-1, ' ', false, replace)}};
-  return body.dump(-1, ' ', false, replace);
+                               {"args", args.dump(-1, ' ', false, REPLACE_INVALID)}};
+  return body.dump(-1, ' ', false, REPLACE_INVALID);
 }
 
 std::optional<RemoteCall> RemoteCall::from_payload(std::string_view payload, std::string& problem) {

@@ -94,12 +94,12 @@ class DictReader {
 
   // A short, always printable rendering of a peer's value for the error line.
   static std::string shown(const json& value) {
-    constexpr std::size_t longest = 60;
+    constexpr std::size_t LONGEST = 60;
     // JSON has no spelling for these and would show them as null.
     if (value.is_number_float() && !std::isfinite(value.get<double>()))
       return std::isnan(value.get<double>()) ? "nan" : "an infinite number";
     std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (text.size() > longest) text = text.substr(0, longest) + "...";
+    if (text.size() > LONGEST) text = text.substr(0, LONGEST) + "...";
     return text;
   }
 

@@ -24,16 +24,16 @@ constexpr int SPINNER_SIZE = 64;
 
 // The busy marker: a ring with a gap, so that its turning shows.
 Image spinner_image() {
-  constexpr int size = SPINNER_SIZE;
-  constexpr double outer = 30.0;
-  constexpr double inner = 22.0;
-  Image image(size, size);
-  for (int y = 0; y < size; ++y) {
-    for (int x = 0; x < size; ++x) {
-      const double dx = x + 0.5 - size / 2.0;
-      const double dy = y + 0.5 - size / 2.0;
+  constexpr int SIZE = SPINNER_SIZE;
+  constexpr double OUTER = 30.0;
+  constexpr double INNER = 22.0;
+  Image image(SIZE, SIZE);
+  for (int y = 0; y < SIZE; ++y) {
+    for (int x = 0; x < SIZE; ++x) {
+      const double dx = x + 0.5 - SIZE / 2.0;
+      const double dy = y + 0.5 - SIZE / 2.0;
       const double r = std::hypot(dx, dy);
-      if (r > outer || r < inner) continue;
+      if (r > OUTER || r < INNER) continue;
       // The gap is a quarter turn; the ring fades towards it like a comet's tail.
       const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2.0 * std::numbers::pi);
       if (turn > 0.75) continue;
