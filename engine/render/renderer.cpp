@@ -392,6 +392,9 @@ bool Renderer::Impl::needs_full_detail(const Item& item, const Texture& picture)
 }
 
 void Renderer::Impl::add_label(Label3D& label) {
+  // Blended, writing no depth, a label whose text and outline have no alpha leaves every pixel
+  // as it was; in the first frame it is not even laid out (the splash's title fades in later).
+  if (frames_rendered == 0 && label.modulate.a == 0.0 && label.outline_modulate.a == 0.0) return;
   Font* f = label.font() ? label.font().get() : default_font();
   if (!f || label.text().empty()) return;
   const Mesh* mesh = label.mesh_for(*f);

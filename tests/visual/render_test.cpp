@@ -425,7 +425,8 @@ TEST_F(RenderTest, CardsBroughtCloseShowTheirFinestTexels) {
 }
 
 // The window's first frame is drawn as soon as it can be: a picture on a card that no view
-// shows then is decoded in the second frame, one in view at once.
+// shows then is decoded in the second frame, one in view at once; text that has no alpha yet
+// is laid out in the second frame too.
 TEST_F(RenderTest, TheFirstFrameLeavesWhatNoViewShowsForTheNext) {
   int seen_made = 0, hidden_made = 0;
   auto counted = [](int& made) {
@@ -443,11 +444,17 @@ TEST_F(RenderTest, TheFirstFrameLeavesWhatNoViewShowsForTheNext) {
   };
   card("Seen", counted(seen_made), {-1.0, 0.006, -1.0});
   card("Behind", counted(hidden_made), camera_->global_position() + Vec3{0, 0, 3});
+  auto& faded = tree_.root().get_node("Scene")->add<Label3D>("Faded", "Not yet");
+  faded.modulate.a = 0.0;
+  faded.outline_modulate.a = 0.0;
   tree_.advance_frames(1);
   EXPECT_EQ(seen_made, 1);
   EXPECT_EQ(hidden_made, 0);
+  EXPECT_EQ(faded.world_size(), Vec2(0.0));
+  EXPECT_GT(label_->world_size().x, 0.0);
   tree_.advance_frames(1);
   EXPECT_EQ(hidden_made, 1);
+  EXPECT_GT(faded.world_size().x, 0.0);
   const Vec2 at = camera_->unproject_position({-1.0, CARD_SIZE.y + 0.001, -1.2});
   EXPECT_TRUE(looks(window_->capture(), at, 'r'));
 }
