@@ -107,11 +107,13 @@ bool ClipPlayer::fire_calls(double from, double to) {
   // Held here: a callback may replace the clip in the table while its keys are being fired.
   const std::shared_ptr<const Clip> clip = clip_;
   const unsigned serial = serial_;
+  const auto life = watch();
   const bool include_from = at_pass_start_;
   at_pass_start_ = false;
   for (const CallKey* key : clip->calls_between(from, to, include_from)) {
     if (key->fn) key->fn();
-    if (serial_ != serial) return false;
+    // A callback may have freed this player (its character left), or taken over the playback.
+    if (life.expired() || serial_ != serial) return false;
   }
   return true;
 }

@@ -57,7 +57,7 @@ class ClipPlayer : public Node {
  private:
   void start(const std::string& name, double custom_speed, bool from_end);
   // Fires the call keys met between the two positions (and the key at `from` at the start of
-  // a pass); false if a callback took over the playback (played or stopped).
+  // a pass); false if a callback took over the playback (played or stopped) or freed the player.
   bool fire_calls(double from, double to);
   void advance_looping(double delta);
   void advance_once(double delta);

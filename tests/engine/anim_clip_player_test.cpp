@@ -155,6 +155,31 @@ TEST_F(ClipFixture, CallKeyThatPlaysAnotherClipTakesOver) {
   EXPECT_EQ(finished, (Log{"blink"}));
 }
 
+// A call key may free the player that fires it, with the node it belongs to: the playback ends
+// there, without the player touching itself again.
+TEST(ClipPlayer, ACallKeyThatFreesItsPlayerEndsThePlayback) {
+  for (const bool looping : {false, true}) {
+    SceneTree tree;
+    Node& holder = tree.root().add<Node>("Holder");
+    auto& player = holder.add<ClipPlayer>();
+    Log log;
+    Clip leave;
+    leave.length = 0.5;
+    leave.loop = looping;
+    leave.call_track({{0.25,
+                       [&] {
+                         log.push_back("leave");
+                         tree.root().remove_child(holder).reset();
+                       }},
+                      {0.3, [&] { log.push_back("never"); }}});
+    player.add_clip("leave", std::move(leave));
+    player.play("leave");
+    tree.advance(1.0, 1.0 / 2.0);  // one frame runs past both keys
+    EXPECT_EQ(log, (Log{"leave"})) << (looping ? "looping" : "once");
+    EXPECT_EQ(tree.get_node("/root/Holder"), nullptr);
+  }
+}
+
 TEST_F(ClipFixture, CoroutineAwaitsTheFinishedReport) {
   auto& waiter = tree.root().add<Waiter>("Waiter");
   player.play("blink");
