@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/log.hpp"
 #include "game/play/autoplay.hpp"
 
 using namespace vorlin;
@@ -50,8 +51,7 @@ RunFigures play_once(const std::string& seed, int rounds) {
   for (int number = 1; number <= rounds; ++number) {
     const SimulatedRound round = simulator.play_round(number);
     if (!round.problems.empty()) {
-      std::fprintf(stderr, "autoplay_bench: round %d broke the table: %s\n", number,
-                   round.problems.front().c_str());
+      log_error("autoplay_bench: round ", number, " broke the table: ", round.problems.front());
       std::exit(1);
     }
   }
