@@ -152,12 +152,13 @@ std::string usage_text(std::string_view program) {
          "                         play whole rounds with four computer seats, without a window,\n"
          "                         and print each round's tally and a summary\n"
          "  --headless --autoplay --peers N [--seed TEXT] [--rounds N]\n"
-         "      [--delay MS] [--jitter MS] [--fps LOW-HIGH] [--undo-rate P]\n"
          "                         play whole online rounds between N peers (2 to 4) over a\n"
-         "                         simulated server, each message delayed by MS plus up to the\n"
-         "                         jitter on each link, each peer's frame rate varying within\n"
-         "                         the range, a share P of each seat's moves undone; exits\n"
-         "                         non-zero when the peers' tables differ\n";
+         "                         simulated server; exits non-zero when the peers' tables\n"
+         "                         differ\n"
+         "  --delay MS             with --peers: delay each message by MS on each link\n"
+         "  --jitter MS            with --peers: delay each message by up to MS more\n"
+         "  --fps LOW-HIGH         with --peers: vary each peer's frame rate within the range\n"
+         "  --undo-rate P          with --peers: undo a share P of each seat's moves\n";
 }
 
 std::string version_text() {
