@@ -114,6 +114,8 @@ void PlayerPointer::let_go() {
 bool PlayerPointer::read_lay_on_release() const {
   const auto* prefs = get_tree().find_singleton<PlayerPrefs>();
   if (!prefs) return lay_on_release;
+  // A file made before the setting existed lacks the key: that is the default, not a fault.
+  if (!prefs->has_pref(LAY_ON_RELEASE_PREF)) return false;
   const nlohmann::json value = prefs->get_pref(LAY_ON_RELEASE_PREF, false);
   return value.is_boolean() && value.get<bool>();
 }

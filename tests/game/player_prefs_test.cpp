@@ -16,6 +16,7 @@
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
 #include "engine/io/paths.hpp"
+#include "game/profile/game_settings.hpp"
 #include "tests/support/scoped_env.hpp"
 
 using namespace vorlin;
@@ -60,6 +61,27 @@ TEST_F(PlayerPrefsTest, PackagedDefaultsHoldTheFourKeys) {
   EXPECT_EQ(defaults.at("player_anim"), "IdleNormal");
   EXPECT_EQ(defaults.at("window_fullscreen"), 0);  // the windowed mode
   EXPECT_EQ(defaults.at("window_size"), (json{{"x", 1152}, {"y", 648}}));
+}
+
+// Every key the game reads has a packaged default, of the kind and value its reader takes as the
+// built-in default, so a fresh store answers them all without "Unknown property requested".
+TEST_F(PlayerPrefsTest, AFreshStoreAnswersEveryKeyTheGameReadsQuietly) {
+  PlayerPrefs prefs;
+  LogCapture capture;
+  for (const std::string_view key :
+       {pref_keys::WINDOW_MODE, pref_keys::WINDOW_SIZE, pref_keys::ORIENTATION,
+        pref_keys::CPU_SPEED, pref_keys::LAY_ON_RELEASE, pref_keys::SOUND_VOLUME,
+        pref_keys::SEEN_HOW_TO_PLAY, std::string_view("player_character"),
+        std::string_view("player_anim")})
+    EXPECT_TRUE(prefs.has_pref(key)) << key;
+  const GameSettings read = read_game_settings(&prefs);
+  const GameSettings built_in;
+  EXPECT_EQ(read.cpu_speed, built_in.cpu_speed);
+  EXPECT_EQ(read.orientation, built_in.orientation);
+  EXPECT_EQ(read.lay_on_release, built_in.lay_on_release);
+  EXPECT_DOUBLE_EQ(read.sound_volume, built_in.sound_volume);
+  EXPECT_FALSE(read_seen_how_to_play(&prefs));
+  EXPECT_TRUE(capture.lines().empty()) << capture.lines().front().text;
 }
 
 TEST_F(PlayerPrefsTest, FirstStartMakesTheAvatarAndATabIndentedUserFile) {
