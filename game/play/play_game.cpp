@@ -385,6 +385,7 @@ void PlayGame::ready() {
     seat->after_ready();
   }
   replace_unusable_avatar();
+  if (online_table_ && match) name_online_seats(*match);
   seat_badges_->bind(hand_nodes, local_index.value_or(-1));
   watch_window();
   if (auto* changer = tree.find_singleton<Changer>()) changer->In(OPENING_WIPE, 1.0);
@@ -528,6 +529,21 @@ void PlayGame::replace_unusable_avatar() {
 }
 
 // Long enough to read, then out of the way; the wait runs on while paused.
+void PlayGame::name_online_seats(const OnlineMatch& match) {
+  for (size_t i = 0; i < hand_nodes.size(); ++i) {
+    Hand& seat = *hand_nodes[i];
+    if (local_index && *local_index == static_cast<int>(i)) continue;
+    const std::string id = seat.my_info.value("id", std::string());
+    if (is_cpu_seat_id(id)) continue;
+    seat.portrait->set_image_text(PlayerPrefs::DEFAULT_AVATAR_RESOURCE);
+    // A player who left before the table opened is no longer listed: the seat keeps its number.
+    const Player* player = find_player(match.players(), id);
+    if (!player || player->username.empty()) continue;
+    seat.player_name = player->username;
+    seat.portrait->set_player_name(player->username);
+  }
+}
+
 Task PlayGame::hide_notice_later() {
   TimerAwait shown = wait_seconds(*this, NOTICE_SECONDS, true);
   co_await shown;

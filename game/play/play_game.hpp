@@ -189,6 +189,9 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   void frame_tally();
   // The local player's avatar, when it cannot be shown: the default picture instead, and why.
   void replace_unusable_avatar();
+  // Online, each other human seat takes its player's lobby name and the default avatar (players'
+  // own pictures are not sent); CPU seats keep theirs.
+  void name_online_seats(const OnlineMatch& match);
   Task hide_notice_later();
   // The invisible wipe of the pause menu; without a wipe the pause switches at once.
   void pause_menu_wipe_out();

@@ -76,12 +76,13 @@ void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxCon
 void show_help_at_first_table(PlayGame& table) {
   SceneTree& tree = table.get_tree();
   PlayerPrefs* prefs = tree.find_singleton<PlayerPrefs>();
-  if (!prefs || read_seen_how_to_play(prefs)) return;
+  // An online race cannot wait while the player reads: the screen waits for an offline table,
+  // and the flag stays unset until then.
+  if (!prefs || is_online_table(tree) || read_seen_how_to_play(prefs)) return;
   prefs->set_pref(pref_keys::SEEN_HOW_TO_PLAY, true);
 
   auto& help = table.add<HowToPlayPanel>();
   help.open();
-  if (is_online_table(tree)) return;
   // The opening wipe resumes the game when it ends; the pause follows it.
   HowToPlayPanel* shown = &help;
   if (auto* changer = tree.find_singleton<Changer>()) {

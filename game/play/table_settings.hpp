@@ -20,8 +20,9 @@ class VBoxContainer;
 // applies to the table's opponents at once.
 void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons);
 
-// At the first table a player ever opens, shows "How to play" over it. Offline the game stands
-// still while the player reads (from the end of the opening wipe until the panel is closed).
+// At the first offline table a player ever opens, shows "How to play" over it; the game stands
+// still while the player reads (from the end of the opening wipe until the panel is closed). An
+// online table never opens it by itself, since its race cannot wait.
 void show_help_at_first_table(PlayGame& table);
 
 }  // namespace vorlin

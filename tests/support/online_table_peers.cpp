@@ -108,6 +108,7 @@ TablePeers::~TablePeers() = default;
 
 TablePeer& TablePeers::add() {
   peers.push_back(std::make_unique<TablePeer>(settings_, client_version_));
+  if (on_add) on_add(*peers.back());
   return *peers.back();
 }
 

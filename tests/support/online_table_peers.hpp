@@ -53,6 +53,8 @@ class TablePeers {
   ~TablePeers();
 
   std::vector<std::unique_ptr<TablePeer>> peers;
+  // Runs on each new peer before it signs in, to give it what a test needs (a service, a setting).
+  std::function<void(TablePeer&)> on_add;
 
   TablePeer& add();
   // Steps every peer until `done` holds; false after `seconds` of wall-clock time.
