@@ -1,6 +1,7 @@
 #include "game/play/online_table_watch.hpp"
 
 #include "engine/io/log.hpp"
+#include "engine/time/tween.hpp"
 #include "engine/ui/label.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
@@ -14,6 +15,7 @@ namespace {
 // At the table's design size; the table's layout scales it with the window.
 constexpr Vec2 BANNER_SIZE{620, 84};
 constexpr double BANNER_FONT = 1.1;
+constexpr double BANNER_BACKGROUND_ALPHA = 0.7;
 
 // A reason from the coordinator, in the words a player reads at the table.
 std::string lost_words(const std::string& why) {
@@ -48,6 +50,7 @@ void OnlineTableWatch::ready() {
   banner_->set_autowrap(true);
   banner_->set_shadow(true);
   banner_->set_process_mode(ProcessMode::ALWAYS);
+  banner_color_ = banner_->color();
   banner_->hide();
 
   match_.player_left.connect(*this, [this](const Player& p) { _on_online_match_player_left(p); });
@@ -60,8 +63,24 @@ void OnlineTableWatch::ready() {
 void OnlineTableWatch::say(const std::string& text) {
   log_info("Table: ", text);
   banner_->set_text(text);
-  banner_->set_background(Color{0.0, 0.0, 0.0, 0.7});
+  set_banner_strength(1.0);
   banner_->show();
+  // A newer message stands its own full time. The fade runs while the table is paused too: the
+  // pause menu and the tally stand over the same band.
+  if (banner_fade_) banner_fade_->kill();
+  banner_fade_ = banner_->create_tween();
+  banner_fade_->set_pause_mode(Tween::PauseMode::PROCESS);
+  banner_fade_->tween_interval(BANNER_SECONDS);
+  banner_fade_->tween_method([this](double a) { set_banner_strength(a); }, 1.0, 0.0,
+                             BANNER_FADE_SECONDS);
+  banner_fade_->tween_callback([this] { banner_->hide(); });
+}
+
+void OnlineTableWatch::set_banner_strength(double alpha) {
+  Color text = banner_color_;
+  text.a *= alpha;
+  banner_->set_color(text);
+  banner_->set_background(Color{0.0, 0.0, 0.0, BANNER_BACKGROUND_ALPHA * alpha});
 }
 
 Hand* OnlineTableWatch::seat_of(const std::string& client_id) const {

@@ -1,11 +1,14 @@
 // Keeps an online table honest about the match it belongs to. When a player leaves, every table
 // says so and the host's computer plays on for them; when this peer loses the match (the
 // connection closed, the host left), the table says what happened and plays on offline, the
-// computer taking every other seat. A banner across the top carries the words.
+// computer taking every other seat. A banner across the top carries the words for a few seconds,
+// then fades: it stands over the centre's piles.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "engine/core/color.hpp"
 #include "engine/core/node.hpp"
 #include "game/online/match_player.hpp"
 
@@ -18,6 +21,7 @@ class Label;
 class Hand;
 class OnlineMatch;
 class PlayGame;
+class Tween;
 
 class OnlineTableWatch : public Node {
  public:
@@ -25,6 +29,9 @@ class OnlineTableWatch : public Node {
   static constexpr const char* PLAYS_ON_OFFLINE =
       " The match has ended for this table: the computer plays on for the others. Main menu "
       "leads back.";
+  // How long the banner stands at full strength, and how long it then takes to fade away.
+  static constexpr double BANNER_SECONDS = 6.0;
+  static constexpr double BANNER_FADE_SECONDS = 1.0;
 
   OnlineTableWatch(PlayGame& table, OnlineMatch& match);
 
@@ -38,11 +45,14 @@ class OnlineTableWatch : public Node {
   void _on_online_match_player_left(const Player& player);
   void _on_online_match_lost(const std::string& why);
   void say(const std::string& text);
+  void set_banner_strength(double alpha);
   Hand* seat_of(const std::string& client_id) const;
 
   PlayGame& table_;
   OnlineMatch& match_;
   ui::Label* banner_ = nullptr;
+  Color banner_color_;
+  std::shared_ptr<Tween> banner_fade_;
   bool lost_ = false;
 };
 

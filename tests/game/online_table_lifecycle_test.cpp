@@ -7,6 +7,7 @@
 
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/online_table_watch.hpp"
@@ -108,6 +109,24 @@ TEST_F(OnlineTableLifecycleTest, WhenTheHostLeavesEveryGuestIsToldAndPlaysOn) {
     EXPECT_EQ(guest->match->match_state(), MatchState::LOBBY);
   }
   EXPECT_TRUE(goes_on(*guests[0], host_seat));
+}
+
+// The banner stands over the centre's top piles: it is read, then it goes, while play goes on.
+TEST_F(OnlineTableLifecycleTest, TheBannerStandsAFewSecondsAndThenFadesAway) {
+  TablePeer& host = players.host();
+  TablePeer* stayer = players.guests()[1];
+  ASSERT_TRUE(players.guests()[0]->table()->main_button().press());
+  ASSERT_TRUE(players.pump([&] { return !host.banner().empty() && !stayer->banner().empty(); }));
+  players.play(OnlineTableWatch::BANNER_SECONDS - 1.0);
+  EXPECT_FALSE(stayer->banner().empty()) << "gone before it could be read";
+  EXPECT_GT(stayer->watch()->banner().color().a, 0.99);
+  players.play(1.0 + OnlineTableWatch::BANNER_FADE_SECONDS / 2);
+  const double fading = stayer->watch()->banner().color().a;
+  EXPECT_GT(fading, 0.0);
+  EXPECT_LT(fading, 1.0);
+  players.play(OnlineTableWatch::BANNER_FADE_SECONDS);
+  EXPECT_TRUE(host.banner().empty());
+  EXPECT_TRUE(stayer->banner().empty());
 }
 
 TEST_F(OnlineTableLifecycleTest, WhenTheServerGoesAwayEveryTableSaysSoAndPlaysOn) {
