@@ -7,7 +7,10 @@
 #include <stb_truetype.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 #include "engine/io/files.hpp"
 #include "engine/io/log.hpp"
@@ -87,6 +90,29 @@ glm::ivec2 allowed_size(const WindowOptions& options, Vec2 size) {
           std::max(smallest.y, static_cast<int>(size.y))};
 }
 
+// SDL's drivers that draw into memory and show nothing.
+constexpr std::array<std::string_view, 3> UNSEEN_DRIVERS = {"offscreen", "dummy", "evdev"};
+
+bool unseen_driver(std::string_view name) {
+  return std::find(UNSEEN_DRIVERS.begin(), UNSEEN_DRIVERS.end(), name) != UNSEEN_DRIVERS.end();
+}
+
+// When no display answers, SDL falls back to its offscreen driver, and the game would run where
+// nobody sees it, with Mesa's software rasteriser busy on every core. So unless a driver is asked
+// for by name (SDL_VIDEODRIVER, as the picture tests and benchmarks do), only the drivers that show
+// a window are tried; SDL then fails with its reason.
+void try_only_seen_drivers() {
+  if (std::getenv("SDL_VIDEODRIVER")) return;
+  std::string seen;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || unseen_driver(name)) continue;
+    if (!seen.empty()) seen += ',';
+    seen += name;
+  }
+  if (!seen.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, seen.c_str());
+}
+
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
@@ -94,8 +120,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
     log_error("Cannot open a window: SDL cannot be loaded: ", why);
     return nullptr;
   }
+  try_only_seen_drivers();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    log_error("Cannot open a window: ", SDL_GetError());
+    log_error("Cannot open a window: no display could be used: ", SDL_GetError());
     return nullptr;
   }
   auto sdl = std::make_unique<Sdl>();

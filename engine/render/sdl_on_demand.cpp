@@ -73,6 +73,8 @@ bool sdl_loaded() {
 VORLIN_SDL_FORWARD(int, SDL_InitSubSystem, (Uint32 flags), (flags))
 VORLIN_SDL_FORWARD(void, SDL_QuitSubSystem, (Uint32 flags), (flags))
 VORLIN_SDL_FORWARD(const char*, SDL_GetError, (void), ())
+VORLIN_SDL_FORWARD(int, SDL_GetNumVideoDrivers, (void), ())
+VORLIN_SDL_FORWARD(const char*, SDL_GetVideoDriver, (int index), (index))
 VORLIN_SDL_FORWARD(void, SDL_Delay, (Uint32 ms), (ms))
 VORLIN_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event))
 VORLIN_SDL_FORWARD(const char*, SDL_GetKeyName, (SDL_Keycode key), (key))
