@@ -561,42 +561,6 @@ void PlayGame::watch_window() {
   change_camera(size.x >= size.y);
 }
 
-namespace {
-
-// The piles and portrait of the seat in the near place and the centre's piles, with room for a
-// card's size round each; the other seats' piles and portraits.
-FramePoints table_points(const std::array<Hand*, SEAT_COUNT>& seats, const CenterPlayMat& mat) {
-  // Half a card across and towards the centre; nearer the player the count labels stand too.
-  constexpr double ROOM = 0.5;
-  constexpr double LABEL_ROOM = 0.9;
-  constexpr double SEEN_ROOM = 0.3;
-  FramePoints points;
-  auto add_around = [&points](Vec3 at) {
-    for (double dx : {-ROOM, ROOM})
-      for (double dz : {-ROOM, LABEL_ROOM}) points.clear.push_back(at + Vec3(dx, 0.0, dz));
-  };
-  const Vec3 near_place = SEATS[0].position;
-  for (const Hand* seat : seats) {
-    const bool near = glm::distance(seat->global_position(), near_place) < 1e-3;
-    std::vector<Vec3> places;
-    for (const Pile* pile : seat->all_piles()) places.push_back(pile->global_position());
-    places.push_back(seat->score_pile->global_position());
-    places.push_back(seat->portrait->global_position());
-    for (const Vec3& at : places) {
-      if (near) {
-        add_around(at);
-      } else {
-        for (double dx : {-SEEN_ROOM, SEEN_ROOM})
-          for (double dz : {-SEEN_ROOM, SEEN_ROOM}) points.seen.push_back(at + Vec3(dx, 0.0, dz));
-      }
-    }
-  }
-  for (const Pile* pile : mat.piles) add_around(pile->global_position());
-  return points;
-}
-
-}  // namespace
-
 void PlayGame::frame_cameras() {
   const Vec2 size = get_tree().viewport_size();
   framed_for_ = size;

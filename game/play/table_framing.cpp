@@ -6,9 +6,26 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "game/play/table_layout.hpp"
+#include "game/seat/hand.hpp"
+#include "game/seat/seat_label.hpp"
+#include "game/table/card_look.hpp"
+#include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
+#include "game/table/portrait.hpp"
+
 namespace vorlin {
 
 namespace {
+
+// The corners of a rectangle lying on the table in a seat's own axes, centred on `at`.
+void add_rectangle(std::vector<Vec3>& to, const Transform& seat, Vec3 at, double half_across,
+                   double half_along) {
+  const Vec3 across = seat.basis * Vec3(1.0, 0.0, 0.0);
+  const Vec3 along = seat.basis * Vec3(0.0, 0.0, 1.0);
+  for (double a : {-half_across, half_across})
+    for (double b : {-half_along, half_along}) to.push_back(at + across * a + along * b);
+}
 
 bool inside(const Vec3& eye, const CameraAim& aim, double aspect, const std::vector<Vec3>& points,
             const FrameBox& box) {
@@ -48,6 +65,42 @@ std::pair<double, double> across(const CameraAim& aim, double aspect,
 }
 
 }  // namespace
+
+FramePoints table_points(const std::array<Hand*, SEAT_COUNT>& seats, const CenterPlayMat& mat) {
+  // Half a card across and towards the centre; nearer the player the count labels stand too.
+  constexpr double ROOM = 0.5;
+  constexpr double LABEL_ROOM = 0.9;
+  // A portrait's half size, and a little room round another seat's cards for a stack's edges.
+  constexpr double PORTRAIT_ROOM = 0.3;
+  constexpr double EDGE_ROOM = 0.05;
+  FramePoints points;
+  auto add_around = [&points](Vec3 at) {
+    for (double dx : {-ROOM, ROOM})
+      for (double dz : {-ROOM, LABEL_ROOM}) points.clear.push_back(at + Vec3(dx, 0.0, dz));
+  };
+  const Vec3 near_place = table_layout::SEATS[0].position;
+  for (const Hand* seat : seats) {
+    std::vector<Vec3> places;
+    for (const Pile* pile : seat->all_piles()) places.push_back(pile->global_position());
+    places.push_back(seat->score_pile->global_position());
+    const Vec3 portrait = seat->portrait->global_position();
+    if (glm::distance(seat->global_position(), near_place) < 1e-3) {
+      for (const Vec3& at : places) add_around(at);
+      add_around(portrait);
+      continue;
+    }
+    const Transform& axes = seat->global_transform();
+    for (const Vec3& at : places)
+      add_rectangle(points.seen, axes, at, CardLook::WIDTH / 2.0 + EDGE_ROOM,
+                    CardLook::LENGTH / 2.0 + EDGE_ROOM);
+    add_rectangle(points.seen, axes, portrait, PORTRAIT_ROOM, PORTRAIT_ROOM);
+    for (const SeatLabel* label : {seat->pop_top_label, seat->reverse_label, seat->vorlin_label})
+      add_rectangle(points.seen, axes, label->global_position(), SeatLabel::VOLUME_WIDTH / 2.0,
+                    SeatLabel::VOLUME_DEPTH / 2.0);
+  }
+  for (const Pile* pile : mat.piles) add_around(pile->global_position());
+  return points;
+}
 
 CameraAim framed_off_centre(CameraAim aim, double aspect, const FramePoints& points, FrameBox box) {
   if (points.clear.empty() || aspect <= 0.0) return aim;

@@ -5,11 +5,16 @@
 // show the cards as large as they can.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "engine/core/math.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
+
+class CenterPlayMat;
+class Hand;
 
 struct CameraAim {
   Vec3 eye;
@@ -32,6 +37,12 @@ struct FramePoints {
   std::vector<Vec3> clear;
   std::vector<Vec3> seen;
 };
+
+// The piles and portrait of the seat in the near place and the centre's piles, with room for a
+// card round each and the count labels nearer the player; for the other seats, every pile's
+// card and the seat's labels whole (a side seat's cards lie across the picture, and its labels
+// stand beyond them towards the window's edge), and the portrait.
+FramePoints table_points(const std::array<Hand*, SEAT_COUNT>& seats, const CenterPlayMat& mat);
 
 // The eye on the line from `aim.look` through `aim.eye` at the distance that just fits the
 // points for a window of `aspect` (width / height): from a tenth of the layout's distance to

@@ -19,6 +19,9 @@
 #include "game/play/seat_badges.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/seat/hand.hpp"
+#include "game/seat/seat_label.hpp"
+#include "game/table/card_body.hpp"
+#include "game/table/card_look.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
@@ -58,8 +61,8 @@ bool inside(const ui::Rect2& r, Vec2 window) {
 // and buttons stand apart inside the window, the cards of every seat stay in view below them,
 // and the pause menu and the tally's panel fit.
 TEST(PlayHud, ControlsAndCardsFitEveryWindowSize) {
-  const Vec2 sizes[] = {{640, 400},  {1152, 648}, {1280, 800}, {2560, 1080},
-                        {648, 1152}, {400, 640},  {3840, 2160}};
+  const Vec2 sizes[] = {{640, 400},   {1152, 648}, {1280, 800}, {1800, 1100},
+                        {2560, 1080}, {648, 1152}, {400, 640},  {3840, 2160}};
   for (const Vec2 size : sizes) {
     test::PlayTree t;
     t.tree.set_viewport_size(size);
@@ -99,6 +102,30 @@ TEST(PlayHud, ControlsAndCardsFitEveryWindowSize) {
       check(*seat->score_pile, seat == table.hand_nodes[0]);
     }
     for (const Pile* pile : table.center_mat().piles) check(*pile, true);
+
+    // The other seats' cards and labels stand whole in the window, corners and all: a side
+    // seat's labels reach nearest the window's edge.
+    auto whole = [&](const Node3D& node, double half_x, double half_z, const std::string& name) {
+      for (double x : {-half_x, half_x}) {
+        for (double z : {-half_z, half_z}) {
+          const Transform& t = node.global_transform();
+          const Vec2 p = camera.unproject_position(t.origin + t.basis * Vec3(x, 0.0, z));
+          EXPECT_TRUE(p.x >= 0 && p.x <= size.x && p.y >= 0 && p.y <= size.y)
+              << what << " " << name << " corner at " << p.x << ", " << p.y;
+        }
+      }
+    };
+    for (const Hand* seat : table.hand_nodes) {
+      if (seat == table.hand_nodes[0]) continue;
+      const auto all = seat->all_piles();
+      std::vector<const Pile*> piles(all.begin(), all.end());
+      piles.push_back(seat->score_pile);
+      for (const Pile* pile : piles)
+        if (!pile->cards.empty())
+          whole(*pile->cards.back(), CardLook::WIDTH / 2, CardLook::LENGTH / 2, pile->get_path());
+      for (const SeatLabel* label : {seat->pop_top_label, seat->reverse_label, seat->vorlin_label})
+        whole(*label, SeatLabel::VOLUME_WIDTH / 2, SeatLabel::VOLUME_DEPTH / 2, label->get_path());
+    }
   }
 }
 
@@ -135,12 +162,13 @@ TEST(PlayHud, TheTallyStandsClearOfItsPanelInWideWindows) {
   }
 }
 
-// The centre reads at a glance: a centre card is drawn this many pixels wide at least.
+// The centre reads at a glance: a centre card is drawn this many pixels wide at least (as large
+// as the side seats' labels, which must stay whole in the picture, let it be).
 TEST(PlayHud, TheCentreCardsAreLargeInWideAndTallWindows) {
   const struct {
     Vec2 size;
     double least_width;
-  } cases[] = {{{1152, 648}, 33}, {{2560, 1080}, 56}, {{648, 1152}, 22}, {{1280, 800}, 34}};
+  } cases[] = {{{1152, 648}, 30}, {{2560, 1080}, 50}, {{648, 1152}, 20}, {{1280, 800}, 34}};
   for (const auto& c : cases) {
     test::PlayTree t;
     t.tree.set_viewport_size(c.size);

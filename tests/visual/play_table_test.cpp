@@ -21,6 +21,7 @@
 #include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
+#include "game/seat/seat_label.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
@@ -155,6 +156,30 @@ TEST_F(PlayTableLook, LandscapeCameraLooksOverTheNearSeatAtTheWholeTable) {
   const double far_y = camera.unproject_position(table_->hand_nodes[2]->global_position()).y;
   EXPECT_GT(near_y, far_y + 150);
   EXPECT_GT(camera.global_position().z, table_->hand_nodes[0]->global_position().z);
+}
+
+// Narrower than 16:9 the side seats come nearest the window's edges: their cards and labels
+// stay whole.
+TEST_F(PlayTableLook, NarrowerWindowsShowTheSideSeatsWhole) {
+  open_window({1152, 648});
+  deal();
+  for (const Vec2 size : {Vec2{1800, 1100}, Vec2{1280, 800}, Vec2{640, 400}}) {
+    window_->set_size(size);
+    tree_.advance_frames(4);
+    tree_.find_singleton<WindowWatcher>()->resize_watch();
+    for (Hand* seat : table_->hand_nodes) seat->reverse_label->set_shown(true);
+    const Image img = frame();
+    const std::string name = "vorlin_play_" + std::to_string(static_cast<int>(size.x)) + "x" +
+                             std::to_string(static_cast<int>(size.y)) + ".png";
+    img.save_png(output_dir() / name);
+    const Camera3D& camera = table_->landscape_camera();
+    ASSERT_EQ(img.width(), static_cast<int>(size.x)) << name;
+    expect_whole_table(img, camera);
+    for (const Hand* seat : table_->hand_nodes) {
+      const Vec2 label = camera.unproject_position(seat->reverse_label->global_position());
+      EXPECT_TRUE(on_screen(label, Vec2{size.x, size.y})) << name << " " << seat->name();
+    }
+  }
 }
 
 TEST_F(PlayTableLook, PortraitCameraShowsTheWholeTableInATallWindow) {
