@@ -1,10 +1,12 @@
 #include "game/sample/color_sample_screen.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <system_error>
 
+#include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/render/camera3d.hpp"
@@ -30,13 +32,34 @@ namespace vorlin {
 
 namespace {
 
+// The panel's measures at full size; a smaller window shrinks them all together.
 constexpr double PANEL_WIDTH = 400.0;
+constexpr double LIST_MARGIN_X = 16.0;
+constexpr double LIST_MARGIN_Y = 12.0;
+constexpr double LIST_SEPARATION = 8.0;
+constexpr double COLOR_LABEL_HEIGHT = 32.0;
+constexpr double PICKER_HEIGHT = 150.0;
+constexpr double BUTTON_HEIGHT = 36.0;
+constexpr int BUTTON_COUNT = 3;
+constexpr int LIST_ROWS = 3 + BUTTON_COUNT;
+constexpr double PANEL_HEIGHT = 2 * LIST_MARGIN_Y + ColorSampleScreen::PICTURE_SIDE +
+                                COLOR_LABEL_HEIGHT + PICKER_HEIGHT + BUTTON_COUNT * BUTTON_HEIGHT +
+                                (LIST_ROWS - 1) * LIST_SEPARATION;
+// Below this the text would be too small to read; the smallest window (640 x 400 or 400 x 640)
+// still holds the whole panel at it.
+constexpr double SMALLEST_PANEL_SCALE = 0.5;
+constexpr double LARGEST_PANEL_SCALE = 3.5;
+// In a tall window the panel takes at most this share of the height, under the box.
+constexpr double TALL_PANEL_SHARE = 0.55;
+
 constexpr double BOX_SIDE = 1.3;
 constexpr double CAMERA_FOV = 50.0;
-// The camera looks down a little on the box from the front and aims to the box's right, so
-// that the box stands in the middle of the view left free by the panel.
-const Vec3 CAMERA_POSITION{0.9, 1.6, 4.6};
-const Vec3 CAMERA_TARGET{0.9, 0.0, 0.0};
+// The camera looks down a little on the box from the front, from this far at the design size.
+const Vec3 CAMERA_BACK{0.0, 1.6, 4.6};
+// The box is drawn in proportion to the shorter side of the part of the window the panel leaves
+// free, as large as it is beside the panel in this window.
+constexpr Vec2 DESIGN_VIEW{1152.0, 648.0};
+constexpr double DESIGN_FREE_SIDE = DESIGN_VIEW.y;
 // Turned a little at the start so that two of its sides face the camera.
 constexpr double BOX_START_TURN = 0.4;
 
@@ -72,8 +95,6 @@ void ColorSampleScreen::build_view() {
   sun.energy = 0.9;
 
   camera_ = &add<Camera3D>("Camera3D");
-  camera_->set_position(CAMERA_POSITION);
-  camera_->look_at(CAMERA_TARGET);
   camera_->set_fov(CAMERA_FOV);
 
   box_ =
@@ -82,26 +103,20 @@ void ColorSampleScreen::build_view() {
 }
 
 void ColorSampleScreen::build_panel() {
-  auto& panel = add<ui::Panel>("Panel");
-  panel.place(ui::AnchorPreset::RIGHT_WIDE, {PANEL_WIDTH, 0.0});
-
-  auto& list = panel.add<ui::VBoxContainer>("List");
-  list.place(ui::AnchorPreset::FULL_RECT);
-  list.set_offsets(16, 12, -16, -12);
-  list.set_separation(8);
+  panel_ = &add<ui::Panel>("Panel");
+  list_ = &panel_->add<ui::VBoxContainer>("List");
+  list_->place(ui::AnchorPreset::FULL_RECT);
+  auto& list = *list_;
 
   rect_take_image_ = &list.add<ui::TextureRect>("RectTakeImage");
-  rect_take_image_->set_size({0, PICTURE_SIDE});
   rect_take_image_->set_stretch_mode(ui::StretchMode::KEEP_ASPECT_CENTERED);
 
   lbl_curr_color_ = &list.add<ui::Label>("LblCurrColor");
-  lbl_curr_color_->set_size({0, 32});
   lbl_curr_color_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_curr_color_->set_color(Color::hex("ffffff"));
   lbl_curr_color_->set_shadow(true);
 
   color_picker_ = &list.add<ui::ColorPicker>("ColorPicker");
-  color_picker_->set_size({0, 150});
   color_picker_->color_changed.connect(*this,
                                        [this](Color c) { _on_color_picker_color_changed(c); });
 
@@ -123,12 +138,75 @@ void ColorSampleScreen::build_panel() {
 }
 
 ui::Button& ColorSampleScreen::add_button(Control& list, const char* name, const char* text) {
-  auto& button = list.add<ui::Button>(name, text);
-  button.set_size({0, 36});
-  return button;
+  return list.add<ui::Button>(name, text);
+}
+
+double ColorSampleScreen::panel_scale(Vec2 viewport) {
+  const bool landscape = viewport.x >= viewport.y;
+  const double by_window = std::min(viewport.x, viewport.y) / DESIGN_VIEW.y;
+  const double by_height = (landscape ? viewport.y : viewport.y * TALL_PANEL_SHARE) / PANEL_HEIGHT;
+  const double by_width = landscape ? by_window : viewport.x / PANEL_WIDTH;
+  return std::clamp(std::min({by_window, by_height, by_width}), SMALLEST_PANEL_SCALE,
+                    LARGEST_PANEL_SCALE);
+}
+
+// A wide window keeps the panel along its right side, a tall one across its bottom with the
+// controls in a centred column; the box stands in the middle of what is left.
+void ColorSampleScreen::fit(Vec2 viewport) {
+  if (viewport == fitted_view_ || viewport.x <= 0.0 || viewport.y <= 0.0) return;
+  fitted_view_ = viewport;
+  const double s = panel_scale(viewport);
+  const bool landscape = viewport.x >= viewport.y;
+  ui::Rect2 free_area{{0.0, 0.0}, viewport};
+  if (landscape) {
+    panel_->place(ui::AnchorPreset::RIGHT_WIDE, {PANEL_WIDTH * s, 0.0});
+    list_->place(ui::AnchorPreset::FULL_RECT);
+    list_->set_offsets(LIST_MARGIN_X * s, LIST_MARGIN_Y * s, -LIST_MARGIN_X * s,
+                       -LIST_MARGIN_Y * s);
+    free_area.size.x -= PANEL_WIDTH * s;
+  } else {
+    panel_->place(ui::AnchorPreset::BOTTOM_WIDE, {0.0, PANEL_HEIGHT * s});
+    const double half = PANEL_WIDTH * s / 2.0 - LIST_MARGIN_X * s;
+    list_->set_anchors(0.5, 0.0, 0.5, 1.0);
+    list_->set_offsets(-half, LIST_MARGIN_Y * s, half, -LIST_MARGIN_Y * s);
+    free_area.size.y -= PANEL_HEIGHT * s;
+  }
+  list_->set_separation(LIST_SEPARATION * s);
+  rect_take_image_->set_size({0, PICTURE_SIDE * s});
+  lbl_curr_color_->set_size({0, COLOR_LABEL_HEIGHT * s});
+  color_picker_->set_size({0, PICKER_HEIGHT * s});
+  for (ui::Button* button : {btn_take_image_, btn_change_color_, btn_back_}) {
+    button->set_size({0, BUTTON_HEIGHT * s});
+    button->set_font_scale(s);
+  }
+  lbl_curr_color_->set_font_scale(s);
+  frame_box(viewport, free_area);
+}
+
+// Moves the camera along its own axes so that the box stands in the middle of `area`, and
+// back so that it is drawn at its design size or as large as `area` allows.
+void ColorSampleScreen::frame_box(Vec2 viewport, const ui::Rect2& area) {
+  const double design_distance = glm::length(CAMERA_BACK);
+  box_pixel_scale_ = std::min(area.size.x, area.size.y) / DESIGN_FREE_SIDE;
+  const double distance =
+      design_distance * (viewport.y / DESIGN_VIEW.y) / std::max(box_pixel_scale_, 0.05);
+  const Vec3 back = glm::normalize(CAMERA_BACK);
+  const Vec3 right{1.0, 0.0, 0.0};
+  const Vec3 up = glm::cross(back, right);
+  const Vec2 centre = area.position + area.size / 2.0;
+  const double ndc_x = centre.x / viewport.x * 2.0 - 1.0;
+  const double ndc_y = 1.0 - centre.y / viewport.y * 2.0;
+  const double half_height = distance * std::tan(CAMERA_FOV * std::numbers::pi / 360.0);
+  const double half_width = half_height * viewport.x / viewport.y;
+  const Vec3 target =
+      box_->global_position() - right * (ndc_x * half_width) - up * (ndc_y * half_height);
+  camera_->set_position(target + back * distance);
+  camera_->look_at(target);
 }
 
 void ColorSampleScreen::ready() {
+  set_process_input(true);
+  fit(get_tree().viewport_size());
   camera_->make_current();
   color_picker_->set_color(new_color);
   show_color();
@@ -137,6 +215,7 @@ void ColorSampleScreen::ready() {
 }
 
 void ColorSampleScreen::process(double dt) {
+  fit(get_tree().viewport_size());
   Vec3 turn = box_->rotation();
   turn.y += TURN_DEGREES_PER_SECOND * std::numbers::pi / 180.0 * dt;
   box_->set_rotation(turn);
@@ -155,9 +234,12 @@ bool ColorSampleScreen::take_image() {
   const Vec2 scale{viewport.x > 0 ? view.width() / viewport.x : 1.0,
                    viewport.y > 0 ? view.height() / viewport.y : 1.0};
   const Vec2 centre = camera_->unproject_position(box_->global_position()) * scale;
-  const glm::ivec2 corner{static_cast<int>(std::lround(centre.x)) - CAPTURE_SIDE / 2,
-                          static_cast<int>(std::lround(centre.y)) - CAPTURE_SIDE / 2};
-  Image picture = crop_square(view, corner, CAPTURE_SIDE);
+  // The square follows the box's drawn size, so the picture shows the box alike at any window.
+  const int side = std::max(1, static_cast<int>(std::lround(CAPTURE_SIDE * box_pixel_scale_ *
+                                                            std::min(scale.x, scale.y))));
+  const glm::ivec2 corner{static_cast<int>(std::lround(centre.x)) - side / 2,
+                          static_cast<int>(std::lround(centre.y)) - side / 2};
+  Image picture = crop_square(view, corner, side);
   replace_background(picture, CAPTURE_SENTINEL, new_color);
   scale_picture(picture, PICTURE_SIDE, PICTURE_SIDE);
   show_picture(picture);
@@ -210,6 +292,15 @@ void ColorSampleScreen::_on_btn_take_image_pressed() {
 
 void ColorSampleScreen::_on_btn_change_color_pressed() {
   recolor();
+}
+
+void ColorSampleScreen::input(InputEvent& event) {
+  const auto* key = event.as<KeyEvent>();
+  if (event.is_handled() || !key || !key->pressed || key->echo || key->key_name != "Escape") return;
+  // An open question answers Escape itself.
+  if (replace_dialog_->is_asking()) return;
+  event.set_handled();
+  _on_btn_back_pressed();
 }
 
 void ColorSampleScreen::_on_btn_back_pressed() {

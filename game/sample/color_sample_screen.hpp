@@ -9,6 +9,7 @@
 #include "engine/core/color.hpp"
 #include "engine/io/image.hpp"
 #include "engine/ui/control.hpp"
+#include "engine/ui/rect2.hpp"
 
 namespace vorlin {
 
@@ -22,6 +23,7 @@ class Button;
 class ColorPicker;
 class Label;
 class TextureRect;
+class VBoxContainer;
 }  // namespace ui
 
 class ColorSampleScreen : public ui::Control {
@@ -70,8 +72,13 @@ class ColorSampleScreen : public ui::Control {
   void _on_btn_change_color_pressed();
   void _on_btn_back_pressed();
 
+  // Escape goes back to the main menu, as Back does.
+  void input(InputEvent& event) override;
   void ready() override;
   void process(double dt) override;
+
+  // How large the panel is drawn in a window of this size (1 at the design size).
+  static double panel_scale(Vec2 viewport);
 
  private:
   void build_view();
@@ -79,8 +86,15 @@ class ColorSampleScreen : public ui::Control {
   ui::Button& add_button(Control& list, const char* name, const char* text);
   void show_picture(Image picture);
   void show_color();
+  void fit(Vec2 viewport);
+  void frame_box(Vec2 viewport, const ui::Rect2& area);
 
   ViewCapture capture_;
+  ui::Control* panel_ = nullptr;
+  ui::VBoxContainer* list_ = nullptr;
+  Vec2 fitted_view_{0.0};
+  // The box's drawn size against its size at the design window; the captured square follows it.
+  double box_pixel_scale_ = 1.0;
   MeshInstance3D* box_ = nullptr;
   Camera3D* camera_ = nullptr;
   ui::Label* lbl_curr_color_ = nullptr;

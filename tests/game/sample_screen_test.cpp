@@ -335,6 +335,44 @@ TEST_F(SampleScreenTest, BackReturnsToTheMainMenuAtOnceWithoutAWipe) {
   EXPECT_FALSE(tree_.is_paused());
 }
 
+TEST_F(SampleScreenTest, EscapeGoesBackButFirstAnswersAnOpenQuestion) {
+  write_avatar(figure_picture(16));
+  open();
+  const InputEvent escape(KeyEvent{.keycode = 27, .key_name = "Escape"});
+  ASSERT_TRUE(screen_->btn_take_image().press());
+  ASSERT_TRUE(screen_->replace_dialog().is_asking());
+  tree_.push_input(escape);
+  tree_.advance_frames(1);
+  EXPECT_FALSE(screen_->replace_dialog().is_asking());
+  EXPECT_EQ(tree_.current_scene(), screen_);
+  tree_.push_input(escape);
+  tree_.advance_frames(1);
+  EXPECT_EQ(tree_.current_scene_path(), scene_paths::MAIN_MENU);
+}
+
+// However small or tall the window, the panel holds all its controls and the box stands in the
+// part of the window the panel leaves free.
+TEST_F(SampleScreenTest, ThePanelFitsAndTheBoxStandsBesideItAtEveryWindowShape) {
+  write_avatar(figure_picture(16));
+  open();
+  for (const Vec2 size :
+       {Vec2{640, 400}, Vec2{960, 540}, Vec2{800, 1280}, Vec2{400, 640}, Vec2{3840, 2160}}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    tree_.set_viewport_size(size);
+    tree_.advance_frames(1);
+    const ui::Rect2 window{{0, 0}, size};
+    const auto* panel = dynamic_cast<ui::Control*>(screen_->find_child("Panel"));
+    ASSERT_NE(panel, nullptr);
+    const ui::Rect2 back = screen_->btn_back().global_rect();
+    EXPECT_LE(back.end().y, panel->global_rect().end().y);
+    EXPECT_LE(back.end().y, size.y);
+    EXPECT_GE(back.size.y, 16.0);
+    const Vec2 box = screen_->camera().unproject_position(screen_->box().global_position());
+    EXPECT_TRUE(window.contains(box));
+    EXPECT_FALSE(panel->global_rect().contains(box));
+  }
+}
+
 TEST(SampleScreenRegistry, TheProgramRegistersTheSampleScreen) {
   SceneTree tree;
   register_scenes(tree, LaunchOptions{});
