@@ -18,7 +18,7 @@ void Label::draw(DrawContext& ctx, const Rect2& rect) {
   }
   // Unwrapped text may run past the rect, as a label's text does; only the screen clips it.
   ImGui::PushClipRect(ImVec2(0.0f, 0.0f), to_im(ctx.viewport()), false);
-  TextStyle style{color_, h_align_, v_align_, autowrap_, {}, bold_};
+  TextStyle style{color_, h_align_, v_align_, autowrap_, {}, bold_, shrink_to_fit_};
   if (shadow_) style.shadow = palette::SHADOW;
   draw_text(rect, text_, style);
   ImGui::PopClipRect();

@@ -34,6 +34,10 @@ class Label : public Control {
   void set_background(std::optional<Color> color) { background_ = color; }
   bool shadow() const { return shadow_; }
   void set_shadow(bool shadow) { shadow_ = shadow; }
+  // A wrapped text too long for the rect is drawn smaller until it fits, rather than running
+  // over what lies below it.
+  bool shrink_to_fit() const { return shrink_to_fit_; }
+  void set_shrink_to_fit(bool shrink) { shrink_to_fit_ = shrink; }
   bool bold() const { return bold_; }
   void set_bold(bool bold) { bold_ = bold; }
 
@@ -49,6 +53,7 @@ class Label : public Control {
   std::optional<Color> background_;
   bool shadow_ = false;
   bool bold_ = false;
+  bool shrink_to_fit_ = false;
 };
 
 }  // namespace vorlin::ui

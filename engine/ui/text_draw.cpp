@@ -61,10 +61,17 @@ void draw_text(const Rect2& rect, std::string_view text, const TextStyle& style)
   if (text.empty()) return;
   const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   ImFont* font = style.bold && atlas->Fonts.Size > 1 ? atlas->Fonts[1] : ImGui::GetFont();
-  const float size = ImGui::GetFontSize();
-  const float scale = size / font->FontSize;
+  float size = ImGui::GetFontSize();
   const float wrap_w = style.wrap ? static_cast<float>(rect.size.x) : 0.0f;
-  const std::vector<Line> lines = split_lines(text, font, scale, wrap_w);
+  std::vector<Line> lines = split_lines(text, font, size / font->FontSize, wrap_w);
+  if (style.shrink_to_fit) {
+    const float smallest = size * 0.5f;
+    const auto rect_h = static_cast<float>(rect.size.y);
+    while (size * static_cast<float>(lines.size()) > rect_h && size * 0.94f >= smallest) {
+      size *= 0.94f;
+      lines = split_lines(text, font, size / font->FontSize, wrap_w);
+    }
+  }
 
   const float block_h = size * static_cast<float>(lines.size());
   float y = static_cast<float>(rect.position.y);

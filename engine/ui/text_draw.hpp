@@ -19,6 +19,8 @@ struct TextStyle {
   std::optional<Color> shadow;
   // The window loads the bold face as the atlas's second font; without it, the regular one.
   bool bold = false;
+  // Wrapped text taller than the rect is drawn smaller until it fits (down to half its size).
+  bool shrink_to_fit = false;
 };
 
 // Needs a current ImGui window (draw_controls provides one per control).

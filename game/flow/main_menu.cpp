@@ -123,14 +123,20 @@ void MainMenu::dress_cards() {
 void MainMenu::build() {
   auto& panel = add<ui::Panel>("MenuPanel");
   menu_panel_ = &panel;
-  panel.set_anchors(0.5, 0.5, 0.5, 0.5);
-  panel.set_offsets(-PANEL_SIZE.x / 2.0, -PANEL_SIZE.y / 2.0 + PANEL_DROP, PANEL_SIZE.x / 2.0,
-                    PANEL_SIZE.y / 2.0 + PANEL_DROP);
+  // The felt's title is drawn in proportion to the window's height, so the panel follows the
+  // same scale (held down where the window is narrow) and stays below the tagline.
+  layout_.on_scale([&panel](double s) {
+    panel.set_anchors(0.5, 0.5, 0.5, 0.5);
+    panel.set_offsets((-PANEL_SIZE.x / 2.0) * s, (-PANEL_SIZE.y / 2.0 + PANEL_DROP) * s,
+                      (PANEL_SIZE.x / 2.0) * s, (PANEL_SIZE.y / 2.0 + PANEL_DROP) * s);
+  });
 
   auto& list = panel.add<ui::VBoxContainer>("Buttons");
   list.place(ui::AnchorPreset::FULL_RECT);
-  list.set_offsets(28, 28, -28, -28);
-  list.set_separation(14);
+  layout_.on_scale([&list](double s) {
+    list.set_offsets(28 * s, 28 * s, -28 * s, -28 * s);
+    list.set_separation(14 * s);
+  });
   btn_ai_ = &add_menu_button(list, "BtnAi", "Play against the computer");
   btn_online_ = &add_menu_button(list, "BtnOnline", "Play online");
   btn_character_editor_ = &add_menu_button(list, "BtnCharactEdit", "Character editor");
@@ -143,30 +149,32 @@ void MainMenu::build() {
   build_extras(list);
 
   lbl_device_id_ = &add<ui::Label>("LblDeviceId", "Device ID: " + device_id);
-  lbl_device_id_->place(ui::AnchorPreset::BOTTOM_WIDE, {0, 30}, {0, 14});
+  layout_.place(*lbl_device_id_, ui::AnchorPreset::BOTTOM_WIDE, {0, 30}, {0, 14}, 0.85);
   lbl_device_id_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_device_id_->set_color(Color::hex("c9d6cd"));
   lbl_device_id_->set_shadow(true);
-  lbl_device_id_->set_font_scale(0.85);
 
   auto& version = add<ui::Label>("LblVersion", std::string("v") + game_version());
-  version.place(ui::AnchorPreset::BOTTOM_RIGHT, {120, 30}, {16, 14});
+  layout_.place(version, ui::AnchorPreset::BOTTOM_RIGHT, {120, 30}, {16, 14}, 0.85);
   version.set_align(ui::HAlign::RIGHT, ui::VAlign::CENTER);
   version.set_color(Color::hex("c9d6cd"));
   version.set_shadow(true);
-  version.set_font_scale(0.85);
 }
 
 // Settings, How to play and Quit: one row of smaller buttons under the screens, and the
 // panels they open over the menu.
 void MainMenu::build_extras(Control& list) {
   auto& row = list.add<ui::Control>("Extras");
-  row.set_size({0, EXTRA_ROW_HEIGHT});
-  auto add_extra = [&row](const char* name, const char* text, int slot) -> ui::Button& {
+  layout_.on_scale([&row](double s) { row.set_size({0, EXTRA_ROW_HEIGHT * s}); });
+  auto add_extra = [this, &row](const char* name, const char* text, int slot) -> ui::Button& {
     auto& button = row.add<ui::Button>(name, text);
     const double third = 1.0 / 3.0;
     button.set_anchors(third * slot, 0, third * (slot + 1), 1);
-    button.set_offsets(slot == 0 ? 0 : EXTRA_GAP / 2, 0, slot == 2 ? 0 : -EXTRA_GAP / 2, 0);
+    layout_.on_scale([&button, slot](double s) {
+      button.set_offsets(slot == 0 ? 0 : EXTRA_GAP / 2 * s, 0, slot == 2 ? 0 : -EXTRA_GAP / 2 * s,
+                         0);
+      button.set_font_scale(s);
+    });
     return button;
   };
   btn_settings_ = &add_extra("BtnSettings", "Settings", 0);
@@ -216,13 +224,21 @@ void MainMenu::input(InputEvent& event) {
 
 ui::Button& MainMenu::add_menu_button(Control& list, const char* name, const char* text) {
   auto& button = list.add<ui::Button>(name, text);
-  button.set_size(BUTTON_SIZE);
-  button.set_font_scale(1.15);
+  layout_.on_scale([&button](double s) {
+    button.set_size(BUTTON_SIZE * s);
+    button.set_font_scale(1.15 * s);
+  });
   return button;
+}
+
+void MainMenu::process(double /*dt*/) {
+  layout_.fit(get_tree().viewport_size());
 }
 
 void MainMenu::ready() {
   set_process_input(true);
+  set_process(true);
+  layout_.fit(get_tree().viewport_size());
   camera_->make_current();
   dress_cards();
   offer(*btn_online_, scene_paths::MATCHMAKING);

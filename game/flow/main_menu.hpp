@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/ui/control.hpp"
+#include "game/play/hud_layout.hpp"
 
 namespace vorlin {
 
@@ -54,6 +55,8 @@ class MainMenu : public ui::Control {
   void _on_btn_quit_pressed();
 
   void ready() override;
+  // Follows the window's size.
+  void process(double dt) override;
   // Escape asks whether to quit.
   void input(InputEvent& event) override;
 
@@ -80,6 +83,7 @@ class MainMenu : public ui::Control {
   ui::Button* btn_settings_ = nullptr;
   ui::Button* btn_help_ = nullptr;
   ui::Button* btn_quit_ = nullptr;
+  HudLayout layout_;
   ui::Control* menu_panel_ = nullptr;
   SettingsPanel* settings_panel_ = nullptr;
   HowToPlayPanel* help_panel_ = nullptr;

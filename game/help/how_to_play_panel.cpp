@@ -1,7 +1,11 @@
 #include "game/help/how_to_play_panel.hpp"
 
+#include <algorithm>
+
 #include "engine/core/input_event.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "engine/io/image.hpp"
+#include "engine/io/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -35,28 +39,44 @@ constexpr const char* RULES =
     "point for each of your cards on the centre and lose one for each card left in your score "
     "pile. Escape pauses the game.";
 
-// The picture of one card, or nothing when the packaged picture cannot be read.
-void add_card(ui::Control& parent, const std::string& name, const std::string& resource, double x) {
-  auto& card = parent.add<ui::TextureRect>(name);
-  card.place(ui::AnchorPreset::TOP_LEFT, CARD_SIZE, {x, 0});
-  card.set_corner_radius(5.0);
-  if (auto image = Image::load_resource(resource))
-    card.set_texture(Texture::from_image(std::move(*image), resource));
+constexpr double PICTURE_WIDTH = SLOTS * CARD_SIZE.x + (SLOTS - 1) * CARD_GAP;
+// The window height the panel's measures are drawn for, and the narrowest window that holds
+// the seat's picture at them; the scale follows the window's size.
+constexpr double DESIGN_HEIGHT = 648.0;
+constexpr double SMALLEST_SCALE = 0.55;
+constexpr double LARGEST_SCALE = 3.5;
+constexpr double CAPTION_FONT = 0.8;
+constexpr Vec2 BUTTON_SIZE{220, 48};
+constexpr double BUTTON_MARGIN = 18.0;
+constexpr double RULES_GAP = 12.0;
+constexpr Vec2 PANEL_MARGIN{40, 30};
+
+double scale_for(Vec2 viewport) {
+  if (viewport.x <= 0.0 || viewport.y <= 0.0) return 1.0;
+  constexpr double NARROWEST = PICTURE_WIDTH + 2 * (MARGIN + PANEL_MARGIN.x);
+  return std::clamp(std::min(viewport.x / NARROWEST, viewport.y / DESIGN_HEIGHT), SMALLEST_SCALE,
+                    LARGEST_SCALE);
 }
 
-void add_caption(ui::Control& parent, const char* name, const char* text, double x, double width) {
-  auto& caption = parent.add<ui::Label>(name, text);
-  caption.place(ui::AnchorPreset::TOP_LEFT, {width, 24}, {x, CARD_SIZE.y + 6});
-  caption.set_align(ui::HAlign::CENTER, ui::VAlign::TOP);
-  caption.set_font_scale(0.8);
-  caption.set_color(ui::palette::TEXT_MUTED);
+// The player's picture, or the default one when theirs cannot be read, as the table shows it.
+std::shared_ptr<Texture> avatar_picture() {
+  const auto path = PlayerPrefs::avatar_path();
+  if (auto avatar = Image::load_file(path))
+    return Texture::from_image(std::move(*avatar), "avatar picture");
+  log_warning("How to play shows the default picture: " + path.string() + " cannot be read");
+  const std::string fallback(PlayerPrefs::DEFAULT_AVATAR_RESOURCE);
+  if (auto image = Image::load_resource(fallback))
+    return Texture::from_image(std::move(*image), fallback);
+  return nullptr;
 }
 
 }  // namespace
 
 HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
   place(ui::AnchorPreset::FULL_RECT);
-  set_offsets(40, 30, -40, -30);
+  on_scale([this](double s) {
+    set_offsets(PANEL_MARGIN.x * s, PANEL_MARGIN.y * s, -PANEL_MARGIN.x * s, -PANEL_MARGIN.y * s);
+  });
   set_title(std::string(TITLE));
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
@@ -68,23 +88,66 @@ HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
   build_seat_picture();
   rules_ = &add<ui::Label>("Rules", RULES);
   rules_->place(ui::AnchorPreset::FULL_RECT);
-  rules_->set_offsets(MARGIN, MARGIN + PICTURE_HEIGHT + 12, -MARGIN, -80);
   rules_->set_autowrap(true);
+  rules_->set_shrink_to_fit(true);
 
   btn_close_ = &add<ui::Button>("BtnClose", "Let's play");
-  btn_close_->place(ui::AnchorPreset::CENTER_BOTTOM, {220, 48}, {0, 18});
-  btn_close_->set_offsets(-110, -66, 110, -18);
+  on_scale([this](double s) {
+    rules_->set_offsets(MARGIN * s, (MARGIN + PICTURE_HEIGHT + RULES_GAP) * s, -MARGIN * s,
+                        -(BUTTON_SIZE.y + 2 * BUTTON_MARGIN) * s);
+    rules_->set_font_scale(s);
+    btn_close_->place(ui::AnchorPreset::CENTER_BOTTOM, BUTTON_SIZE * s, {0, BUTTON_MARGIN * s});
+    btn_close_->set_font_scale(s);
+  });
   btn_close_->pressed.connect(*this, [this] { close(); });
   hide();
+  set_process(true);
+}
+
+void HowToPlayPanel::on_scale(std::function<void(double)> apply) {
+  apply(scale_);
+  scaled_.push_back(std::move(apply));
+}
+
+void HowToPlayPanel::process(double /*dt*/) {
+  if (!is_inside_tree()) return;
+  const double s = scale_for(get_tree().viewport_size());
+  if (s == scale_) return;
+  scale_ = s;
+  for (const auto& apply : scaled_) apply(s);
+}
+
+void HowToPlayPanel::add_card(ui::Control& parent, const std::string& name,
+                              const std::string& resource, double x) {
+  auto& card = parent.add<ui::TextureRect>(name);
+  on_scale([&card, x](double s) {
+    card.place(ui::AnchorPreset::TOP_LEFT, CARD_SIZE * s, {x * s, 0});
+  });
+  card.set_corner_radius(5.0);
+  if (auto image = Image::load_resource(resource))
+    card.set_texture(Texture::from_image(std::move(*image), resource));
+}
+
+void HowToPlayPanel::add_caption(ui::Control& parent, const char* name, const char* text, double x,
+                                 double width) {
+  auto& caption = parent.add<ui::Label>(name, text);
+  on_scale([&caption, x, width](double s) {
+    caption.place(ui::AnchorPreset::TOP_LEFT, Vec2{width, 24} * s, Vec2{x, CARD_SIZE.y + 6} * s);
+    caption.set_font_scale(CAPTION_FONT * s);
+  });
+  caption.set_align(ui::HAlign::CENTER, ui::VAlign::TOP);
+  caption.set_color(ui::palette::TEXT_MUTED);
 }
 
 // The seat from left to right, as it lies on the table: deal pile, active pile, three wood
 // piles, score pile, portrait.
 void HowToPlayPanel::build_seat_picture() {
-  constexpr double WIDTH = SLOTS * CARD_SIZE.x + (SLOTS - 1) * CARD_GAP;
   auto& seat = add<ui::Control>("SeatPicture");
   seat.set_anchors(0.5, 0, 0.5, 0);
-  seat.set_offsets(-WIDTH / 2.0, MARGIN, WIDTH / 2.0, MARGIN + PICTURE_HEIGHT);
+  on_scale([&seat](double s) {
+    seat.set_offsets(-PICTURE_WIDTH / 2.0 * s, MARGIN * s, PICTURE_WIDTH / 2.0 * s,
+                     (MARGIN + PICTURE_HEIGHT) * s);
+  });
   auto x = [](int slot) { return slot * (CARD_SIZE.x + CARD_GAP); };
 
   add_card(seat, "DealPile", CardIdentity{0, 0, 1}.back_image_path(), x(0));
@@ -94,10 +157,12 @@ void HowToPlayPanel::build_seat_picture() {
   add_card(seat, "Woodpile3", CardIdentity{4, 3, 1}.face_image_path(), x(4));
   add_card(seat, "ScorePile", CardIdentity{0, 5, 1}.face_image_path(), x(5));
   auto& portrait = seat.add<ui::TextureRect>("Portrait");
-  portrait.place(ui::AnchorPreset::TOP_LEFT, {CARD_SIZE.x, CARD_SIZE.x}, {x(6), 12});
+  on_scale([&portrait, left = x(6)](double s) {
+    portrait.place(ui::AnchorPreset::TOP_LEFT, Vec2{CARD_SIZE.x, CARD_SIZE.x} * s,
+                   Vec2{left, 12} * s);
+  });
   portrait.set_corner_radius(8.0);
-  if (auto avatar = Image::load_file(PlayerPrefs::avatar_path()))
-    portrait.set_texture(Texture::from_image(std::move(*avatar), "avatar picture"));
+  portrait.set_texture(avatar_picture());
 
   add_caption(seat, "LblDeal", "Deal pile", x(0) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
   add_caption(seat, "LblActive", "Active pile", x(1) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);

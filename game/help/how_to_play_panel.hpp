@@ -2,7 +2,9 @@
 // few paragraphs. Shown from the main menu, and once by itself at the player's first table.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/signal.hpp"
 #include "engine/ui/panel.hpp"
@@ -30,9 +32,19 @@ class HowToPlayPanel : public ui::Panel {
 
   // Escape closes the panel.
   void input(InputEvent& event) override;
+  // Follows the window's size: everything on the panel grows and shrinks together.
+  void process(double dt) override;
 
  private:
   void build_seat_picture();
+  void add_card(ui::Control& parent, const std::string& name, const std::string& resource,
+                double x);
+  void add_caption(ui::Control& parent, const char* name, const char* text, double x, double width);
+  // Applies `apply` now and again at every later scale.
+  void on_scale(std::function<void(double)> apply);
+
+  std::vector<std::function<void(double)>> scaled_;
+  double scale_ = 1.0;
 
   ui::Label* rules_ = nullptr;
   ui::Button* btn_close_ = nullptr;

@@ -11,12 +11,16 @@
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/files.hpp"
+#include "engine/io/image.hpp"
 #include "engine/io/log.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
 #include "engine/ui/h_slider.hpp"
 #include "engine/ui/option_button.hpp"
 #include "engine/ui/panel.hpp"
+#include "engine/ui/texture_rect.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/help/how_to_play_panel.hpp"
 #include "game/profile/game_settings.hpp"
@@ -181,6 +185,21 @@ TEST_F(SettingsTest, BadStoredSettingsFallBackToTheDefaultsWithALine) {
   LogCapture log;
   read_game_settings(&prefs);
   EXPECT_EQ(log.lines().size(), 0u);
+}
+
+// A damaged avatar file: the rules' "You" shows the default picture, as the table does.
+TEST_F(SettingsTest, HowToPlayShowsTheDefaultPictureForADamagedAvatar) {
+  std::filesystem::create_directories(PlayerPrefs::avatar_path().parent_path());
+  ASSERT_TRUE(write_file_atomic(PlayerPrefs::avatar_path(), "\x89PNG but not really"));
+  LogCapture log;
+  HowToPlayPanel help;
+  auto* portrait = dynamic_cast<ui::TextureRect*>(help.find_child("Portrait"));
+  ASSERT_NE(portrait, nullptr);
+  ASSERT_NE(portrait->texture(), nullptr);
+  const auto fallback = Image::load_resource(std::string(PlayerPrefs::DEFAULT_AVATAR_RESOURCE));
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(portrait->texture()->image().width(), fallback->width());
+  EXPECT_TRUE(log.contains("default picture", LogLevel::WARNING));
 }
 
 TEST_F(SettingsTest, TheMainMenuOpensSettingsAndHelpAndEscapeAsksToQuit) {
