@@ -1,5 +1,6 @@
 #include "game/flow/entry_screen.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/clip_player.hpp"
@@ -13,6 +14,7 @@
 #include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/clock_text.hpp"
+#include "game/shell/notices.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_table_scenery.hpp"
@@ -97,7 +99,7 @@ void EntryScreen::build_overlay() {
   elapsed_time_label_->set_text(elapsed_text(0.0));
 
   prompt_ = &add<ui::Label>("PromptLabel", "Click anywhere to start");
-  prompt_->place(ui::AnchorPreset::CENTER_BOTTOM, {400, 48}, {0, 48});
+  place_prompt(0.0);
   prompt_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   prompt_->set_font_scale(1.5);
   prompt_->set_bold(true);
@@ -121,6 +123,14 @@ void EntryScreen::build_clip() {
       {{0.0, 1.0}, {1.2, 1.0}, {2.0, 0.0}});
   clip.float_track([this](double a) { set_prompt_alpha(a); }, {{0.0, 1.0}, {0.5, 0.0}});
   clip_player_->add_clip(MOVE_LOGO_START, std::move(clip));
+}
+
+// The prompt stands above any message shown at the bottom of the window.
+void EntryScreen::place_prompt(double notices_height) {
+  constexpr double PROMPT_MARGIN = 48.0;
+  constexpr double NOTICE_GAP = 12.0;
+  prompt_->place(ui::AnchorPreset::CENTER_BOTTOM, {400, 48},
+                 {0, std::max(PROMPT_MARGIN, notices_height + NOTICE_GAP)});
 }
 
 void EntryScreen::set_prompt_alpha(double alpha) {
@@ -167,6 +177,7 @@ void EntryScreen::spawn_cards() {
 }
 
 void EntryScreen::process(double dt) {
+  place_prompt(notice_band_height(get_tree()));
   elapsed += dt;
   current_time_label_->set_text(time_of_day_text());
   elapsed_time_label_->set_text(elapsed_text(elapsed));

@@ -51,6 +51,7 @@ class EntryScreen : public Node3D {
   void build_clip();
   void spawn_cards();
   void set_prompt_alpha(double alpha);
+  void place_prompt(double notices_height);
   Task lead_on();
 
   Node3D* spawner_ = nullptr;

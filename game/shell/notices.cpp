@@ -103,6 +103,14 @@ void NoticeBar::input(InputEvent& event) {
   }
 }
 
+double notice_band_height(const SceneTree& tree) {
+  const Notices* notices = tree.find_singleton<Notices>();
+  const size_t count = notices ? notices->shown().size() : 0;
+  if (count == 0) return 0.0;
+  return BOTTOM_MARGIN + static_cast<double>(count) * LINE_HEIGHT +
+         static_cast<double>(count - 1) * LINE_GAP;
+}
+
 void notify_player(SceneTree& tree, const std::string& text) {
   log_error(text);
   if (Notices* notices = tree.find_singleton<Notices>()) notices->post(text);

@@ -55,6 +55,10 @@ class NoticeBar : public ui::Control {
   std::string shown_first_;
 };
 
+// How far up from the window's bottom the shown messages reach (0 when none shows), so that a
+// screen can keep its own bottom controls clear of them.
+double notice_band_height(const SceneTree& tree);
+
 // Writes `text` to standard error and shows it on screen when the tree has a `Notices`.
 void notify_player(SceneTree& tree, const std::string& text);
 

@@ -15,6 +15,7 @@
 #include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/clock_text.hpp"
+#include "game/shell/notices.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
 
@@ -135,6 +136,32 @@ TEST_F(EntryScreenTest, SeveralQuickClicksLeadToTheMainMenuOnceAfterTheClipAndTh
                                           std::string(scene_paths::MAIN_MENU)};
   EXPECT_EQ(shown_, expected);
   EXPECT_FALSE(tree_.is_paused());
+}
+
+// A message at the bottom of the window (a damaged preferences file, say) pushes the prompt up
+// rather than covering it, and the prompt comes back down once the messages are gone.
+TEST_F(EntryScreenTest, ThePromptStaysClearOfTheMessagesAtTheBottom) {
+  Notices& notices = tree_.add_singleton(std::make_unique<Notices>());
+  auto* prompt = dynamic_cast<ui::Label*>(screen_->find_child("PromptLabel"));
+  ASSERT_NE(prompt, nullptr);
+  const ui::Rect2 alone = prompt->global_rect();
+  const ui::Rect2 window{{0, 0}, tree_.viewport_size()};
+  for (int count = 1; count <= static_cast<int>(Notices::MAX_SHOWN); ++count) {
+    SCOPED_TRACE(count);
+    notices.post("Your preferences file was damaged and set aside " + std::to_string(count));
+    tree_.advance_frames(2);
+    const ui::Rect2 shown = prompt->global_rect();
+    EXPECT_GE(shown.position.y, 0.0);
+    for (int i = 1; i <= count; ++i) {
+      auto* line = dynamic_cast<ui::Label*>(screen_->find_child("Notice" + std::to_string(i)));
+      ASSERT_NE(line, nullptr);
+      EXPECT_TRUE(window.contains(line->global_rect().position));
+      EXPECT_LE(shown.end().y, line->global_rect().position.y) << "message " << i;
+    }
+  }
+  while (!notices.shown().empty()) notices.dismiss(0);
+  tree_.advance_frames(2);
+  EXPECT_EQ(prompt->global_rect().position.y, alone.position.y);
 }
 
 TEST_F(EntryScreenTest, OnlyALeftPressLeadsOn) {
