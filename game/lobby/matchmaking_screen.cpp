@@ -15,6 +15,7 @@
 #include "game/lobby/sign_in_words.hpp"
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
+#include "game/profile/player_prefs.hpp"
 #include "game/runs_on.hpp"
 #include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
@@ -133,7 +134,32 @@ void MatchmakingScreen::ready() {
   }
   if (auto* online = tree.find_singleton<Online>(); online && !online->is_configured())
     lbl_error_->set_text(no_server_text());
-  txt_email_->grab_focus();
+  // A returning player finds the address they last signed in with and types the password.
+  const std::string email = remembered_email();
+  txt_email_->set_text(email);
+  if (email.empty())
+    txt_email_->grab_focus();
+  else
+    txt_password_->grab_focus();
+}
+
+std::string MatchmakingScreen::remembered_email() const {
+  const auto* prefs = get_tree().find_singleton<PlayerPrefs>();
+  if (!prefs || !prefs->has_pref(EMAIL_PREF)) return {};
+  const nlohmann::json value = prefs->get_pref(EMAIL_PREF, "");
+  if (!value.is_string()) {
+    log_warning("The remembered e-mail address is not text; the field starts empty");
+    return {};
+  }
+  return value.get<std::string>();
+}
+
+// Only the address: the password is never stored.
+void MatchmakingScreen::remember_email(const std::string& email) {
+  auto* prefs = get_tree().find_singleton<PlayerPrefs>();
+  if (!prefs || remembered_email() == email) return;
+  if (!prefs->set_pref(EMAIL_PREF, email))
+    log_warning("The e-mail address could not be remembered for the next start");
 }
 
 std::string MatchmakingScreen::no_server_text() {
@@ -168,6 +194,13 @@ Task MatchmakingScreen::sign_in(bool create) {
     lbl_error_->set_text(*problem);
     co_return;
   }
+  if (create) {
+    if (std::optional<std::string> problem = check_new_user_name(username)) {
+      lbl_error_->set_text(*problem);
+      txt_username_->grab_focus();
+      co_return;
+    }
+  }
 
   set_busy(true);
   // Signing in names an existing account, whose user name the server already knows.
@@ -189,6 +222,7 @@ Task MatchmakingScreen::sign_in(bool create) {
     co_return;
   }
   lbl_error_->set_text("");
+  remember_email(email);
 
   Task connecting = online->connect_nakama_socket();
   co_await connecting;

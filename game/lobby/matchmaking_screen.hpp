@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/time/task.hpp"
 #include "engine/ui/control.hpp"
@@ -26,6 +27,9 @@ class MatchmakingScreen : public ui::Control {
   static constexpr double WIPE_SECONDS = 2.0;
   static constexpr int MIN_PLAYERS = 2;
   static constexpr int MAX_PLAYERS = SEAT_COUNT;
+
+  // The preference that keeps the e-mail address of the latest successful sign-in.
+  static constexpr std::string_view EMAIL_PREF = "sign_in_email";
 
   explicit MatchmakingScreen(std::string name = "matchmaking");
 
@@ -59,6 +63,8 @@ class MatchmakingScreen : public ui::Control {
   // Authenticates (creating the account with `create`), opens the socket and joins the matchmaker.
   Task sign_in(bool create);
   void set_busy(bool busy);
+  std::string remembered_email() const;
+  void remember_email(const std::string& email);
   // A failure of online play after the sign-in: the waiting message turns into it.
   void show_online_failure(const std::string& message);
   // What the form says when the deployment names no game server, and how to name one.

@@ -79,6 +79,12 @@ std::optional<std::string> check_sign_in_fields(std::string_view email, std::str
   return std::nullopt;
 }
 
+std::optional<std::string> check_new_user_name(std::string_view username) {
+  if (username.empty())
+    return "Enter a user name to register: it is the name the other players see.";
+  return std::nullopt;
+}
+
 std::string sign_in_failure_text(const NakamaError& error) {
   const std::string& message = error.message;
   const std::string low = lowered(message);

@@ -14,8 +14,13 @@ namespace vorlin {
 inline constexpr std::size_t MIN_PASSWORD_LENGTH = 8;
 
 // Why the fields cannot be sent as they are; nullopt when they can. The texts are trimmed
-// already; the user name matters only when registering, and may be left empty then.
+// already; the user name matters only when registering (check_new_user_name).
 std::optional<std::string> check_sign_in_fields(std::string_view email, std::string_view password);
+
+// Why a new account cannot be made with this user name (already trimmed); nullopt when it can.
+// The name is what the other players see, so an empty one is refused rather than left to the
+// server, which would make up a random one.
+std::optional<std::string> check_new_user_name(std::string_view username);
 
 // What a failed authentication means for the player.
 std::string sign_in_failure_text(const NakamaError& error);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,8 +67,10 @@ struct Peer {
   Online* online = nullptr;
   OnlineMatch* match = nullptr;
 
-  explicit Peer(const FakeNakamaServer& server) : Peer(settings_for(server)) {}
-  explicit Peer(const NakamaServerSettings& settings) {
+  explicit Peer(const FakeNakamaServer& server, bool with_prefs = false)
+      : Peer(settings_for(server), with_prefs) {}
+  explicit Peer(const NakamaServerSettings& settings, bool with_prefs = false) {
+    if (with_prefs) tree.add_singleton(std::make_unique<PlayerPrefs>());
     tree.add_singleton(std::make_unique<Changer>());
     online = &tree.add_singleton(std::make_unique<Online>(settings));
     match = &tree.add_singleton(std::make_unique<OnlineMatch>());
@@ -307,6 +311,54 @@ TEST_F(LobbyScreenTest, BlanksAreTrimmedAndSignInIgnoresTheUserName) {
   EXPECT_EQ(server->last_auth_target().find("username=%20"), std::string::npos);
 }
 
+TEST_F(LobbyScreenTest, RegisteringWithoutAUserNameAsksForOneAndSendsNothing) {
+  start_server(2);
+  Peer& peer = add_peer();
+  MatchmakingScreen& screen = *peer.screen();
+  const std::string asked_before = server->last_auth_target();
+  peer.fill("ann@example.com", "   ", PASSWORD);
+  press(screen.btn_register());
+  settle(5);
+  EXPECT_NE(screen.lbl_error().text().find("Enter a user name"), std::string::npos);
+  EXPECT_EQ(server->last_auth_target(), asked_before) << "nothing was sent";
+  EXPECT_TRUE(screen.login_panel().visible());
+  EXPECT_FALSE(screen.signing_in());
+
+  // Signing in needs no name: the account has one.
+  server->add_account("ann@example.com", PASSWORD, "ann");
+  press(screen.btn_sign_in());
+  pump([&] { return !screen.signing_in(); });
+  EXPECT_EQ(screen.lbl_error().text(), "");
+  EXPECT_FALSE(screen.login_panel().visible());
+}
+
+TEST_F(LobbyScreenTest, TheAddressOfTheLatestSignInIsRememberedButNeverThePassword) {
+  start_server(2);
+  server->add_account("ann@example.com", PASSWORD, "ann");
+  ASSERT_TRUE(PlayerPrefs().clear_prefs());
+  {
+    peers.push_back(std::make_unique<Peer>(*server, true));
+    Peer& first = *peers.back();
+    EXPECT_EQ(first.screen()->txt_email().text(), "");
+    // A failed sign-in remembers nothing.
+    first.fill("nobody@example.com", "", PASSWORD);
+    press(first.screen()->btn_sign_in());
+    pump([&] { return !first.screen()->signing_in(); });
+    first.fill(" ann@example.com ", "", PASSWORD);
+    press(first.screen()->btn_sign_in());
+    pump([&] { return !first.screen()->signing_in(); });
+    ASSERT_FALSE(first.screen()->login_panel().visible());
+    peers.clear();
+  }
+  peers.push_back(std::make_unique<Peer>(*server, true));
+  EXPECT_EQ(peers.back()->screen()->txt_email().text(), "ann@example.com");
+  EXPECT_EQ(peers.back()->screen()->txt_password().text(), "");
+  std::ifstream file(peers.back()->tree.find_singleton<PlayerPrefs>()->prefs_path());
+  const std::string stored((std::istreambuf_iterator<char>(file)), {});
+  EXPECT_NE(stored.find("ann@example.com"), std::string::npos);
+  EXPECT_EQ(stored.find(PASSWORD), std::string::npos);
+}
+
 TEST_F(LobbyScreenTest, MatchedPlayersSeeOneNotReadyRowEachWithTheLocalPicture) {
   match_players(2);
   for (auto& peer : peers) {
@@ -394,7 +446,7 @@ TEST_F(LobbyScreenTest, AReadyPressBeforeTheMatchIsJoinedMarksOnlyTheLocalRow) {
   start_server(2);
   for (int i = 1; i <= 2; ++i) {
     Peer& peer = add_peer();
-    peer.fill("p" + std::to_string(i) + "@example.com", "", PASSWORD);
+    peer.fill("p" + std::to_string(i) + "@example.com", "p" + std::to_string(i), PASSWORD);
     press(peer.screen()->btn_register());
   }
   // Matched, but not yet joined: the coordinator is still MATCHING.

@@ -136,7 +136,9 @@ bool TablePeers::seat(int count, double seconds) {
   for (int i = 0; i < count; ++i) {
     TablePeer& peer = add();
     MatchmakingScreen& screen = *peer.screen();
-    screen.txt_email().set_text("p" + std::to_string(first + i) + "-" + run_ + "@example.com");
+    const std::string name = "p" + std::to_string(first + i) + "-" + run_;
+    screen.txt_email().set_text(name + "@example.com");
+    screen.txt_username().set_text(name);
     screen.txt_password().set_text(PASSWORD);
     if (!screen.btn_register().press()) ADD_FAILURE() << "the Register button did not press";
   }
