@@ -713,6 +713,9 @@ Task PlayGame::play_round_end_for(std::optional<size_t> caller) {
   RoundEndDisplay display = display_;
   display.portrait_spot = portrait_camera_->is_current() ? portrait_spot_ : landscape_spot_;
   display.clips = clip_player_;
+  display.camera = get_tree().current_camera();
+  display.covered_top =
+      SeatBadges::band_height(get_tree().viewport_size(), hud_layout().scale()) + BANNER_CLEARANCE;
   TaskOf<RoundScores> shown =
       play_round_end(*this, display, std::move(seats), caller, round_number());
   const RoundScores scores = co_await shown;

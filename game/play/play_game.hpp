@@ -152,6 +152,8 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   double messages_top(double scale) const;
   static constexpr double SERVER_LINE = 34.0;
   static constexpr double BANNER_LINE = 92.0;
+  // Pixels between the seat badges' band and the round's banner below it.
+  static constexpr double BANNER_CLEARANCE = 8.0;
   // Whether one of the table's exits has begun to leave it; the others then do nothing.
   bool leaving() const { return leaving_; }
 

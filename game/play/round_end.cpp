@@ -6,6 +6,7 @@
 
 #include "engine/anim/clip_player.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/render/camera3d.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/time/tween.hpp"
@@ -198,6 +199,36 @@ void add_totals(Tween& tween, const RoundEndDisplay& display,
   });
 }
 
+// Half the banner's height in world units: as drawn once measured, otherwise from its font and
+// lines (an outlined line stands a little taller than its font size).
+double banner_half_height(const Label3D& banner) {
+  if (banner.world_size().y > 0.0) return banner.world_size().y / 2;
+  const auto lines = 1 + std::count(banner.text().begin(), banner.text().end(), '\n');
+  return static_cast<double>(lines) * banner.font_size() * banner.pixel_size() * 1.25 / 2;
+}
+
+// `local` (a position under the banner's parent), moved down the view at the same distance from
+// the camera as far as the banner's top edge needs to clear the covered band; the banner keeps its
+// size on screen. A window's shape changes where a fixed spot lands on it.
+Vec3 clear_of_covered_top(const RoundEndDisplay& display, const Label3D& banner, Vec3 local) {
+  const auto* parent = dynamic_cast<const Node3D*>(banner.parent());
+  const Camera3D* camera = display.camera;
+  if (!camera || !parent || display.covered_top <= 0.0) return local;
+  const Transform to_world = parent->global_transform();
+  const Vec3 world = to_world.apply(local);
+  const Transform view = camera->global_transform();
+  const double depth = glm::dot(world - view.origin, -glm::normalize(view.basis[2]));
+  if (depth <= camera->near_plane()) return local;
+  // Across a plane facing the camera, screen distance is proportional to world distance.
+  const Vec3 down = -glm::normalize(view.basis[1]);
+  const double centre = camera->unproject_position(world).y;
+  const double pixels_per_unit = camera->unproject_position(world + down).y - centre;
+  if (pixels_per_unit <= 0.0) return local;
+  const double top = centre - banner_half_height(banner) * pixels_per_unit;
+  if (top >= display.covered_top) return local;
+  return to_world.inverse().apply(world + down * ((display.covered_top - top) / pixels_per_unit));
+}
+
 std::shared_ptr<Tween> paused_tween(Node& owner) {
   auto tween = owner.create_tween();
   tween->set_pause_mode(Tween::PauseMode::PROCESS);
@@ -210,14 +241,17 @@ std::shared_ptr<Tween> paused_tween(Node& owner) {
 std::shared_ptr<Tween> run_banner(Node& owner, const RoundEndDisplay& display,
                                   const RoundEndSeat* caller, int round, Vec3 portrait_spot) {
   Label3D& banner = *display.banner;
-  const Vec3 spot = display.banner_spot ? display.banner_spot->position() : banner.position();
+  banner.set_text(round_over_banner_text(
+      round, caller ? std::optional<std::string>(caller->player_name) : std::nullopt));
+  const Vec3 spot = clear_of_covered_top(
+      display, banner, display.banner_spot ? display.banner_spot->position() : banner.position());
+  const Vec3 risen =
+      clear_of_covered_top(display, banner, {spot.x, portrait_spot.y + 0.2, portrait_spot.z - 0.5});
   banner.set_visible(true);
   banner.set_position(spot);
   if (caller && caller->score_pile)
     banner.set_global_position(caller->score_pile->global_position());
   banner.set_scale(Vec3(0.0));
-  banner.set_text(round_over_banner_text(
-      round, caller ? std::optional<std::string>(caller->player_name) : std::nullopt));
   auto set = [&banner](Vec3 v) { banner.set_position(v); };
   auto get = [&banner] { return banner.position(); };
   auto tween = paused_tween(owner);
@@ -229,7 +263,7 @@ std::shared_ptr<Tween> run_banner(Node& owner, const RoundEndDisplay& display,
   tween->set_trans(Trans::EXPO);
   tween->tween_vec3(set, get, spot, BANNER_HOLD);
   tween->set_trans(Trans::LINEAR);
-  tween->tween_vec3(set, get, {spot.x, portrait_spot.y + 0.2, portrait_spot.z - 0.5}, BANNER_RISE);
+  tween->tween_vec3(set, get, risen, BANNER_RISE);
   return tween;
 }
 

@@ -18,6 +18,7 @@ namespace vorlin {
 
 class CenterPlayMat;
 class ClipPlayer;
+class Camera3D;
 class Label3D;
 class MeshInstance3D;
 class Node3D;
@@ -46,6 +47,11 @@ struct RoundEndDisplay {
   ClipPlayer* clips = nullptr;
   Node3D* portrait_spot = nullptr;  // the current camera's PortraitSpot
   CenterPlayMat* center_mat = nullptr;
+  // The camera the banner is seen through, and the band at the window's top (in pixels) that the
+  // screen's own controls cover: the banner stands below it. Without a camera it goes where the
+  // spots say.
+  const Camera3D* camera = nullptr;
+  double covered_top = 0.0;
 };
 
 // The tally's outcome per seat, in seat-list order.

@@ -18,6 +18,7 @@
 #include "game/play/play_game.hpp"
 #include "game/play/play_scenes.hpp"
 #include "game/play/round_end.hpp"
+#include "game/play/seat_badges.hpp"
 #include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
@@ -111,6 +112,7 @@ class PlayTableLook : public ::testing::Test {
 
   void check_tally(const char* picture);
   void check_long_tally(const char* picture);
+  void check_round_banner(const std::string& picture);
 
   Image frame() {
     tree_.advance_frames(2);
@@ -216,6 +218,71 @@ TEST_F(PlayTableLook, LongestTallyRowsFitASixteenByTenWindow) {
   tree_.advance_frames(2);
   tree_.find_singleton<WindowWatcher>()->resize_watch();
   check_long_tally("vorlin_play_tally_long_16x10.png");
+}
+
+// The round's banner ("Round 1 Over / Ended early") while it holds at its spot and when it has
+// risen above the portraits' column: whole in the window and clear of the seat badges along the
+// top, in a wide, a 16:9 and a tall window.
+TEST_F(PlayTableLook, RoundBannerStandsClearOfTheSeatBadges) {
+  open_window({1152, 648});
+  check_round_banner("vorlin_round_banner");
+}
+
+TEST_F(PlayTableLook, RoundBannerStandsClearOfTheSeatBadgesAtSixteenByNine) {
+  open_window({1152, 648});
+  window_->set_size({1280, 720});
+  tree_.advance_frames(2);
+  tree_.find_singleton<WindowWatcher>()->resize_watch();
+  check_round_banner("vorlin_round_banner_16x9");
+}
+
+TEST_F(PlayTableLook, RoundBannerStandsClearOfTheSeatBadgesInATallWindow) {
+  open_window({1152, 648});
+  make_tall();
+  check_round_banner("vorlin_round_banner_tall");
+}
+
+void PlayTableLook::check_round_banner(const std::string& picture) {
+  deal();
+  table_->end_round_by_force();
+  // Held where it settled, then risen above the column.
+  const double moments[] = {
+      round_end::BANNER_GROW + round_end::BANNER_HOLD / 2,
+      round_end::BANNER_GROW + round_end::BANNER_HOLD + round_end::BANNER_RISE - 0.05};
+  double now = 0.0;
+  for (const double moment : moments) {
+    tree_.advance(moment - now);
+    now = moment;
+    const Image img = frame();
+    const std::string name = picture + "_" + std::to_string(static_cast<int>(moment * 10)) + ".png";
+    img.save_png(output_dir() / name);
+    const Vec2 size{static_cast<double>(img.width()), static_cast<double>(img.height())};
+    const Camera3D& camera = *tree_.current_camera();
+    const Label3D& banner = *table_->round_end_display().banner;
+    ASSERT_TRUE(banner.is_visible_in_tree()) << name;
+    // The banner faces the camera: its corners lie along the camera's right and up.
+    const Transform view = camera.global_transform();
+    const Vec3 right = glm::normalize(view.basis[0]) * (banner.world_size().x / 2);
+    const Vec3 up = glm::normalize(view.basis[1]) * (banner.world_size().y / 2);
+    const Vec3 at = banner.global_position();
+    const Vec2 a = camera.unproject_position(at - right + up);
+    const Vec2 b = camera.unproject_position(at + right - up);
+    const ui::Rect2 shown{{std::min(a.x, b.x), std::min(a.y, b.y)},
+                          {std::abs(b.x - a.x), std::abs(b.y - a.y)}};
+    EXPECT_GE(shown.position.x, 0.0) << name;
+    EXPECT_GE(shown.position.y, 0.0) << name;
+    EXPECT_LE(shown.end().x, size.x) << name;
+    EXPECT_LE(shown.end().y, size.y) << name;
+    for (size_t k = 0; k < SEAT_COUNT; ++k) {
+      const SeatBadge& badge = table_->seat_badges().badge(k);
+      if (!badge.is_visible_in_tree()) continue;
+      const ui::Rect2 r = badge.global_rect();
+      EXPECT_FALSE(shown.position.x < r.end().x && r.position.x < shown.end().x &&
+                   shown.position.y < r.end().y && r.position.y < shown.end().y)
+          << name << ": the banner (" << shown.position.x << ", " << shown.position.y << " to "
+          << shown.end().x << ", " << shown.end().y << ") runs under badge " << k;
+    }
+  }
 }
 
 void PlayTableLook::check_long_tally(const char* picture) {
