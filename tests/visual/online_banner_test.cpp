@@ -26,7 +26,22 @@
 namespace vorlin {
 namespace {
 
+std::filesystem::path output_dir() {
+  const char* out = std::getenv("VORLIN_VISUAL_OUT");
+  return out ? std::filesystem::path(out) : std::filesystem::temp_directory_path();
+}
+
+void check_banner(Vec2 window_size, const std::string& picture);
+
 TEST(OnlineBannerLook, TheLostMatchIsSaidAcrossTheTopOfTheTable) {
+  check_banner({1152, 648}, "vorlin_online_banner");
+}
+
+TEST(OnlineBannerLook, TheLostMatchIsSaidAcrossTheTopOfATallTable) {
+  check_banner({648, 1152}, "vorlin_online_banner_tall");
+}
+
+void check_banner(Vec2 window_size, const std::string& picture) {
   const std::string data_dir = std::filesystem::temp_directory_path() / "vorlin_banner_visual";
   setenv("VORLIN_DATA_DIR", data_dir.c_str(), 0);
   std::unique_ptr<GameWindow> window = test::open_test_window(Vec2{1152, 648});
@@ -34,7 +49,11 @@ TEST(OnlineBannerLook, TheLostMatchIsSaidAcrossTheTopOfTheTable) {
   SceneTree tree;
   window->attach(tree);
   tree.add_singleton(std::make_unique<Changer>());
-  tree.add_singleton(std::make_unique<WindowWatcher>());
+  auto& watcher = tree.add_singleton(std::make_unique<WindowWatcher>());
+  // The watcher opens the window in the saved size; the player then gives it another shape.
+  window->set_size(window_size);
+  tree.advance_frames(2);
+  watcher.resize_watch();
   tree.add_singleton(std::make_unique<MoveManager>());
   auto& match = tree.add_singleton(std::make_unique<OnlineMatch>());
   nlohmann::json hands = nlohmann::json::array();
@@ -51,9 +70,7 @@ TEST(OnlineBannerLook, TheLostMatchIsSaidAcrossTheTopOfTheTable) {
   match.error.emit("Host has disconnected");
   tree.advance(1.0);
   const Image img = window->capture();
-  const char* out = std::getenv("VORLIN_VISUAL_OUT");
-  img.save_png((out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) /
-               "vorlin_online_banner.png");
+  img.save_png(output_dir() / (picture + ".png"));
 
   auto* watch = dynamic_cast<OnlineTableWatch*>(table->get_node("OnlineTableWatch"));
   ASSERT_NE(watch, nullptr);
@@ -78,6 +95,11 @@ TEST(OnlineBannerLook, TheLostMatchIsSaidAcrossTheTopOfTheTable) {
   const double area = banner.size.x * banner.size.y;
   EXPECT_GT(dark, area * 0.5) << "a dark band under the words";
   EXPECT_GT(light, 200) << "light words on it";
+
+  // Read, it goes: the centre's top row shows again.
+  tree.advance(OnlineTableWatch::BANNER_SECONDS + OnlineTableWatch::BANNER_FADE_SECONDS);
+  EXPECT_FALSE(watch->banner().visible());
+  window->capture().save_png(output_dir() / (picture + "_gone.png"));
   window->detach();
 }
 
