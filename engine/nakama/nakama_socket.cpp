@@ -63,6 +63,7 @@ bool NakamaSocket::is_connected_to_host() const {
 }
 
 void NakamaSocket::close() {
+  closing_ = true;
   if (web_socket_) web_socket_->close();
 }
 
@@ -230,7 +231,10 @@ void NakamaSocket::dispatch_notification(const json& envelope) {
 }
 
 void NakamaSocket::_on_web_socket_closed(const std::string& reason) {
-  log_info("Game server socket closed: ", reason);
+  if (closing_)
+    log_info("Game server socket closed: ", reason);
+  else
+    log_error("Game server socket: the connection was lost: ", reason);
   auto alive = life_.watch();
   fail_pending(client_error("The connection to the game server was closed"));
   if (!alive.expired()) closed.emit();

@@ -85,6 +85,8 @@ class NakamaSocket {
   std::unique_ptr<WebSocket> web_socket_;
   std::map<std::string, ReplyHandler> pending_;
   std::uint64_t next_cid_ = 1;
+  // Set by close(): a close this side asked for is no loss to report.
+  bool closing_ = false;
   Lifetime life_;
 };
 

@@ -305,13 +305,26 @@ TEST_F(NakamaClientTest, DroppedServerClosesTheSocketAndFailsPendingRequests) {
   server.set_answering(false);
   auto pong = socket->ping();
   server.poll();
+  LogCapture log;
   server.drop_all_connections();
   pump([&] { return closed == 1 && pong.done(); });
   EXPECT_FALSE(socket->is_connected_to_host());
+  EXPECT_TRUE(log.contains("Game server socket: the connection was lost", LogLevel::ERROR));
   EXPECT_EQ(pong.result().error->message, "The connection to the game server was closed");
   auto after = socket->ping();  // a request on a closed socket fails at once
   ASSERT_TRUE(after.done());
   EXPECT_TRUE(after.result().is_exception());
+}
+
+TEST_F(NakamaClientTest, ClosingTheSocketHereIsNoLossToReport) {
+  auto socket = open_socket("a@example.com");
+  int closed = 0;
+  socket->closed.connect([&] { ++closed; });
+  LogCapture log;
+  socket->close();
+  pump([&] { return closed == 1; });
+  EXPECT_EQ(log.count(LogLevel::ERROR), 0u);
+  EXPECT_TRUE(log.contains("Game server socket closed: closed by this side", LogLevel::INFO));
 }
 
 TEST_F(NakamaClientTest, SocketWithAFailedSessionDoesNotConnect) {

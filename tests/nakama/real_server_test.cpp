@@ -128,6 +128,22 @@ TEST_F(RealServerTest, LeavingAndDroppingAreSeenAtEveryTableAndPlayGoesOn) {
   EXPECT_GT(host.moves_of(dropped_seat), host_before);
 }
 
+// The server drops a socket whose pings go unanswered: the host of a match its guest has left
+// goes on alone for longer than the server's ping period and its wait for the answer.
+TEST_F(RealServerTest, TheHostStaysConnectedLongAfterItsGuestLeft) {
+  TablePeers game = players();
+  ASSERT_TRUE(game.seat(2));
+  TablePeer& host = game.host();
+  TablePeer* guest = game.guests()[0];
+  ASSERT_TRUE(guest->table()->main_button().press());
+  ASSERT_TRUE(game.pump([&] { return !host.banner().empty(); }));
+  EXPECT_NE(host.banner().find("left; the computer plays on for them"), std::string::npos);
+  constexpr double SECONDS_ALONE = 65.0;
+  EXPECT_FALSE(game.pump([&] { return !host.online->is_nakama_socket_connected(); }, SECONDS_ALONE))
+      << "the host's connection was lost: " << host.banner();
+  EXPECT_TRUE(host.match->is_online());
+}
+
 TEST_F(RealServerTest, TheHostLeavingTellsTheGuests) {
   TablePeers game = players();
   ASSERT_TRUE(game.seat(2));
