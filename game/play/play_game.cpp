@@ -733,6 +733,7 @@ void PlayGame::show_round_result(const RoundScores& scores) {
   result.scores = scores;
   result.round = round_number();
   result.target = MatchTally::TARGET_SCORE;
+  if (local_index) result.you = static_cast<size_t>(*local_index);
   for (size_t i = 0; i < hand_nodes.size(); ++i) {
     result.names[i] = local_index && *local_index == static_cast<int>(i)
                           ? std::string("You")

@@ -24,14 +24,13 @@ std::string signed_number(int n) {
 }  // namespace
 
 std::string round_winner_text(const std::array<std::string, SEAT_COUNT>& names,
-                              const RoundScores& scores) {
+                              const RoundScores& scores, std::optional<size_t> you) {
   std::array<int, SEAT_COUNT> totals{};
   for (size_t i = 0; i < scores.size(); ++i) totals[i] = scores[i].total();
   const std::vector<size_t> top = leaders(totals);
   if (top.size() == totals.size()) return "A tie all round";
   if (top.size() == 1) {
-    const std::string& name = names[top.front()];
-    return name == "You" ? "You win!" : name + " wins";
+    return top.front() == you ? "You win!" : names[top.front()] + " wins";
   }
   std::string text;
   for (size_t k = 0; k < top.size(); ++k) {
@@ -43,8 +42,9 @@ std::string round_winner_text(const std::array<std::string, SEAT_COUNT>& names,
 
 std::string match_text(const RoundResult& result) {
   if (result.match_winner) {
-    const std::string& name = result.names[*result.match_winner];
-    return (name == "You" ? std::string("You win") : name + " wins") + " the match!";
+    const size_t winner = *result.match_winner;
+    return (winner == result.you ? std::string("You win") : result.names[winner] + " wins") +
+           " the match!";
   }
   return "First to " + std::to_string(result.target) + " points wins the match";
 }
@@ -110,9 +110,9 @@ RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPa
 }
 
 void RoundResultPanel::show_result(const RoundResult& result) {
-  headline_->set_text(round_winner_text(result.names, result.scores));
+  headline_->set_text(round_winner_text(result.names, result.scores, result.you));
   for (size_t i = 0; i < rows_.size(); ++i) {
-    const bool you = result.names[i] == "You";
+    const bool you = i == result.you;
     rows_[i].name->set_text(result.names[i]);
     rows_[i].round->set_text(signed_number(result.scores[i].total()));
     rows_[i].match->set_text(std::to_string(result.totals[i]));

@@ -23,6 +23,8 @@ class Label;
 // What the panel shows, in seat-list order.
 struct RoundResult {
   std::array<std::string, SEAT_COUNT> names;  // "You" for the local player's seat
+  // The local player's seat: told apart by place, since another player may go by "You" too.
+  std::optional<size_t> you;
   RoundScores scores{};
   std::array<int, SEAT_COUNT> totals{};  // the match's running totals, this round included
   int round = 1;
@@ -32,9 +34,10 @@ struct RoundResult {
   std::array<std::string, SEAT_COUNT> seeds;  // each seat's deck seed
 };
 
-// "You win!", "Player 3 wins", or, with a shared best total, "You and Player 3 tie".
+// "You win!" (when `you`, the local player's seat, leads alone), "Player 3 wins", or, with a
+// shared best total, "You and Player 3 tie".
 std::string round_winner_text(const std::array<std::string, SEAT_COUNT>& names,
-                              const RoundScores& scores);
+                              const RoundScores& scores, std::optional<size_t> you);
 // "You win the match!", "Player 3 wins the match!", or what the match is played to.
 std::string match_text(const RoundResult& result);
 

@@ -116,8 +116,13 @@ TEST(PlayMatch, TheFirstSeatAheadAtTheTargetWinsTheMatch) {
 
   RoundResult result;
   result.names = {"You", "Player 2", "Player 3", "Player 4"};
+  result.you = 0;
   result.match_winner = 0;
   EXPECT_EQ(match_text(result), "You win the match!");
+  // Another player who goes by "You" wins under that name, not as the local player.
+  result.names[2] = "You";
+  result.match_winner = 2;
+  EXPECT_EQ(match_text(result), "You wins the match!");
   result.match_winner.reset();
   EXPECT_EQ(match_text(result), "First to 50 points wins the match");
 }
@@ -220,21 +225,22 @@ TEST(PlayMatch, AGuestHoldsTheHostsDealUntilItsOwnTallyIsDone) {
 }
 
 TEST(PlayMatch, TheRoundsWinnerIsNamed) {
-  const std::array<std::string, 4> names{"You", "Player 2", "Player 3", "Player 4"};
+  const std::array<std::string, 4> names{"You", "Player 2", "Player 3", "You"};
   struct Case {
     std::array<int, 4> totals;
     const char* text;
   } cases[] = {
       {{5, 1, 2, 3}, "You win!"},
+      {{1, 1, 2, 3}, "You wins"},  // another player who goes by "You"
       {{-10, -4, 2, -9}, "Player 3 wins"},
       {{3, 1, 3, 0}, "You and Player 3 tie"},
-      {{0, 4, 4, 4}, "Player 2, Player 3 and Player 4 tie"},
+      {{0, 4, 4, 4}, "Player 2, Player 3 and You tie"},
       {{1, 1, 1, 1}, "A tie all round"},
   };
   for (const Case& c : cases) {
     RoundScores scores{};
     for (size_t i = 0; i < 4; ++i) scores[i].played = c.totals[i];
-    EXPECT_EQ(round_winner_text(names, scores), c.text);
+    EXPECT_EQ(round_winner_text(names, scores, 0), c.text);
   }
 }
 
