@@ -95,6 +95,16 @@ TEST_F(RealServerTest, TwoThreeAndFourPlayersPlayTheSameTable) {
       cpu_seats += entry["id"].get<std::string>().starts_with("_CPU_");
     EXPECT_EQ(cpu_seats, 4 - count);
     for (TablePeer* t : tables) EXPECT_EQ(t->match->match_data["hands"], hands);
+    // Every table names each other human seat as the server knows that player.
+    for (TablePeer* t : tables)
+      for (const Hand* seat : t->table()->hand_nodes) {
+        const std::string id = seat->my_info.value("id", std::string());
+        if (id.starts_with("_CPU_") || id == t->session()) continue;
+        const Player* player = find_player(t->match->players(), id);
+        ASSERT_NE(player, nullptr);
+        EXPECT_FALSE(player->username.empty());
+        EXPECT_EQ(seat->player_name, player->username);
+      }
     game.play(20.0);
     expect_same_tables(tables, cpu_seats > 0);
   }
