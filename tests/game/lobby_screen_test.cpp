@@ -33,6 +33,7 @@
 #include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
 #include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/loopback_settings.hpp"
 #include "tests/support/test_certificate.hpp"
 
 using namespace vorlin;
@@ -51,15 +52,6 @@ void use_test_data_dir() {
   }
 }
 
-NakamaServerSettings settings_for(const FakeNakamaServer& server) {
-  NakamaServerSettings settings;
-  settings.server_key = server.server_key();
-  settings.host = "127.0.0.1";
-  settings.port = server.port();
-  settings.scheme = "http";
-  return settings;
-}
-
 // One player's program: the singletons the screen talks to, the screen itself, and stand-ins for
 // the main menu and the table.
 struct Peer {
@@ -68,7 +60,7 @@ struct Peer {
   OnlineMatch* match = nullptr;
 
   explicit Peer(const FakeNakamaServer& server, bool with_prefs = false)
-      : Peer(settings_for(server), with_prefs) {}
+      : Peer(loopback_settings(server), with_prefs) {}
   explicit Peer(const NakamaServerSettings& settings, bool with_prefs = false) {
     if (with_prefs) tree.add_singleton(std::make_unique<PlayerPrefs>());
     tree.add_singleton(std::make_unique<Changer>());
@@ -217,16 +209,16 @@ TEST_F(LobbyScreenTest, AFailedSignInSaysWhyInPlainWordsAndKeepsThePasswordOutOf
     const char* details;  // what the server or the network said, after them; "" for none
   };
   const Case cases[] = {
-      {"an empty e-mail", settings_for(*server), "", PASSWORD, false, "Enter your e-mail", ""},
-      {"no e-mail shape", settings_for(*server), "ann.example.com", PASSWORD, false,
+      {"an empty e-mail", loopback_settings(*server), "", PASSWORD, false, "Enter your e-mail", ""},
+      {"no e-mail shape", loopback_settings(*server), "ann.example.com", PASSWORD, false,
        "does not look like an e-mail address", ""},
-      {"a short password", settings_for(*server), "carl@example.com", "short", true,
+      {"a short password", loopback_settings(*server), "carl@example.com", "short", true,
        "needs at least 8 characters", ""},
-      {"a wrong password", settings_for(*server), "ann@example.com", "wrong-secret", false,
+      {"a wrong password", loopback_settings(*server), "ann@example.com", "wrong-secret", false,
        "Wrong e-mail or password.", "(Invalid credentials.)"},
-      {"no such account", settings_for(*server), "bob@example.com", "wrong-secret", false,
+      {"no such account", loopback_settings(*server), "bob@example.com", "wrong-secret", false,
        "press Register", "(User account not found.)"},
-      {"a taken user name", settings_for(*server), "eve@example.com", PASSWORD, true,
+      {"a taken user name", loopback_settings(*server), "eve@example.com", PASSWORD, true,
        "That user name is taken", "(Username is already in use.)"},
       {"an unreachable server", pointing_to(closed_port, "http"), "ann@example.com", PASSWORD,
        false, "nothing answers at its address", "Connection refused"},
@@ -234,8 +226,8 @@ TEST_F(LobbyScreenTest, AFailedSignInSaysWhyInPlainWordsAndKeepsThePasswordOutOf
        false, "does not speak a secure connection", "wrong version number"},
       {"a certificate nobody vouches for", pointing_to(secure.port(), "https"), "ann@example.com",
        PASSWORD, false, "certificate was refused", "certificate verify failed"},
-      {"a token expired at the upgrade", settings_for(expiring), "ann@example.com", PASSWORD, true,
-       "sign-in has expired", "HTTP 401"},
+      {"a token expired at the upgrade", loopback_settings(expiring), "ann@example.com", PASSWORD,
+       true, "sign-in has expired", "HTTP 401"},
   };
   LogCapture log;
   for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include "game/online/online.hpp"
 #include "game/online/online_match.hpp"
 #include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/loopback_settings.hpp"
 
 using namespace vorlin;
 
@@ -64,12 +65,7 @@ struct Peer {
   Task matchmaking;
 
   explicit Peer(const FakeNakamaServer& server) {
-    NakamaServerSettings settings;
-    settings.server_key = server.server_key();
-    settings.host = "127.0.0.1";
-    settings.port = server.port();
-    settings.scheme = "http";
-    online = &tree.add_singleton(std::make_unique<Online>(settings));
+    online = &tree.add_singleton(std::make_unique<Online>(loopback_settings(server)));
     match = &tree.add_singleton(std::make_unique<OnlineMatch>());
     echo = &tree.root().add<RecordingReceiver>(
         "Echo", std::vector<RecordingReceiver::Offered>{

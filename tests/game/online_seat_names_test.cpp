@@ -24,6 +24,7 @@
 #include "game/seats.hpp"
 #include "game/table/portrait.hpp"
 #include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/loopback_settings.hpp"
 #include "tests/support/online_table_peers.hpp"
 #include "tests/support/scoped_env.hpp"
 
@@ -43,15 +44,7 @@ struct OnlineSeatNamesTest : ::testing::Test {
   fs::path dir = fs::temp_directory_path() / ("vorlin-seat-names-" + std::to_string(::getpid()));
   test::ScopedEnv data_env{"VORLIN_DATA_DIR", dir.string()};
   FakeNakamaServer server{{.match_size = 3}};
-  TablePeers players{[this] {
-                       NakamaServerSettings s;
-                       s.server_key = server.server_key();
-                       s.host = "127.0.0.1";
-                       s.port = server.port();
-                       s.scheme = "http";
-                       return s;
-                     }(),
-                     [this] { server.poll(); }, ""};
+  TablePeers players{loopback_settings(server), [this] { server.poll(); }, ""};
 
   void SetUp() override {
     fs::remove_all(dir);

@@ -13,6 +13,7 @@
 #include "engine/io/log.hpp"
 #include "game/online/online.hpp"
 #include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/loopback_settings.hpp"
 
 using namespace vorlin;
 
@@ -45,12 +46,7 @@ struct OnlineSessionTest : ::testing::Test {
   Online* online = nullptr;
 
   OnlineSessionTest() {
-    NakamaServerSettings settings;
-    settings.server_key = server.server_key();
-    settings.host = "127.0.0.1";
-    settings.port = server.port();
-    settings.scheme = "http";
-    online = &tree.add_singleton(std::make_unique<Online>(settings));
+    online = &tree.add_singleton(std::make_unique<Online>(loopback_settings(server)));
   }
 
   template <class Pred>

@@ -16,6 +16,7 @@
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
 #include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/loopback_settings.hpp"
 #include "tests/support/online_table_peers.hpp"
 
 using namespace vorlin;
@@ -24,15 +25,7 @@ namespace {
 
 struct OnlineTableLifecycleTest : ::testing::Test {
   FakeNakamaServer server{{.match_size = 3}};
-  TablePeers players{[this] {
-                       NakamaServerSettings s;
-                       s.server_key = server.server_key();
-                       s.host = "127.0.0.1";
-                       s.port = server.port();
-                       s.scheme = "http";
-                       return s;
-                     }(),
-                     [this] { server.poll(); }, ""};
+  TablePeers players{loopback_settings(server), [this] { server.poll(); }, ""};
 
   void SetUp() override {
     ASSERT_TRUE(players.seat(3));
