@@ -19,6 +19,7 @@
 #include "game/play/match_tally.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/round_result.hpp"
+#include "game/play/seating.hpp"
 #include "game/play/table_digest.hpp"
 #include "game/play/table_invariants.hpp"
 #include "game/scene_paths.hpp"
@@ -229,14 +230,14 @@ void OnlineArena::step_every_peer() {
 // ---------------------------------------------------------------- rounds
 
 void OnlineArena::open_tables(int number) {
-  nlohmann::json hands = nlohmann::json::array();
+  SeatList seats;
   for (int k = 0; k < SEAT_COUNT; ++k) {
-    const std::string id = k < settings_.peers ? peers_[static_cast<size_t>(k)]->session
-                                               : cpu_seat_id(k - settings_.peers + 1);
-    const std::string seed =
-        settings_.seed + "/" + std::to_string(number) + "/" + std::to_string(k + 1);
-    hands.push_back({{"seed", seed}, {"id", id}});
+    SeatEntry& seat = seats[static_cast<size_t>(k)];
+    seat.id = k < settings_.peers ? peers_[static_cast<size_t>(k)]->session
+                                  : cpu_seat_id(k - settings_.peers + 1);
+    seat.seed = settings_.seed + "/" + std::to_string(number) + "/" + std::to_string(k + 1);
   }
+  const nlohmann::json hands = seat_list_json(seats);
   for (auto& peer : peers_) {
     peer->match->match_data = {{"hands", hands}};
     peer->moves = peer->undos = 0;

@@ -23,12 +23,6 @@ std::optional<NextDeal> refuse(const char* why) {
 
 }  // namespace
 
-nlohmann::json seat_list_json(const SeatList& seats) {
-  nlohmann::json hands = nlohmann::json::array();
-  for (const SeatEntry& seat : seats) hands.push_back({{"seed", seat.seed}, {"id", seat.id}});
-  return hands;
-}
-
 nlohmann::json NextDeal::to_json() const {
   return {{"after", after},
           {"round", standing.round},

@@ -28,9 +28,6 @@ struct NextDeal {
   static std::optional<NextDeal> from_json(const nlohmann::json& d);
 };
 
-// The match data's "hands" list for `seats`.
-nlohmann::json seat_list_json(const SeatList& seats);
-
 // The seats of the next deal, in the same order: a player still in the match keeps their seat,
 // a seat whose player has gone is the computer's (a CPU id that no other seat has), and every
 // seat gets a fresh seed from `rng`.

@@ -25,6 +25,12 @@ std::optional<SeatList> read_seat_list(const nlohmann::json& match_data) {
   return seats;
 }
 
+nlohmann::json seat_list_json(const SeatList& seats) {
+  nlohmann::json hands = nlohmann::json::array();
+  for (const SeatEntry& seat : seats) hands.push_back({{"seed", seat.seed}, {"id", seat.id}});
+  return hands;
+}
+
 int rotated_pose(int k, int local) {
   return ((k - local) % SEAT_COUNT + SEAT_COUNT) % SEAT_COUNT;
 }

@@ -25,6 +25,8 @@ using SeatList = std::array<SeatEntry, SEAT_COUNT>;
 // The "hands" list of the match data: exactly four entries, each an object with the texts
 // "seed" and "id". None, with a line on standard error saying what is wrong, otherwise.
 std::optional<SeatList> read_seat_list(const nlohmann::json& match_data);
+// The match data's "hands" list for `seats`, as read_seat_list reads it.
+nlohmann::json seat_list_json(const SeatList& seats);
 
 // The pose (0 to 3, the places of Hand1 to Hand4 as the scene has them) that seat k of the seat
 // list takes when the local player sits at index `local`: every seat moves `local` places back
