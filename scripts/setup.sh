@@ -10,6 +10,7 @@ packages=(
   libimgui-dev libbullet-dev libboost-dev libssl-dev
   nlohmann-json3-dev libstb-dev libpng-dev libfreetype-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  liblua5.1-0-dev lua5.1 gettext
   fonts-dejavu-core xvfb xauth help2man
   "$@"
 )
