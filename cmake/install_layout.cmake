@@ -6,3 +6,4 @@ set(VORLIN_INSTALL_DATADIR share/games/vorlin CACHE STRING
     "Folder of the packaged resources, below the install prefix")
 file(RELATIVE_PATH VORLIN_RESOURCES_FROM_PROGRAM /prefix/${VORLIN_INSTALL_BINDIR}
      /prefix/${VORLIN_INSTALL_DATADIR})
+file(RELATIVE_PATH VORLIN_PREFIX_FROM_PROGRAM /prefix/${VORLIN_INSTALL_BINDIR} /prefix)

@@ -50,10 +50,32 @@ std::int64_t RandomNumberGenerator::randi_range(std::int64_t from, std::int64_t 
   if (from > to) std::swap(from, to);
   // Unsigned arithmetic: the full int64 range would overflow a signed difference.
   const std::uint64_t span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
-  if (span >= 0xffffffffULL)
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + next_u32());
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) +
-                                   bounded(static_cast<std::uint32_t>(span + 1)));
+  // Ranges of up to 2^32 values take one draw each, as they always have: same-seed deals and
+  // every peer's sequence depend on it.
+  std::uint64_t offset = 0;
+  if (span < 0xffffffffULL)
+    offset = bounded(static_cast<std::uint32_t>(span + 1));
+  else if (span == 0xffffffffULL)
+    offset = next_u32();
+  else
+    offset = bounded64(span);
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + offset);
+}
+
+std::uint64_t RandomNumberGenerator::next_u64() {
+  const std::uint64_t hi = next_u32();
+  return (hi << 32) | next_u32();
+}
+
+std::uint64_t RandomNumberGenerator::bounded64(std::uint64_t max) {
+  if (max == ~std::uint64_t{0}) return next_u64();
+  const std::uint64_t bound = max + 1;
+  // As in bounded(): reject the low values that would make the modulo uneven.
+  const std::uint64_t threshold = (~bound + 1) % bound;
+  for (;;) {
+    const std::uint64_t r = next_u64();
+    if (r >= threshold) return r % bound;
+  }
 }
 
 double RandomNumberGenerator::randf() {

@@ -25,6 +25,8 @@ class RandomNumberGenerator {
 
   // Uniform 32-bit value.
   std::uint32_t next_u32();
+  // Uniform 64-bit value from two 32-bit draws, the high half first.
+  std::uint64_t next_u64();
   // Uniform in [0, bound) without modulo bias; bound 0 gives 0.
   std::uint32_t bounded(std::uint32_t bound);
   // Uniform integer in [from, to] (either order).
@@ -45,6 +47,9 @@ class RandomNumberGenerator {
   }
 
  private:
+  // Uniform in [0, max] without modulo bias, for ranges wider than 32 bits.
+  std::uint64_t bounded64(std::uint64_t max);
+
   std::uint64_t state_ = 0;
   std::uint64_t inc_ = 0;
 };

@@ -37,13 +37,14 @@ std::optional<std::string> user_file_fault(const std::optional<std::string>& tex
 }  // namespace
 
 PlayerPrefs::PlayerPrefs() : Node("PlayerPrefs") {
-  prefs_path_ = user_data_dir() / PREFS_FILE_NAME;
+  // A setting the player may edit, so it lives with the desktop's other settings.
+  prefs_path_ = user_config_path(PREFS_FILE_NAME).value_or(user_config_dir() / PREFS_FILE_NAME);
   ensure_avatar_picture();
   load_user_file();
 }
 
 fs::path PlayerPrefs::avatar_path() {
-  return user_data_dir() / AVATAR_FILE_NAME;
+  return user_data_path(AVATAR_FILE_NAME).value_or(user_data_dir() / AVATAR_FILE_NAME);
 }
 
 void PlayerPrefs::ensure_avatar_picture() const {

@@ -1,4 +1,4 @@
-// The player's preferences (one JSON object kept in the per-user data directory) and the
+// The player's preferences (one JSON object kept in the player's settings folder) and the
 // guarantee that the player's avatar picture exists. An application singleton under /root, added
 // before every other one: it does all its work when constructed, and the others read it.
 #pragma once
@@ -19,8 +19,9 @@ class PlayerPrefs : public Node {
   // Packaged resources.
   static constexpr std::string_view DEFAULT_PREFS_FILE_NAME = "player_prefs/default_prefs.json";
   static constexpr std::string_view DEFAULT_AVATAR_RESOURCE = "assets/images/default_player.png";
-  // Files in the per-user data directory.
+  // In the player's settings folder (user_config_dir).
   static constexpr std::string_view PREFS_FILE_NAME = "player_prefs.json";
+  // In the player's data folder (user_data_dir).
   static constexpr std::string_view AVATAR_FILE_NAME = "screenshot.png";
 
   // Makes the avatar picture and the user file when they are missing, then loads the user file.
@@ -28,7 +29,7 @@ class PlayerPrefs : public Node {
   // reported on standard error) and replaced by the defaults; the program always starts.
   PlayerPrefs();
 
-  // The avatar picture, `screenshot.png` in the per-user data directory: the local seat's
+  // The avatar picture, `screenshot.png` in the player's data folder: the local seat's
   // portrait, the lobby and the character editor show it.
   static std::filesystem::path avatar_path();
   // The user file this store reads and writes.

@@ -72,6 +72,40 @@ TEST(Random, RandiRangeIsInclusiveInEitherOrder) {
   EXPECT_EQ(rng.randi_range(low, low), low);
 }
 
+// Ranges of up to 2^32 values keep the draws they have always had (deals made from a seed must
+// not change); wider ranges draw over all of their values, not only the lowest 2^32.
+TEST(Random, RandiRangeKeepsNarrowSequencesAndCoversWideRanges) {
+  RandomNumberGenerator rng;
+  rng.seed(7);
+  std::vector<std::int64_t> narrow;
+  for (int i = 0; i < 6; ++i) narrow.push_back(rng.randi_range(-3, 9));
+  for (int i = 0; i < 2; ++i) narrow.push_back(rng.randi_range(10, 10 + 0xffffffffLL));
+  for (int i = 0; i < 3; ++i) narrow.push_back(rng.randi_range(0, 999999));
+  EXPECT_EQ(narrow, (std::vector<std::int64_t>{5, -1, -2, 7, 0, 6, 1844530371, 2575214022,
+                                               957617, 908386, 444512}));
+
+  const auto low = std::numeric_limits<std::int64_t>::min();
+  const auto high = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::int64_t from, to;
+  };
+  for (const Case c : {Case{0, std::int64_t{1} << 40}, Case{-(std::int64_t{1} << 36), 5},
+                       Case{low, high}, Case{high, low + 1}}) {
+    const auto from = std::min(c.from, c.to), to = std::max(c.from, c.to);
+    const std::uint64_t span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    int upper_half = 0;
+    for (int i = 0; i < 200; ++i) {
+      const std::int64_t v = rng.randi_range(c.from, c.to);
+      ASSERT_TRUE(v >= from && v <= to) << v;
+      if (static_cast<std::uint64_t>(v) - static_cast<std::uint64_t>(from) > span / 2)
+        ++upper_half;
+    }
+    // About half of the draws land in the upper half of the range, far above 2^32.
+    EXPECT_GT(upper_half, 60) << c.from << ".." << c.to;
+    EXPECT_LT(upper_half, 140) << c.from << ".." << c.to;
+  }
+}
+
 TEST(Random, RandfStaysInTheHalfOpenUnitInterval) {
   RandomNumberGenerator rng;
   rng.seed_from_text("reals");

@@ -249,6 +249,27 @@ TEST_F(PlayerPrefsTest, ADamagedFileThatCannotBeMovedAsideIsNeverWrittenOver) {
   EXPECT_EQ(read_file(prefs_file()), "keep me");
 }
 
+// A player of an earlier version had everything in the data folder: the preferences move to the
+// settings folder and keep their values, and the avatar stays where it is.
+TEST_F(PlayerPrefsTest, PreferencesOfTheOldPlaceMoveToTheSettingsFolder) {
+  const fs::path data = dir_ / "data" / "vorlin";
+  ASSERT_TRUE(write_file_atomic(data / "player_prefs.json", std::string_view("{\"player_anim\": \"Dance\"}")));
+  const Image own(4, 4, Color::hex("112233"));
+  ASSERT_TRUE(own.save_png(data / "screenshot.png"));
+  ScopedEnv one_folder_off("VORLIN_DATA_DIR", "");
+  ScopedEnv config("XDG_CONFIG_HOME", (dir_ / "config").string());
+  ScopedEnv data_home("XDG_DATA_HOME", (dir_ / "data").string());
+
+  PlayerPrefs prefs;
+  EXPECT_EQ(prefs.prefs_path(), dir_ / "config" / "vorlin" / "player_prefs.json");
+  EXPECT_EQ(prefs.settings(), (json{{"player_anim", "Dance"}}));
+  EXPECT_FALSE(fs::exists(data / "player_prefs.json"));
+  EXPECT_EQ(PlayerPrefs::avatar_path(), data / "screenshot.png");
+  EXPECT_EQ(Image::load_file(data / "screenshot.png")->width(), 4);
+  EXPECT_TRUE(prefs.set_pref("player_anim", "Wave"));
+  EXPECT_EQ(read_json_file(prefs.prefs_path())->at("player_anim"), json("Wave"));
+}
+
 TEST_F(PlayerPrefsTest, BrokenPackagedDefaultsLeaveAnEmptyStoreAndNoUserFile) {
   const fs::path resources = dir_ / "resources";
   ASSERT_TRUE(write_file_atomic(resources / PlayerPrefs::DEFAULT_PREFS_FILE_NAME,
