@@ -169,6 +169,24 @@ std::filesystem::path resources_dir_for_program_in(const std::filesystem::path& 
   return beside;
 }
 
+std::filesystem::path locale_dir() {
+  if (auto dir = env_text("VORLIN_LOCALE_DIR")) return *dir;
+  return locale_dir_for_program_in(executable_dir());
+}
+
+std::filesystem::path locale_dir_for_program_in(const std::filesystem::path& program_dir) {
+  const std::filesystem::path beside = program_dir / "locale";
+  if (is_existing_directory(beside)) return beside;
+  const std::filesystem::path installed =
+      (program_dir / VORLIN_LOCALE_FROM_PROGRAM).lexically_normal();
+#ifdef VORLIN_BUILD_LOCALE_DIR
+  // A test program deep in the build folder finds the build's catalogues here.
+  if (!is_existing_directory(installed) && is_existing_directory(VORLIN_BUILD_LOCALE_DIR))
+    return VORLIN_BUILD_LOCALE_DIR;
+#endif
+  return installed;
+}
+
 std::optional<std::filesystem::path> resource_path(std::string_view relative) {
   if (!is_contained_relative_path(relative)) return std::nullopt;
   return resources_dir() / relative;

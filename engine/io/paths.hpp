@@ -37,6 +37,14 @@ std::filesystem::path system_config_dir_for_program_in(const std::filesystem::pa
 // A file in system_config_dir(); nullopt for an unsafe name.
 std::optional<std::filesystem::path> system_config_path(std::string_view relative);
 
+// The translations' catalogues (<dir>/de/LC_MESSAGES/vorlin.mo): $VORLIN_LOCALE_DIR if set, else
+// locale_dir_for_program_in() the executable's folder.
+std::filesystem::path locale_dir();
+// A "locale" folder beside the program (a build folder), else the installed locale folder at
+// its place relative to the program, else the build's own when one was compiled in, else the
+// installed place all the same.
+std::filesystem::path locale_dir_for_program_in(const std::filesystem::path& program_dir);
+
 // $VORLIN_RESOURCES if set, else resources_dir_for_program_in() the executable's folder.
 std::filesystem::path resources_dir();
 // The resources of a program in `program_dir`: a "resources" folder beside it (a build

@@ -8,6 +8,7 @@
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
 #include "engine/io/paths.hpp"
+#include "engine/io/translate.hpp"
 
 namespace vorlin {
 
@@ -75,11 +76,12 @@ void PlayerPrefs::load_user_file() {
   }
   const auto kept = keep_damaged_user_file();
   may_write_ = kept.has_value();
-  damaged_notice_ = kept ? "Your settings file was damaged and has been set aside as " +
-                               kept->filename().string() + "; the default settings are used."
-                         : std::string(
-                               "Your settings file is damaged and cannot be moved aside; "
-                               "the default settings are used and none are saved.");
+  damaged_notice_ =
+      kept ? fill_in(tr("Your settings file was damaged and has been set aside as {file}; the "
+                        "default settings are used."),
+                     "{file}", kept->filename().string())
+           : std::string(tr("Your settings file is damaged and cannot be moved aside; the default "
+                            "settings are used and none are saved."));
   if (kept)
     log_error("The preferences file ", prefs_path_.string(), " cannot be used (", *fault,
               "): it is kept as ", kept->string(), " and the default preferences are used.");
