@@ -18,7 +18,8 @@ NakamaSessionPtr failed(std::string message, int http_status = 0) {
 
 }  // namespace
 
-NakamaSessionPtr read_authentication_reply(const HttpResponse& response) {
+NakamaSessionPtr read_authentication_reply(const HttpResponse& response,
+                                           const std::string& kept_refresh_token) {
   if (!response.answered()) {
     log_error("Game server: authentication failed: ", response.error);
     return failed("Cannot reach the game server: " + response.error);
@@ -38,9 +39,9 @@ NakamaSessionPtr read_authentication_reply(const HttpResponse& response) {
   // Every field is read through a checked accessor: a reply of the wrong shape is refused, never
   // thrown out of the read. Optional fields of the wrong kind count as absent.
   if (auto token = body ? json_string(*body, "token") : std::nullopt) {
-    session = NakamaSession::from_tokens(std::move(*token),
-                                         json_string(*body, "refresh_token").value_or(""),
-                                         json_bool(*body, "created").value_or(false));
+    session = NakamaSession::from_tokens(
+        std::move(*token), json_string(*body, "refresh_token").value_or(kept_refresh_token),
+        json_bool(*body, "created").value_or(false));
   }
   if (!session) {
     log_error("Game server: unreadable authentication reply ignored");
@@ -60,6 +61,22 @@ NakamaClient::NakamaClient(std::shared_ptr<NetContext> net, std::string server_k
 Reply<NakamaSessionPtr> NakamaClient::authenticate_email(const std::string& email,
                                                          const std::string& password,
                                                          const std::string& username, bool create) {
+  std::string target =
+      std::string("/v2/account/authenticate/email?create=") + (create ? "true" : "false");
+  if (!username.empty()) target += "&username=" + url_encode_component(username);
+  std::string body = nlohmann::json{{"email", email}, {"password", password}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return post_for_session(std::move(target), std::move(body), "");
+}
+
+Reply<NakamaSessionPtr> NakamaClient::refresh_session(const std::string& refresh_token) {
+  std::string body = nlohmann::json{{"token", refresh_token}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return post_for_session("/v2/account/session/refresh", std::move(body), refresh_token);
+}
+
+Reply<NakamaSessionPtr> NakamaClient::post_for_session(std::string target, std::string body,
+                                                       std::string kept_refresh_token) {
   Reply<NakamaSessionPtr> reply;
   if (scheme_ != "https" && scheme_ != "http") {
     log_error("Game server: unknown scheme \"", scheme_, "\" (use https or http)");
@@ -76,18 +93,16 @@ Reply<NakamaSessionPtr> NakamaClient::authenticate_email(const std::string& emai
   request.tls = scheme_ == "https";
   request.host = host_;
   request.port = static_cast<std::uint16_t>(port_);
-  request.target =
-      std::string("/v2/account/authenticate/email?create=") + (create ? "true" : "false");
-  if (!username.empty()) request.target += "&username=" + url_encode_component(username);
+  request.target = std::move(target);
   request.headers = {{"Authorization", "Basic " + base64_encode(server_key_ + ":")},
                      {"Content-Type", "application/json"},
                      {"Accept", "application/json"}};
-  request.body = nlohmann::json{{"email", email}, {"password", password}}.dump(
-      -1, ' ', false, nlohmann::json::error_handler_t::replace);
+  request.body = std::move(body);
   request.timeout_seconds = timeout_seconds;
   auto response = http_request(*net_, std::move(request));
-  response.on_done(
-      [reply](const HttpResponse& answer) { reply.resolve(read_authentication_reply(answer)); });
+  response.on_done([reply, kept = std::move(kept_refresh_token)](const HttpResponse& answer) {
+    reply.resolve(read_authentication_reply(answer, kept));
+  });
   return reply;
 }
 

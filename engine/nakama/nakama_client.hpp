@@ -16,7 +16,9 @@ struct HttpResponse;
 
 // The session an authentication reply gives: a failure, with the server's message when it sent
 // one, for anything but a readable success. Whatever the reply holds, nothing is thrown.
-NakamaSessionPtr read_authentication_reply(const HttpResponse& response);
+// `kept_refresh_token` stands in for a refresh token the reply leaves out.
+NakamaSessionPtr read_authentication_reply(const HttpResponse& response,
+                                           const std::string& kept_refresh_token = "");
 
 class NakamaClient {
  public:
@@ -31,6 +33,11 @@ class NakamaClient {
   Reply<NakamaSessionPtr> authenticate_email(const std::string& email, const std::string& password,
                                              const std::string& username = "", bool create = false);
 
+  // A fresh session for a refresh token (which the new session keeps when the server gives
+  // none back). A failure with an HTTP status when the server refuses it: the refresh token has
+  // expired or the account is gone, and only a new sign-in helps.
+  Reply<NakamaSessionPtr> refresh_session(const std::string& refresh_token);
+
   std::shared_ptr<NakamaSocket> create_socket();
 
   const std::string& host() const { return host_; }
@@ -40,6 +47,10 @@ class NakamaClient {
   double timeout_seconds = 10.0;
 
  private:
+  // POSTs `body` to `target` with the server key and reads the session the answer gives.
+  Reply<NakamaSessionPtr> post_for_session(std::string target, std::string body,
+                                           std::string kept_refresh_token);
+
   std::shared_ptr<NetContext> net_;
   std::string server_key_;
   std::string host_;

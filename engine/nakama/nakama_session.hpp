@@ -32,6 +32,8 @@ class NakamaSession {
   const std::string& user_id() const { return user_id_; }
   const std::string& username() const { return username_; }
   double expire_time() const { return expire_time_; }
+  // When the refresh token runs out (unix seconds); 0 when it carries no readable expiry.
+  double refresh_expire_time() const { return refresh_expire_time_; }
   bool created() const { return created_; }
 
   static double now_unix_seconds();
@@ -45,6 +47,7 @@ class NakamaSession {
   std::string user_id_;
   std::string username_;
   double expire_time_ = 0.0;
+  double refresh_expire_time_ = 0.0;
   bool created_ = false;
 };
 

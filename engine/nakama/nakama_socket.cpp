@@ -155,6 +155,11 @@ Reply<NakamaResult<Match>> NakamaSocket::join_matched(const MatchmakerMatched& m
   return request_value<Match>("match_join", std::move(body), "match", nakama_messages::read_match);
 }
 
+Reply<NakamaResult<Match>> NakamaSocket::join_match(const std::string& match_id) {
+  return request_value<Match>("match_join", {{"match_id", match_id}}, "match",
+                              nakama_messages::read_match);
+}
+
 Reply<NakamaAck> NakamaSocket::leave_match(const std::string& match_id) {
   return request_ack("match_leave", {{"match_id", match_id}});
 }

@@ -43,12 +43,16 @@ class NakamaSocket {
   bool is_connected_to_host() const;
   // Closes the socket; `closed` follows if it was open, and pending requests fail.
   void close();
+  // Whether this side closed it (close() was called), as opposed to losing it.
+  bool closed_on_request() const { return closing_; }
 
   Reply<NakamaAck> ping();
   Reply<NakamaResult<MatchmakerTicket>> add_matchmaker(const MatchmakerRequest& request);
   Reply<NakamaAck> remove_matchmaker(const std::string& ticket);
   // Joins the match a matchmaker notification announced (by its token, or its id if it has one).
   Reply<NakamaResult<Match>> join_matched(const MatchmakerMatched& matched);
+  // Joins a match by its id: coming back to the match this player was in before a drop.
+  Reply<NakamaResult<Match>> join_match(const std::string& match_id);
   Reply<NakamaAck> leave_match(const std::string& match_id);
   // Relays `data` to every other member of the match. False, with an error line, when it cannot
   // go (not connected, or too large for the server).

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "engine/ui/utf8.hpp"
+
 namespace vorlin {
 
 namespace {
@@ -32,8 +34,22 @@ bool looks_like_email(std::string_view email) {
 }
 
 std::string with_details(std::string words, std::string_view details) {
-  if (details.empty()) return words;
-  return words + "\n(" + std::string(details) + ")";
+  const std::string shown = shown_server_text(details);
+  if (shown.empty()) return words;
+  return words + "\n(" + shown + ")";
+}
+
+// Where the first sentence ends: after a full stop, "!" or "?" that a blank or the end follows,
+// or before the first line break.
+std::size_t first_sentence_end(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n' || c == '\r') return i;
+    const bool closes = c == '.' || c == '!' || c == '?';
+    if (closes && (i + 1 == text.size() || std::isspace(static_cast<unsigned char>(text[i + 1]))))
+      return i + 1;
+  }
+  return text.size();
 }
 
 // Transport failures, recognised by the words the network library uses for them.
@@ -69,6 +85,24 @@ std::optional<std::string> transport_words(std::string_view detail) {
 
 }  // namespace
 
+std::string shown_server_text(std::string_view text) {
+  constexpr std::string_view BLANKS = " \t\r\n\v\f";
+  const auto start = text.find_first_not_of(BLANKS);
+  if (start == std::string_view::npos) return {};
+  text.remove_prefix(start);
+  // Only the head of a huge text is ever looked at.
+  text = text.substr(0, ui::utf8_offset(text, MAX_SHOWN_SERVER_TEXT + 1));
+  std::string_view sentence = text.substr(0, first_sentence_end(text));
+  const std::size_t cut = ui::utf8_offset(sentence, MAX_SHOWN_SERVER_TEXT);
+  const bool shortened = cut < sentence.size();
+  std::string out;
+  for (char c : sentence.substr(0, cut))
+    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (shortened) out += "\u2026";
+  return out;
+}
+
 std::optional<std::string> check_sign_in_fields(std::string_view email, std::string_view password) {
   if (email.empty()) return "Enter your e-mail address.";
   if (!looks_like_email(email))
@@ -86,7 +120,9 @@ std::optional<std::string> check_new_user_name(std::string_view username) {
 }
 
 std::string sign_in_failure_text(const NakamaError& error) {
-  const std::string& message = error.message;
+  // The words are chosen from what the player will see of the server's text, never from a part
+  // of it that is cut off.
+  const std::string message = shown_server_text(error.message);
   const std::string low = lowered(message);
   if (error.code == NakamaError::TRANSPORT && error.http_status == 0) {
     if (auto words = transport_words(message)) return with_details(*words, message);
@@ -112,7 +148,8 @@ std::string sign_in_failure_text(const NakamaError& error) {
   return with_details("Signing in failed.", message);
 }
 
-std::string connection_failure_text(std::string_view detail) {
+std::string connection_failure_text(std::string_view full_detail) {
+  const std::string detail = shown_server_text(full_detail);
   const std::string low = lowered(detail);
   if (low.find("http 401") != std::string::npos || low.find("token") != std::string::npos)
     return with_details("Your sign-in has expired or was not accepted; sign in again.", detail);

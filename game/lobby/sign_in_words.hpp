@@ -22,6 +22,14 @@ std::optional<std::string> check_sign_in_fields(std::string_view email, std::str
 // server, which would make up a random one.
 std::optional<std::string> check_new_user_name(std::string_view username);
 
+// The longest server text the form shows, in characters.
+inline constexpr std::size_t MAX_SHOWN_SERVER_TEXT = 120;
+
+// A text from the server or the network as the form shows it: its first sentence only, at most
+// MAX_SHOWN_SERVER_TEXT characters (cut with "…"), control characters as blanks. However long the
+// text, only its head is read.
+std::string shown_server_text(std::string_view text);
+
 // What a failed authentication means for the player.
 std::string sign_in_failure_text(const NakamaError& error);
 

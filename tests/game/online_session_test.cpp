@@ -175,14 +175,15 @@ TEST_F(OnlineSessionTest, ServerMessagesArriveWhileThePauseLasts) {
   EXPECT_FALSE(pong.result().is_exception());
 }
 
-TEST_F(OnlineSessionTest, ADroppedServerLeavesTheSessionWithAClosedSocket) {
+TEST_F(OnlineSessionTest, ALostSocketStaysStoredWhileANewOneIsSought) {
   sign_in("ann@example.com");
   int closed = 0;
   online->nakama_socket()->closed.connect([&] { ++closed; });
-  server.drop_all_connections();
+  server.stop();
   pump([&] { return closed == 1; });
   EXPECT_FALSE(online->is_nakama_socket_connected());
   EXPECT_NE(online->nakama_socket(), nullptr);
+  EXPECT_EQ(online->connection_state(), ConnectionState::RECONNECTING);
 }
 
 TEST(OnlineTeardownTest, ASocketHeldElsewhereOutlivesTheSingletonSafely) {

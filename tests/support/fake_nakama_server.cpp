@@ -145,6 +145,7 @@ struct FakeNakamaServer::Core {
   std::unique_ptr<tcp::acceptor> acceptor;
   std::map<std::string, Account> accounts;                         // by e-mail
   std::map<std::string, json> tokens;                              // issued session token -> claims
+  std::map<std::string, json> refresh_tokens;                      // issued refresh token -> claims
   std::map<std::string, std::weak_ptr<SocketConnection>> sockets;  // by session id
   std::vector<Ticket> tickets;
   std::map<std::string, RelayedMatch> matches_by_token;
@@ -155,6 +156,8 @@ struct FakeNakamaServer::Core {
   bool answering = true;
   bool refusing_matchmaker = false;
   bool refusing_joins = false;
+  bool reachable = true;
+  int refreshes = 0;
   int counter = 0;
 
   std::string next_id(const char* tag) {
@@ -163,13 +166,17 @@ struct FakeNakamaServer::Core {
     return text;
   }
 
-  std::string issue_token(const Account& account, double life) {
-    json claims = {{"uid", account.user_id},
-                   {"usn", account.username},
-                   {"exp", static_cast<std::int64_t>(unix_now() + life)}};
+  // A token that lives `life` seconds, filed in `issued`. Each one differs (it carries a serial,
+  // as the real server's carry their time of issue), so a renewed token is a new one.
+  std::string issue_token(const std::string& user_id, const std::string& username, double life,
+                          std::map<std::string, json>& issued) {
+    json claims = {{"uid", user_id},
+                   {"usn", username},
+                   {"exp", static_cast<std::int64_t>(unix_now() + life)},
+                   {"iat", ++counter}};
     std::string token = base64url(R"({"alg":"HS256","typ":"JWT"})") + "." +
                         base64url(claims.dump()) + "." + base64url("signature");
-    tokens[token] = claims;
+    issued[token] = claims;
     return token;
   }
 
@@ -204,6 +211,7 @@ class SocketConnection {
     if (outbox_.size() == 1) write_next();
   }
   virtual void drop() = 0;
+  virtual void close_cleanly() = 0;
 
   bool open() const { return !closed_; }
   const std::string& session_id() const { return session_id_; }
@@ -276,6 +284,11 @@ class SocketConnection {
 
   void match_join(const json& cid, const json& join) {
     auto it = core_->matches_by_token.find(join.value("token", ""));
+    if (join.contains("match_id")) {
+      it = std::find_if(
+          core_->matches_by_token.begin(), core_->matches_by_token.end(),
+          [&](const auto& entry) { return entry.second.match_id == join.value("match_id", ""); });
+    }
     if (it == core_->matches_by_token.end() || core_->refusing_joins)
       return reply(cid, {{"error", {{"code", 4}, {"message", "Match not found"}}}});
     auto& match = it->second;
@@ -337,6 +350,10 @@ class SocketOver : public SocketConnection,
       self->core_->sockets[self->session_id_] = self;
       self->read();
     });
+  }
+
+  void close_cleanly() override {
+    ws_.async_close(websocket::close_code::going_away, [self = this->shared_from_this()](auto) {});
   }
 
   void drop() override {
@@ -485,6 +502,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
     if (request_.method() == http::verb::post &&
         target.starts_with("/v2/account/authenticate/email"))
       return authenticate(target);
+    if (request_.method() == http::verb::post && target == "/v2/account/session/refresh")
+      return refresh();
     respond(http::status::not_found, {{"code", 5}, {"message", "Not found"}});
   }
 
@@ -506,16 +525,47 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
     socket->accept(std::move(request_));
   }
 
+  // Answers a request without the right server key, as the real server does; false when the
+  // key is right.
+  bool refused_server_key() {
+    const std::string expected = "Basic " + base64_encode(core_->options.server_key + ":");
+    auto auth = request_.find(http::field::authorization);
+    if (auth == request_.end()) {
+      respond(http::status::unauthorized, {{"code", 16}, {"message", "Server key required"}});
+      return true;
+    }
+    if (auth->value() != expected) {
+      respond(http::status::unauthorized, {{"code", 16}, {"message", "Server key invalid"}});
+      return true;
+    }
+    return false;
+  }
+
+  // A new session token for a live refresh token; the refresh token itself stays, as on the
+  // real server.
+  void refresh() {
+    if (refused_server_key()) return;
+    auto body = parse_json(request_.body());
+    const std::string token = body && body->is_object() ? body->value("token", "") : "";
+    if (token.empty())
+      return respond(http::status::bad_request,
+                     {{"code", 3}, {"message", "Refresh token is required."}});
+    auto it = core_->refresh_tokens.find(token);
+    if (it == core_->refresh_tokens.end() || it->second.value("exp", std::int64_t{0}) < unix_now())
+      return respond(http::status::unauthorized,
+                     {{"code", 16}, {"message", "Refresh token invalid or expired."}});
+    ++core_->refreshes;
+    const json claims = it->second;
+    respond(http::status::ok,
+            {{"token", core_->issue_token(claims.value("uid", ""), claims.value("usn", ""),
+                                          core_->options.token_life_seconds, core_->tokens)},
+             {"refresh_token", token}});
+  }
+
   void authenticate(const std::string& target) {
     core_->last_auth_target = target;
     if (!core_->raw_auth_reply.empty()) return respond_raw(core_->raw_auth_reply);
-    const std::string expected = "Basic " + base64_encode(core_->options.server_key + ":");
-    auto auth = request_.find(http::field::authorization);
-    if (auth == request_.end())
-      return respond(http::status::unauthorized,
-                     {{"code", 16}, {"message", "Server key required"}});
-    if (auth->value() != expected)
-      return respond(http::status::unauthorized, {{"code", 16}, {"message", "Server key invalid"}});
+    if (refused_server_key()) return;
     auto body = parse_json(request_.body());
     core_->last_auth_body = body ? *body : json();
     if (!body || !body->is_object())
@@ -551,9 +601,12 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
       return respond(http::status::unauthorized,
                      {{"code", 16}, {"message", "Invalid credentials."}});
     }
-    json answer = {
-        {"token", core_->issue_token(account->second, core_->options.token_life_seconds)},
-        {"refresh_token", core_->issue_token(account->second, 3600)}};
+    const FakeNakamaServer::Core::Account& player = account->second;
+    json answer = {{"token", core_->issue_token(player.user_id, player.username,
+                                                core_->options.token_life_seconds, core_->tokens)},
+                   {"refresh_token", core_->issue_token(player.user_id, player.username,
+                                                        core_->options.refresh_life_seconds,
+                                                        core_->refresh_tokens)}};
     if (created) answer["created"] = true;
     respond(http::status::ok, answer);
   }
@@ -592,6 +645,10 @@ void accept_next(std::shared_ptr<FakeNakamaServer::Core> core) {
   core->acceptor->async_accept([core](beast::error_code e, tcp::socket socket) {
     if (e) return;
     beast::error_code ignored;
+    if (!core->reachable) {
+      socket.close(ignored);
+      return accept_next(core);
+    }
     socket.set_option(tcp::no_delay(true), ignored);
     if (core->tls)
       std::make_shared<HttpConnection<TlsStream>>(core, std::move(socket), *core->tls)->start();
@@ -664,6 +721,15 @@ void FakeNakamaServer::drop_session(const std::string& session_id) {
   if (auto socket = core_->socket_of(session_id)) socket->drop();
 }
 
+void FakeNakamaServer::close_session(const std::string& session_id) {
+  if (auto socket = core_->socket_of(session_id)) socket->close_cleanly();
+}
+
+void FakeNakamaServer::set_reachable(bool reachable) {
+  core_->reachable = reachable;
+  if (!reachable) drop_all_connections();
+}
+
 void FakeNakamaServer::stop() {
   beast::error_code ignored;
   core_->acceptor->close(ignored);
@@ -685,6 +751,14 @@ const std::string& FakeNakamaServer::last_auth_target() const {
 }
 const json& FakeNakamaServer::last_auth_body() const {
   return core_->last_auth_body;
+}
+int FakeNakamaServer::refresh_count() const {
+  return core_->refreshes;
+}
+std::vector<std::string> FakeNakamaServer::match_members(const std::string& match_id) const {
+  for (const auto& [token, match] : core_->matches_by_token)
+    if (match.match_id == match_id) return match.members;
+  return {};
 }
 
 bool pump_until(FakeNakamaServer& server, const std::function<void()>& step,

@@ -25,6 +25,8 @@ class FakeNakamaServer {
   struct Options {
     std::string server_key = "testserver";
     double token_life_seconds = 60.0;
+    // How long a refresh token renews the session (`/v2/account/session/refresh`).
+    double refresh_life_seconds = 3600.0;
     // The matchmaker forms a match once this many tickets wait that accept each other: each
     // one's query holds for the others' properties, and this count lies within every ticket's
     // minimum and maximum. (The real server settles on a count by its own timing.)
@@ -60,6 +62,12 @@ class FakeNakamaServer {
   void drop_all_connections();
   // Ends that session's connection so, as a player's lost network would.
   void drop_session(const std::string& session_id);
+  // Closes that session's socket with a closing handshake, as the server does to a socket it
+  // no longer wants.
+  void close_session(const std::string& session_id);
+  // While false the network between the server and its players is down: the open sockets are
+  // dropped, and every new connection is cut as soon as it comes.
+  void set_reachable(bool reachable);
   // Stops taking connections and drops those it has: the server has gone away.
   void stop();
   int open_socket_count() const;
@@ -69,6 +77,10 @@ class FakeNakamaServer {
   // The target (path and query) of the last authentication request.
   const std::string& last_auth_target() const;
   const nlohmann::json& last_auth_body() const;
+  // How many session refreshes the server granted.
+  int refresh_count() const;
+  // The session ids now in the match with that id, in the order they joined.
+  std::vector<std::string> match_members(const std::string& match_id) const;
 
   struct Core;
 
