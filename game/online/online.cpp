@@ -44,7 +44,7 @@ void read_text(const nlohmann::json& file, const std::string& where, const char*
 // One layer of settings; true when it names a host.
 bool apply_file(const std::filesystem::path& path, NakamaServerSettings& settings) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return false;
+  if (path.empty() || !std::filesystem::exists(path, ec)) return false;
   const std::string where = path.string();
   auto file = read_json_file(path);
   if (!file) return false;  // the reader has said why
@@ -96,18 +96,19 @@ NakamaServerSettings NakamaServerSettings::from_files(
 }
 
 NakamaServerSettings NakamaServerSettings::from_deployment() {
-  return from_files(SYSTEM_FILE, user_file());
+  const auto system_file = system_config_path(FILE_NAME);
+  return from_files(system_file.value_or(std::filesystem::path()), user_file());
 }
 
 std::string NakamaServerSettings::how_to_configure() {
   return std::string("Put \"host\", \"port\", \"scheme\" and \"server_key\" in ") +
-         (user_data_dir() / FILE_NAME).string() +
+         (user_config_dir() / FILE_NAME).string() +
          ", or set VORLIN_NAKAMA_HOST, VORLIN_NAKAMA_PORT, VORLIN_NAKAMA_SCHEME and "
          "VORLIN_NAKAMA_SERVER_KEY before starting the game.";
 }
 
 std::optional<std::filesystem::path> NakamaServerSettings::user_file() {
-  return user_data_path(FILE_NAME);
+  return user_config_path(FILE_NAME);
 }
 
 bool NakamaServerSettings::save_to(const std::filesystem::path& path) const {

@@ -27,13 +27,12 @@
 namespace vorlin {
 
 // Where the game server is. Read in layers, each overriding the one before: the system-wide
-// defaults (/etc/vorlin/nakama_settings.json), the player's own `nakama_settings.json` in the
-// per-user data directory ("server_key", "host", "port", "scheme", "ca_file"; other keys such as
-// "_comment" are ignored), then the environment (VORLIN_NAKAMA_SERVER_KEY, _HOST, _PORT,
-// _SCHEME, _CA_FILE).
+// defaults (`nakama_settings.json` in the system settings folder, /etc/vorlin), the player's own
+// `nakama_settings.json` in the player's settings folder ("server_key", "host", "port",
+// "scheme", "ca_file"; other keys such as "_comment" are ignored), then the environment
+// (VORLIN_NAKAMA_SERVER_KEY, _HOST, _PORT, _SCHEME, _CA_FILE).
 struct NakamaServerSettings {
   static constexpr std::string_view FILE_NAME = "nakama_settings.json";
-  static constexpr const char* SYSTEM_FILE = "/etc/vorlin/nakama_settings.json";
 
   std::string server_key;
   std::string host = "localhost";
@@ -80,10 +79,10 @@ class Online : public Node {
   // The session token is refreshed this long before it runs out (a third of its life when
   // that is shorter), so that a socket opened again never carries an expired one.
   static constexpr double REFRESH_AHEAD_SECONDS = 20.0;
-  // The file in the per-user data directory that keeps the session between runs.
+  // The file in the player's state folder that keeps the session between runs.
   static constexpr std::string_view SESSION_FILE = "nakama_session.json";
 
-  // With the deployment settings, keeping the session in the per-user data directory.
+  // With the deployment settings, keeping the session in the player's state folder.
   Online();
   // With these settings; the session is kept in `session_file` when one is given (a program
   // with several players in it keeps none).

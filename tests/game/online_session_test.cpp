@@ -247,6 +247,7 @@ struct ServerSettingsTest : ::testing::Test {
   ServerSettingsTest() {
     std::filesystem::remove_all(dir);
     env.set("VORLIN_DATA_DIR", dir.string());
+    env.set("VORLIN_SYSTEM_CONFIG_DIR", (dir / "etc").string());
     for (const char* name : {"VORLIN_NAKAMA_SERVER_KEY", "VORLIN_NAKAMA_HOST", "VORLIN_NAKAMA_PORT",
                              "VORLIN_NAKAMA_SCHEME", "VORLIN_NAKAMA_CA_FILE"})
       env.set(name, std::nullopt);
@@ -275,6 +276,35 @@ TEST_F(ServerSettingsTest, DefaultsFileAndEnvironmentInThatOrder) {
   EXPECT_EQ(from_env.server_key, "envkey0000");
   EXPECT_EQ(from_env.port, 7351);
   EXPECT_EQ(from_env.host, "games.example.org");
+}
+
+TEST_F(ServerSettingsTest, TheSystemDefaultsComeFirstAndThePlayersFileOverridesThem) {
+  // A commented system-wide file with no server in it names none.
+  ASSERT_TRUE(write_file_atomic(dir / "etc" / "nakama_settings.json",
+                                R"({"_comment":"Name your server here.","host":"","port":7350})"));
+  LogCapture log;
+  EXPECT_FALSE(NakamaServerSettings::from_deployment().configured);
+  EXPECT_EQ(log.count(LogLevel::ERROR), 0u) << "the comment is no fault";
+
+  ASSERT_TRUE(write_file_atomic(
+      dir / "etc" / "nakama_settings.json",
+      R"({"_comment":"Site default.","host":"games.example.org","server_key":"sitekey000"})"));
+  auto from_system = NakamaServerSettings::from_deployment();
+  EXPECT_TRUE(from_system.configured);
+  EXPECT_EQ(from_system.host, "games.example.org");
+  EXPECT_EQ(from_system.server_key, "sitekey000");
+
+  // What the sign-in screen saves overrides the site's file, key by key.
+  NakamaServerSettings own = from_system;
+  own.port = 7443;
+  own.scheme = "http";
+  ASSERT_TRUE(own.save_to(*NakamaServerSettings::user_file()));
+  auto layered = NakamaServerSettings::from_deployment();
+  EXPECT_EQ(layered.host, "games.example.org");
+  EXPECT_EQ(layered.port, 7443);
+  EXPECT_EQ(layered.scheme, "http");
+  env.set("VORLIN_NAKAMA_HOST", "127.0.0.1");
+  EXPECT_EQ(NakamaServerSettings::from_deployment().host, "127.0.0.1");
 }
 
 TEST_F(ServerSettingsTest, BadValuesAreReportedAndLeaveTheDefaults) {
