@@ -65,7 +65,7 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
     message_.method_string(request_.method);
     message_.target(request_.target);
     message_.version(11);
-    message_.set(http::field::host, request_.host);
+    message_.set(http::field::host, host_field(request_.host, request_.port, request_.tls));
     message_.set(http::field::connection, "close");
     for (const auto& [name, value] : request_.headers) message_.set(name, value);
     message_.body() = request_.body;

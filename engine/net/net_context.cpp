@@ -28,10 +28,25 @@ NetContext::NetContext() : impl_(std::make_unique<Impl>()) {}
 NetContext::~NetContext() {
   // Handlers still queued hold connection state; they are destroyed with the context, unrun.
   deferred_.clear();
+  next_poll_.clear();
 }
 
 void NetContext::poll() {
-  impl_->io.poll();
+  ++poll_count_;
+  read_bytes_ = 0;
+  read_messages_ = 0;
+  auto resumed = std::move(next_poll_);
+  next_poll_.clear();
+  for (auto& fn : resumed) fn();
+  // io_context::poll() would run handlers for as long as data keeps arriving: one at a time,
+  // then, within the budget.
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(budget_.seconds));
+  for (int run = 0; run < budget_.handlers; ++run) {
+    if (impl_->io.poll_one() == 0) break;
+    if (std::chrono::steady_clock::now() >= deadline) break;
+  }
   if (impl_->io.stopped()) impl_->io.restart();
   // A completion may queue further completions (a reply that starts the next request).
   for (int round = 0; !deferred_.empty() && round < 64; ++round) {
@@ -43,6 +58,19 @@ void NetContext::poll() {
 
 void NetContext::defer(std::function<void()> fn) {
   deferred_.push_back(std::move(fn));
+}
+
+void NetContext::count_read(std::size_t bytes) {
+  read_bytes_ += bytes;
+  ++read_messages_;
+}
+
+bool NetContext::read_allowance_left() const {
+  return read_bytes_ < budget_.read_bytes && read_messages_ < budget_.read_messages;
+}
+
+void NetContext::at_next_poll(std::function<void()> fn) {
+  next_poll_.push_back(std::move(fn));
 }
 
 void NetContext::run_after(double seconds, std::weak_ptr<const void> life,

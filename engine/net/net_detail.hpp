@@ -37,8 +37,8 @@ inline void resolve(asio::io_context& io, const std::string& host, std::uint16_t
 }
 
 // Server name indication and host-name checking for a TLS client stream.
-inline beast::error_code prepare_tls(beast::ssl_stream<beast::tcp_stream>& stream,
-                                     const std::string& host) {
+template <class NextLayer>
+beast::error_code prepare_tls(beast::ssl_stream<NextLayer>& stream, const std::string& host) {
   // Server names are sent for host names only; an address literal is not a name.
   beast::error_code not_an_address;
   asio::ip::make_address(host, not_an_address);
@@ -46,6 +46,14 @@ inline beast::error_code prepare_tls(beast::ssl_stream<beast::tcp_stream>& strea
     return beast::error_code(static_cast<int>(::ERR_get_error()), asio::error::get_ssl_category());
   stream.set_verify_callback(asio::ssl::host_name_verification(host));
   return {};
+}
+
+// The Host field of a request: the port is named unless it is the scheme's own, and an IPv6
+// address is bracketed, so that a server behind a proxy or on another port is reached by name.
+inline std::string host_field(const std::string& host, std::uint16_t port, bool tls) {
+  std::string field = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  if (port != (tls ? 443 : 80)) field += ":" + std::to_string(port);
+  return field;
 }
 
 // What a failure looks like in an error line or a sign-in screen.

@@ -4,15 +4,30 @@
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
 #include <deque>
+#include <optional>
 
 #include "engine/io/log.hpp"
 #include "engine/net/net_detail.hpp"
+#include "engine/net/read_capped_stream.hpp"
 
 namespace vorlin {
 
 using namespace net_detail;
 namespace websocket = beast::websocket;
-using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using PlainStream = ReadCappedStream<beast::tcp_stream>;
+using TlsStream = beast::ssl_stream<PlainStream>;
+
+namespace {
+
+// The server's answer to the upgrade: a status line, a few fields and at most a short refusal.
+constexpr std::size_t MAX_UPGRADE_ANSWER_BYTES = 64 * 1024;
+// Messages that take each poll's whole read allowance for this long on end come faster than the
+// game can handle them: a flood, which ends the connection rather than queue up.
+constexpr double FLOOD_SECONDS = 1.0;
+// Frames waiting to be written; past this the server is not reading, and more are dropped.
+constexpr std::size_t MAX_OUTBOX_FRAMES = 4096;
+
+}  // namespace
 
 // The transport-independent face of a connection, so WebSocket needs no template.
 class WebSocket::Session {
@@ -53,11 +68,15 @@ class WebSocket::Session {
 
 namespace {
 
-beast::tcp_stream& lowest(websocket::stream<beast::tcp_stream>& ws) {
+template <class Next>
+beast::tcp_stream& lowest(websocket::stream<Next>& ws) {
+  return beast::get_lowest_layer(ws);
+}
+PlainStream& capped(websocket::stream<PlainStream>& ws) {
   return ws.next_layer();
 }
-beast::tcp_stream& lowest(websocket::stream<TlsStream>& ws) {
-  return beast::get_lowest_layer(ws);
+PlainStream& capped(websocket::stream<TlsStream>& ws) {
+  return ws.next_layer().next_layer();
 }
 
 template <class Next>
@@ -97,6 +116,11 @@ class SessionOver : public WebSocket::Session,
   void send(std::string text) override {
     if (!open_ || closing_) {
       log_error("WebSocket: message not sent, the connection is not open");
+      return;
+    }
+    if (outbox_.size() >= MAX_OUTBOX_FRAMES) {
+      log_error("WebSocket: message not sent, ", outbox_.size(),
+                " are still waiting for the server to take them");
       return;
     }
     outbox_.push_back(std::move(text));
@@ -156,7 +180,9 @@ class SessionOver : public WebSocket::Session,
     ws_.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
       request.set(beast::http::field::user_agent, "vorlin");
     }));
-    std::string host = target_.host + ":" + std::to_string(target_.port);
+    const std::string host =
+        host_field(target_.host, target_.port, std::is_same_v<Next, TlsStream>);
+    capped(ws_).cap_reads(MAX_UPGRADE_ANSWER_BYTES);
     ws_.async_handshake(upgrade_response_, host, target_.target,
                         [self = this->shared_from_this()](beast::error_code e) {
                           if (e) return self->fail_upgrade(e);
@@ -172,6 +198,7 @@ class SessionOver : public WebSocket::Session,
       return;
     }
     open_ = true;
+    capped(ws_).uncap_reads();
     ws_.text(true);
     report_connected("");
     read_next();
@@ -180,10 +207,35 @@ class SessionOver : public WebSocket::Session,
   void read_next() {
     ws_.async_read(inbox_, [self = this->shared_from_this()](beast::error_code e, std::size_t) {
       if (e) return self->on_read_failed(e);
+      const std::size_t size = self->inbox_.size();
+      self->net_.count_read(size);
       self->report_message(beast::buffers_to_string(self->inbox_.data()));
-      self->inbox_.consume(self->inbox_.size());
-      self->read_next();
+      self->inbox_.consume(size);
+      self->read_on();
     });
+  }
+
+  // The next message now, or from the next poll when this one's allowance is spent. Held back in
+  // every poll for FLOOD_SECONDS, the connection is a flood and ends.
+  void read_on() {
+    if (finished_) return;
+    if (net_.read_allowance_left()) return read_next();
+    const auto now = std::chrono::steady_clock::now();
+    if (!held_since_ || held_in_poll_ + 1 < net_.poll_count()) held_since_ = now;
+    held_in_poll_ = net_.poll_count();
+    if (now - *held_since_ >= std::chrono::duration<double>(FLOOD_SECONDS)) return end_flood();
+    net_.at_next_poll([self = this->shared_from_this()] {
+      if (!self->finished_) self->read_next();
+    });
+  }
+
+  void end_flood() {
+    finished_ = true;
+    report_closed("the server kept sending faster than the game can read for " +
+                  std::to_string(static_cast<int>(FLOOD_SECONDS)) +
+                  " s on end (a flood), so the connection was closed");
+    beast::error_code ignored;
+    lowest(ws_).socket().close(ignored);
   }
 
   void on_read_failed(beast::error_code error) {
@@ -225,7 +277,10 @@ class SessionOver : public WebSocket::Session,
   void fail_upgrade(beast::error_code error) {
     if (finished_) return;
     finished_ = true;
-    if (error == websocket::error::upgrade_declined) {
+    if (error == asio::error::message_size || capped(ws_).cap_reached()) {
+      report_connected("the server's answer to the connection request is larger than " +
+                       std::to_string(MAX_UPGRADE_ANSWER_BYTES / 1024) + " KB");
+    } else if (error == websocket::error::upgrade_declined) {
       std::string text = "the server refused the connection (HTTP " +
                          std::to_string(upgrade_response_.result_int()) + ")";
       const auto& body = upgrade_response_.body();
@@ -243,6 +298,8 @@ class SessionOver : public WebSocket::Session,
   websocket::response_type upgrade_response_;
   beast::flat_buffer inbox_;
   std::deque<std::string> outbox_;
+  std::optional<std::chrono::steady_clock::time_point> held_since_;
+  std::uint64_t held_in_poll_ = 0;
   bool open_ = false;
   bool closing_ = false;
   bool finished_ = false;
@@ -269,8 +326,8 @@ Reply<std::string> WebSocket::connect(WebSocketTarget target, double timeout_sec
     session_ = std::make_shared<SessionOver<TlsStream>>(*this, reply, max_message_bytes_, net_.io(),
                                                         net_.tls());
   } else {
-    session_ = std::make_shared<SessionOver<beast::tcp_stream>>(*this, reply, max_message_bytes_,
-                                                                net_.io());
+    session_ = std::make_shared<SessionOver<PlainStream>>(*this, reply, max_message_bytes_,
+                                                          net_.io());
   }
   session_->start(std::move(target), timeout_seconds);
   return reply;

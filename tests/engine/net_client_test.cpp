@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "engine/io/base64.hpp"
 #include "engine/net/http_client.hpp"
+#include "engine/net/net_detail.hpp"
 #include "engine/net/web_socket.hpp"
 #include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/hostile_server.hpp"
 
 using namespace vorlin;
 namespace asio = boost::asio;
@@ -130,6 +134,106 @@ TEST_F(NetClientTest, DestroyingAnOpenSocketRaisesNothingAndIsSafe) {
   pump([&] { return refused.done(); });
   for (int i = 0; i < 20; ++i) net.poll();
   EXPECT_EQ(closed, 0);
+}
+
+// The request line and fields a loopback listener receives, read up to the blank line.
+struct RequestCatcher {
+  explicit RequestCatcher(NetContext& net) : acceptor(net.io(), {asio::ip::make_address("127.0.0.1"), 0}), socket(net.io()) {
+    acceptor.async_accept(socket, [this](auto error) {
+      if (!error) read_more();
+    });
+  }
+  void read_more() {
+    socket.async_read_some(asio::buffer(buffer), [this](auto error, std::size_t n) {
+      if (error) return;
+      request.append(buffer.data(), n);
+      if (request.find("\r\n\r\n") == std::string::npos) read_more();
+    });
+  }
+  bool complete() const { return request.find("\r\n\r\n") != std::string::npos; }
+  std::uint16_t port() const { return acceptor.local_endpoint().port(); }
+  asio::ip::tcp::acceptor acceptor;
+  asio::ip::tcp::socket socket;
+  std::array<char, 4096> buffer{};
+  std::string request;
+};
+
+TEST_F(NetClientTest, HostFieldNamesThePortUnlessItIsTheSchemesOwn) {
+  RequestCatcher http_server(net);
+  auto request = auth_request("x");
+  request.port = http_server.port();
+  request.timeout_seconds = 0.5;
+  auto reply = http_request(net, request);
+  RequestCatcher ws_server(net);
+  WebSocket socket(net);
+  auto opened = socket.connect({false, "127.0.0.1", ws_server.port(), "/ws"}, 0.5);
+  pump([&] { return http_server.complete() && ws_server.complete(); });
+  const std::string http_host = "\r\nHost: 127.0.0.1:" + std::to_string(http_server.port()) + "\r\n";
+  const std::string ws_host = "\r\nHost: 127.0.0.1:" + std::to_string(ws_server.port()) + "\r\n";
+  EXPECT_NE(http_server.request.find(http_host), std::string::npos) << http_server.request;
+  EXPECT_NE(ws_server.request.find(ws_host), std::string::npos) << ws_server.request;
+  EXPECT_EQ(net_detail::host_field("example.org", 80, false), "example.org");
+  EXPECT_EQ(net_detail::host_field("example.org", 443, true), "example.org");
+  EXPECT_EQ(net_detail::host_field("example.org", 443, false), "example.org:443");
+  EXPECT_EQ(net_detail::host_field("::1", 7350, true), "[::1]:7350");
+  pump([&] { return reply.done() && opened.done(); });
+}
+
+// Upgrade answers that never end: the client reads a bounded share of them and gives up with a
+// reason, long before its time limit, whatever the server still has to send.
+TEST(NetClientHostile, UpgradeAnswersThatNeverEndCostABoundedRead) {
+  using Upgrade = HostileServer::Upgrade;
+  for (const Upgrade upgrade : {Upgrade::HUGE_BODY, Upgrade::ENDLESS_BODY,
+                                Upgrade::ENDLESS_CHUNK_EXTENSION, Upgrade::ENDLESS_TRAILER}) {
+    SCOPED_TRACE(static_cast<int>(upgrade));
+    HostileServer server(upgrade);
+    NetContext net;
+    WebSocket socket(net);
+    auto reply = socket.connect({false, "127.0.0.1", server.port(), "/ws"}, 4.0);
+    ASSERT_TRUE(pump_hostile(server, [&] { net.poll(); }, [&] { return reply.done(); }, 6.0));
+    EXPECT_NE(reply.result(), "");
+    EXPECT_NE(reply.result(), "timed out");
+    EXPECT_FALSE(socket.is_open());
+    // What the kernel's buffers hold on both sides, and no more.
+    EXPECT_LT(server.bytes_sent(), 16u << 20) << reply.result();
+  }
+}
+
+// A server that sends faster than the game reads: each poll takes in a bounded share, and a
+// flood that keeps every poll full ends the connection with a reason.
+TEST(NetClientHostile, AFloodIsTakenInAShareAPollThenEndsTheConnection) {
+  HostileServer server;
+  NetContext net;
+  WebSocket socket(net);
+  int in_this_poll = 0, most_in_a_poll = 0, received = 0;
+  std::string closed;
+  socket.received.connect([&](const std::string&) {
+    ++received;
+    most_in_a_poll = std::max(most_in_a_poll, ++in_this_poll);
+  });
+  socket.closed.connect([&](const std::string& reason) { closed = reason; });
+  auto opened = socket.connect({false, "127.0.0.1", server.port(), "/ws"});
+  ASSERT_TRUE(pump_hostile(server, [&] { net.poll(); }, [&] { return opened.done(); }));
+  ASSERT_EQ(opened.result(), "");
+  server.flood(R"({"match_presence_event":{"match_id":"m.","joins":[]}})", 50'000'000);
+  const bool ended = pump_hostile(
+      server,
+      [&] {
+        in_this_poll = 0;
+        net.poll();
+      },
+      [&] { return !closed.empty(); }, 10.0);
+  ASSERT_TRUE(ended) << received << " messages and still open";
+  EXPECT_NE(closed.find("flood"), std::string::npos) << closed;
+  EXPECT_LE(most_in_a_poll, net.poll_budget().read_messages);
+  EXPECT_FALSE(socket.is_open());
+  // Afterwards nothing more arrives.
+  const int before = received;
+  for (int i = 0; i < 50; ++i) {
+    server.poll();
+    net.poll();
+  }
+  EXPECT_EQ(received, before);
 }
 
 }  // namespace
