@@ -1,0 +1,39 @@
+// The few functions of Nakama's `nakama` Lua module that the game's server module calls, for
+// running that module outside the server: json_encode, json_decode, uuid_v4, the logger, time,
+// match_create, register_matchmaker_matched and register_rpc. What the module registers is kept
+// here as references into the interpreter that loaded it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/random.hpp"
+#include "game/authority/lua_sandbox.hpp"
+
+namespace vorlin {
+
+struct NakamaStandIn {
+  // Makes an authoritative match of `module` with `params`; its id, or empty when it failed.
+  std::function<std::string(const std::string& module, const nlohmann::json& params)> match_create;
+  // Milliseconds since the epoch, as nk.time() gives them.
+  std::function<std::int64_t()> now_ms;
+  // uuid_v4 draws from here, so the same seed gives the same ids (and the same deals).
+  RandomNumberGenerator rng;
+
+  // Registry references of what the module registered (LUA_NOREF while none).
+  int matchmaker_matched = -2;
+  std::map<std::string, int, std::less<>> rpcs;
+};
+
+// Makes `require("nakama")` in `sandbox` give the stand-in's functions. `stand_in` must outlive
+// the sandbox's use of them.
+bool install_nakama_stand_in(LuaSandbox& sandbox, NakamaStandIn& stand_in);
+
+// A version 4 UUID drawn from `rng`.
+std::string draw_uuid_v4(RandomNumberGenerator& rng);
+
+}  // namespace vorlin
