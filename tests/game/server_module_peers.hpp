@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/authority/module_server.hpp"
+#include "game/arena/module_server.hpp"
 
 namespace vorlin::test {
 

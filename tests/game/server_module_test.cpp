@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "game/authority/module_server.hpp"
+#include "game/arena/module_server.hpp"
 #include "game/play/seating.hpp"
 #include "tests/game/server_module_peers.hpp"
 

@@ -1,10 +1,10 @@
-#include "game/authority/module_match.hpp"
+#include "game/arena/module_match.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "engine/io/log.hpp"
-#include "game/authority/lua_json.hpp"
+#include "game/arena/lua_json.hpp"
 
 extern "C" {
 #include <lua5.1/lauxlib.h>

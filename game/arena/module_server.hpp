@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "game/authority/module_match.hpp"
+#include "game/arena/module_match.hpp"
 
 namespace vorlin {
 

@@ -1,11 +1,11 @@
-#include "game/authority/module_server.hpp"
+#include "game/arena/module_server.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
 #include "engine/io/log.hpp"
-#include "game/authority/lua_json.hpp"
+#include "game/arena/lua_json.hpp"
 
 extern "C" {
 #include <lua5.1/lauxlib.h>

@@ -1,4 +1,4 @@
-#include "game/authority/lua_json.hpp"
+#include "game/arena/lua_json.hpp"
 
 #include <cmath>
 #include <cstdint>

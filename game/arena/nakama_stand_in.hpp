@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/random.hpp"
-#include "game/authority/lua_sandbox.hpp"
+#include "game/arena/lua_sandbox.hpp"
 
 namespace vorlin {
 

@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/authority/lua_sandbox.hpp"
-#include "game/authority/nakama_stand_in.hpp"
+#include "game/arena/lua_sandbox.hpp"
+#include "game/arena/nakama_stand_in.hpp"
 
 namespace vorlin {
 

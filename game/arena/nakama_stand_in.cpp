@@ -1,9 +1,9 @@
-#include "game/authority/nakama_stand_in.hpp"
+#include "game/arena/nakama_stand_in.hpp"
 
 #include <cstdio>
 
 #include "engine/io/log.hpp"
-#include "game/authority/lua_json.hpp"
+#include "game/arena/lua_json.hpp"
 
 extern "C" {
 #include <lua5.1/lauxlib.h>

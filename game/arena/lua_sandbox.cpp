@@ -1,4 +1,4 @@
-#include "game/authority/lua_sandbox.hpp"
+#include "game/arena/lua_sandbox.hpp"
 
 #include <cstdlib>
 
