@@ -15,16 +15,6 @@ std::string_view pick(const std::array<std::string_view, N>& names, int index) {
   return names[std::size_t(index)];
 }
 
-bool can_lay_on_wood(const CardIdentity& card, const std::optional<CardIdentity>& top) {
-  if (!top) return true;
-  return top->front_num() - 1 == card.front_num() && top->animal() != card.animal();
-}
-
-bool can_lay_on_zero(const CardIdentity& card, const std::optional<CardIdentity>& top) {
-  if (!top) return card.is_zero();
-  return top->front_num() + 1 == card.front_num() && top->color() == card.color();
-}
-
 }  // namespace
 
 nlohmann::json CardValue::to_dict() const {
@@ -95,22 +85,16 @@ std::string CardIdentity::back_image_path() const {
   return path;
 }
 
+model::CardFace CardIdentity::face() const {
+  return {front_num(), color_index(), animal_index()};
+}
+
 bool can_lay(const CardIdentity& card, PILE_TYPE pile_type, const std::optional<CardIdentity>& top,
              bool in_own_flight) {
   if (in_own_flight) return false;
-  switch (pile_type) {
-    case PILE_TYPE::WOOD:
-      return can_lay_on_wood(card, top);
-    case PILE_TYPE::ZERO:
-      return can_lay_on_zero(card, top);
-    // Whether a player may put a card on these is the pile's own business, not the card's.
-    case PILE_TYPE::SCORE:
-    case PILE_TYPE::DEAL:
-    case PILE_TYPE::PLAY:
-      return true;
-  }
-  assert(!"PILE_TYPE not implemented");
-  return false;
+  std::optional<model::CardFace> top_face;
+  if (top) top_face = top->face();
+  return model::lays_on(card.face(), pile_type, top_face);
 }
 
 }  // namespace vorlin

@@ -9,8 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/table/deck_size.hpp"
-#include "game/table/enums.hpp"
+#include "game/model/deck_size.hpp"
+#include "game/model/enums.hpp"
+#include "game/model/laying_rule.hpp"
 
 namespace vorlin {
 
@@ -68,6 +69,8 @@ struct CardIdentity {
   // "[x,y] = array_num is a color animal #front_num with back_animal".
   std::string actual_string() const;
   CardValue card_value() const;
+  // What the card shows, as the laying rule reads it.
+  model::CardFace face() const;
 
   // Packaged resources: "assets/images/card_faces/<x>_<y>.png" and
   // "assets/images/card_backs/back_<n>.png".

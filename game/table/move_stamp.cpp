@@ -13,9 +13,9 @@ namespace {
 
 using nlohmann::json;
 
-// A day has 86400 seconds; 86400 itself is let through for a leap second.
-constexpr std::int64_t LAST_SECOND_OF_DAY = 86400;
-// Counters and table numbers stay well inside what a JSON number carries exactly.
+// Counters, table numbers and stamps stay well inside what a JSON number carries exactly. A stamp
+// is only shown, never compared, and a clock that is not the time of day (a simulated one) runs
+// past a day's 86400 seconds, so any such whole number is a stamp.
 constexpr std::int64_t LARGEST_COUNT = (std::int64_t{1} << 53) - 1;
 
 // Reads the fields of a dictionary that came from another peer, keeping the first reason for
@@ -123,7 +123,7 @@ MoveStampRef MoveStamp::from_dict(const json& d) {
     return nullptr;
   }
   DictReader read(d);
-  const auto ts = read.whole("ts", 0, LAST_SECOND_OF_DAY);
+  const auto ts = read.whole("ts", 0, LARGEST_COUNT);
   auto c = read.text("c");
   auto cp = read.text("cp");
   auto fpp = read.text("fpp");

@@ -19,7 +19,8 @@ using MoveStampRef = std::shared_ptr<MoveStamp>;
 // std::make_shared<MoveStamp>(MoveStamp{.client = ..., .move_type = ...}). Every field has an
 // explicit initialiser, so that such a list may leave any of them out without a warning.
 struct MoveStamp {
-  // Time of day in UTC, whole seconds since midnight, set by the move manager.
+  // Time of day in UTC, whole seconds since midnight, set by the move manager (a simulated
+  // table stamps its own clock, which runs past a day).
   std::int64_t timestamp = 0;
   // Client id of the seat whose move this is: the key of its history.
   std::string client{};

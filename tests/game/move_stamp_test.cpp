@@ -102,7 +102,7 @@ TEST(MoveStamp, ValuesOfTheWrongKindOrOutOfRangeAreRefused) {
       {"ts", "12"},
       {"ts", 12.5},
       {"ts", -1},
-      {"ts", 86401},
+      {"ts", std::int64_t{1} << 53},
       {"ts", inf},
       {"ts", nan},
       {"ts", 1e300},
@@ -149,7 +149,8 @@ TEST(MoveStamp, BoundaryValuesAreAccepted) {
   dict["ta"] = 0.0;
   dict["d"] = -0.0;
   ASSERT_NE(MoveStamp::from_dict(dict), nullptr);
-  dict["ts"] = 86400;
+  // A simulated clock's stamps run on past a day.
+  dict["ts"] = 86400 * 7 + 1;
   dict["mt"] = 0;
   dict["ta"] = 3;
   dict["d"] = 1;
