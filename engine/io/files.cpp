@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <system_error>
@@ -136,9 +137,9 @@ void sync_directory(const std::filesystem::path& dir) {
   if (fd.valid()) ::fsync(fd.get());
 }
 
-}  // namespace
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
+// Reads at most `limit` bytes; with `whole`, a file with more is refused instead of cut short.
+std::optional<std::string> read_limited(const std::filesystem::path& path, std::size_t limit,
+                                        bool whole) {
   // O_NONBLOCK keeps a FIFO from hanging the game; it changes nothing for regular files.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd.valid()) {
@@ -150,11 +151,23 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     log_error("Cannot read ", path.string(), ": not a regular file");
     return std::nullopt;
   }
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  const auto too_large = [&](std::uint64_t bytes) {
+    log_error("Cannot read ", path.string(), ": ", bytes, " bytes or more is more than the ",
+              limit, " this file may hold");
+    return std::nullopt;
+  };
+  if (whole && size > limit) return too_large(size);
   std::string content;
-  content.reserve(static_cast<size_t>(info.st_size));
+  content.reserve(static_cast<size_t>(std::min<std::uint64_t>(size, limit)));
   char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+  // The size can change while the file is read (another writer, a file in /proc): the limit is
+  // held to whatever the reads bring.
+  while (content.size() < limit || whole) {
+    // One byte past the limit tells a whole read that the file holds too much.
+    const size_t room = limit - content.size();
+    const size_t wanted = std::min(sizeof buffer, whole && room < sizeof buffer ? room + 1 : room);
+    const ssize_t n = ::read(fd.get(), buffer, wanted);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -162,8 +175,19 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
       return std::nullopt;
     }
     content.append(buffer, static_cast<size_t>(n));
+    if (whole && content.size() > limit) return too_large(content.size());
   }
   return content;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::filesystem::path& path, std::size_t max_bytes) {
+  return read_limited(path, max_bytes, true);
+}
+
+std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t bytes) {
+  return read_limited(path, bytes, false);
 }
 
 bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {

@@ -2,6 +2,7 @@
 // that a crash or a full disk never leaves a half-written file behind.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,9 +12,17 @@
 
 namespace vorlin {
 
-// The whole content of a regular file, as bytes. nullopt when it cannot be read; a missing file
-// is not reported (callers often probe for one), any other failure gets a line on standard error.
-std::optional<std::string> read_file(const std::filesystem::path& path);
+// Far more than any file the game reads (the largest are fonts); a larger one is refused before
+// anything is allocated for it, so a damaged or hostile file cannot exhaust memory.
+inline constexpr std::size_t MAX_READ_BYTES = 64u << 20;
+
+// The whole content of a regular file, as bytes. nullopt when it cannot be read or holds more than
+// `max_bytes`; a missing file is not reported (callers often probe for one), any other failure
+// gets a line on standard error.
+std::optional<std::string> read_file(const std::filesystem::path& path,
+                                     std::size_t max_bytes = MAX_READ_BYTES);
+// At most the first `bytes` of a regular file (a header); nullopt as read_file gives it.
+std::optional<std::string> read_file_start(const std::filesystem::path& path, std::size_t bytes);
 
 // Writes `bytes` to a temporary file beside `path`, flushes it to disk and renames it over `path`.
 // Creates missing parent directories. A symbolic link at `path` is followed: the file it names is

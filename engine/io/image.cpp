@@ -53,6 +53,8 @@ void append_bytes(void* context, void* data, int size) {
 constexpr std::uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // Signature, then the first chunk: length (4), type (4), width (4), height (4).
 constexpr size_t PNG_HEADER_BYTES = 24;
+// The whole first chunk: the fields above, bit depth, colour type, three methods and the CRC.
+constexpr size_t PNG_IHDR_END = 33;
 
 std::uint32_t big_endian_at(std::span<const std::uint8_t> bytes, size_t at) {
   return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
@@ -70,6 +72,22 @@ std::optional<ImageSize> claimed_png_size(std::span<const std::uint8_t> bytes) {
   const std::uint32_t height = big_endian_at(bytes, 20);
   if (width > INT_MAX || height > INT_MAX) return ImageSize{INT_MAX, INT_MAX};
   return ImageSize{static_cast<int>(width), static_cast<int>(height)};
+}
+
+// Whether the header chunk is whole and holds values a PNG may have: a bit depth and colour type
+// that go together, and the one compression, filter and interlace method each that exist.
+bool plausible_png_header(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < PNG_IHDR_END || big_endian_at(bytes, 8) != 13) return false;
+  const std::uint8_t depth = bytes[24], colour = bytes[25];
+  const bool depth_fits = [&] {
+    switch (colour) {
+      case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+      case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+      case 2: case 4: case 6: return depth == 8 || depth == 16;
+      default: return false;
+    }
+  }();
+  return depth_fits && bytes[26] == 0 && bytes[27] == 0 && bytes[28] <= 1;
 }
 
 // Frees libpng's reading state on every way out.
@@ -101,9 +119,11 @@ std::optional<std::string> refuse_before_decoding(std::span<const std::uint8_t> 
   return std::nullopt;
 }
 
-// The file's bytes, or none with a line saying whether it is missing or unreadable.
-std::optional<std::string> read_image_file(const std::filesystem::path& path) {
-  auto bytes = read_file(path);
+// The file's bytes (with `header_bytes`, only its start), or none with a line saying whether it is
+// missing or unreadable.
+std::optional<std::string> read_image_file(const std::filesystem::path& path,
+                                           std::size_t header_bytes = 0) {
+  auto bytes = header_bytes ? read_file_start(path, header_bytes) : read_file(path);
   if (!bytes) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
@@ -176,13 +196,12 @@ std::optional<ImageSize> Image::probe_resource(std::string_view relative) {
 }
 
 std::optional<ImageSize> Image::probe_file(const std::filesystem::path& path) {
-  const auto bytes = read_image_file(path);
+  // The header alone: a file of any size costs these few bytes to look at.
+  const auto bytes = read_image_file(path, PNG_IHDR_END);
   if (!bytes) return std::nullopt;
   const std::span data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
   ImageSize size;
-  PngReader reader;
-  if (refuse_before_decoding(data, size) ||
-      !png_image_begin_read_from_memory(&reader.get(), data.data(), data.size())) {
+  if (refuse_before_decoding(data, size) || !plausible_png_header(data)) {
     log_error("Cannot decode the image ", path.string(), ": not a picture of a usable size");
     return std::nullopt;
   }

@@ -43,6 +43,12 @@ int nesting_depth(std::string_view text, int limit) {
 }  // namespace
 
 std::optional<json> parse_json(std::string_view text, std::string* fault) {
+  if (text.size() > JSON_MAX_TEXT_BYTES) {
+    if (fault)
+      *fault = std::to_string(text.size()) + " bytes is more than the " +
+               std::to_string(JSON_MAX_TEXT_BYTES) + " a JSON text may have";
+    return std::nullopt;
+  }
   if (nesting_depth(text, JSON_MAX_DEPTH) > JSON_MAX_DEPTH) {
     if (fault) *fault = "nested more than " + std::to_string(JSON_MAX_DEPTH) + " levels deep";
     return std::nullopt;
@@ -61,7 +67,7 @@ std::string write_json_tabbed(const json& value) {
 }
 
 std::optional<json> read_json_file(const std::filesystem::path& path) {
-  const auto text = read_file(path);
+  const auto text = read_file(path, JSON_MAX_TEXT_BYTES);
   if (!text) return std::nullopt;
   std::string fault;
   auto value = parse_json(*text, &fault);

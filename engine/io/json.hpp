@@ -3,6 +3,7 @@
 // other players) are read through the checked accessors below, which never throw.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,7 +18,11 @@ namespace vorlin {
 // the recursive writer and comparisons, which a hostile file could otherwise run out of stack.
 inline constexpr int JSON_MAX_DEPTH = 64;
 
-// nullopt when `text` is not one complete JSON value or nests objects and arrays deeper than
+// Far larger than any document the game reads or writes; the parser's tree costs many times its
+// text, so a larger text is refused before parsing.
+inline constexpr std::size_t JSON_MAX_TEXT_BYTES = 8u << 20;
+
+// nullopt when `text` is larger than JSON_MAX_TEXT_BYTES, is not one complete JSON value or nests objects and arrays deeper than
 // JSON_MAX_DEPTH. `fault`, when given, receives why ("not valid JSON", "nested too deeply").
 std::optional<nlohmann::json> parse_json(std::string_view text, std::string* fault = nullptr);
 

@@ -124,4 +124,34 @@ TEST_F(FilesTest, ReadMissingIsQuietOtherFailuresAreReported) {
   EXPECT_TRUE(capture.contains("not a regular file", LogLevel::ERROR));
 }
 
+// A file's size is known before any memory is taken for it: a sparse file of 64 GB (a damaged
+// disk, a hostile download) costs nothing to refuse, and its start can still be read.
+TEST_F(FilesTest, ReadsAreHeldToALimitBeforeAnythingIsAllocated) {
+  const fs::path huge = dir / "player_prefs.json";
+  ASSERT_TRUE(write_file_atomic(huge, std::string_view("{\"a\":1}")));
+  fs::resize_file(huge, 64ULL << 30);
+  LogCapture capture;
+  EXPECT_EQ(read_file(huge), std::nullopt);
+  EXPECT_TRUE(capture.contains("player_prefs.json", LogLevel::ERROR));
+  EXPECT_TRUE(capture.contains("more than", LogLevel::ERROR));
+  EXPECT_EQ(read_file_start(huge, 4), std::optional<std::string>("{\"a\""));
+
+  const fs::path small = dir / "ten";
+  ASSERT_TRUE(write_file_atomic(small, std::string_view("0123456789")));
+  struct Case {
+    std::size_t limit;
+    std::optional<std::string> whole, start;
+  } cases[] = {
+      {10, "0123456789", "0123456789"},
+      {9, std::nullopt, "012345678"},
+      {0, std::nullopt, ""},
+      {SIZE_MAX, "0123456789", "0123456789"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    EXPECT_EQ(read_file(small, c.limit), c.whole);
+    EXPECT_EQ(read_file_start(small, c.limit), c.start);
+  }
+}
+
 }  // namespace

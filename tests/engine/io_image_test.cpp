@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -108,6 +110,27 @@ TEST_F(ImageTest, AbsurdlyLargePicturesAreRefusedBeforeDecoding) {
   LogCapture capture;
   EXPECT_EQ(Image::load_memory(bytes_of(png), "bomb"), std::nullopt);
   EXPECT_TRUE(capture.contains("too large", LogLevel::ERROR));
+}
+
+// A picture file of 64 GB (sparse: its header is real, the rest never written): its size is read
+// from the header alone, and loading it is refused with a line instead of ending the game.
+TEST_F(ImageTest, AHugePictureFileIsProbedByItsHeaderAndRefusedWhole) {
+  const auto path = dir / "avatar.png";
+  ASSERT_TRUE(sample().save_png(path));
+  std::filesystem::resize_file(path, 64ULL << 30);
+  LogCapture capture;
+  const auto size = Image::probe_file(path);
+  ASSERT_TRUE(size);
+  EXPECT_EQ(size->width, sample().width());
+  EXPECT_EQ(size->height, sample().height());
+  EXPECT_EQ(Image::load_file(path), std::nullopt);
+  EXPECT_TRUE(capture.contains("avatar.png", LogLevel::ERROR));
+
+  // Headers that claim what no PNG holds are not pictures, whatever follows them.
+  std::string png(reinterpret_cast<const char*>(sample().encode_png().data()), 33);
+  png[25] = 5;  // no such colour type
+  std::ofstream(dir / "odd.png", std::ios::binary) << png;
+  EXPECT_EQ(Image::probe_file(dir / "odd.png"), std::nullopt);
 }
 
 TEST_F(ImageTest, PackagedResourcesLoadByRelativeName) {

@@ -42,6 +42,11 @@ TEST(Json, ParseRefusesAnythingButOneCompleteValue) {
     EXPECT_EQ(parse_json(bad), std::nullopt) << bad;
   EXPECT_EQ(parse_json(" 3 "), json(3));
   EXPECT_EQ(parse_json("{\"ts\": 3.0}")->at("ts"), json(3.0));
+  // Past the size limit even valid JSON is refused before the parser builds its tree.
+  std::string fault;
+  const std::string big = "[" + std::string(JSON_MAX_TEXT_BYTES, ' ') + "]";
+  EXPECT_EQ(parse_json(big, &fault), std::nullopt);
+  EXPECT_NE(fault.find("more than"), std::string::npos) << fault;
 }
 
 TEST(Json, FilesAreWrittenWholeAndCorruptOnesReported) {
