@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/io/log.hpp"
+#include "engine/io/log_throttle.hpp"
 
 using namespace vorlin;
 
@@ -53,6 +57,57 @@ TEST(Log, PassedOnLinesReachTheOuterCaptureAndOutputPassesEveryCapture) {
   ASSERT_EQ(outer.lines().size(), 1u);
   EXPECT_EQ(outer.lines()[0].text, "sifted: broken");
   EXPECT_EQ(outer.lines()[0].level, LogLevel::ERROR);
+}
+
+// A repeating line from outside (one per unknown player joining) is written a few times a second
+// and the rest counted into one summary once the second is over.
+TEST(LogThrottle, RepeatsAreCountedAndSummarisedWhenTheirSecondEnds) {
+  LogThrottle throttle;
+  std::vector<LogThrottle::Summary> summaries;
+  const std::string shape = "OnlineMatch: session \x1f joined the match without having been matched";
+  int written = 0;
+  for (int i = 0; i < 10'000; ++i) written += throttle.admit(1, shape, 80, i * 0.00005, summaries);
+  EXPECT_EQ(written, LogThrottle::LINES_PER_SHAPE);
+  EXPECT_TRUE(summaries.empty());
+  // Another shape in the same second has its own share.
+  EXPECT_TRUE(throttle.admit(2, "Cannot read \x1f", 40, 0.6, summaries));
+  EXPECT_TRUE(throttle.admit(1, shape, 80, 1.2, summaries));
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].level, 1);
+  EXPECT_EQ(summaries[0].text,
+            "… and 9,995 more like it in the last second (OnlineMatch: session … joined the match "
+            "without having been matched)");
+  EXPECT_TRUE(throttle.flush().empty());
+}
+
+// Many different lines a second are held to the byte budget all together.
+TEST(LogThrottle, AllLinesTogetherKeepToTheByteBudget) {
+  LogThrottle throttle;
+  std::vector<LogThrottle::Summary> summaries;
+  std::size_t bytes = 0;
+  for (int i = 0; i < 1000; ++i)
+    if (throttle.admit(2, "line " + std::to_string(i), 200, i * 0.0001, summaries)) bytes += 200;
+  EXPECT_LE(bytes, LogThrottle::BYTES_PER_SECOND);
+  EXPECT_GT(bytes, LogThrottle::BYTES_PER_SECOND / 2);
+  EXPECT_EQ(throttle.flush().size(), 1000u - bytes / 200);
+
+  const std::string cut = LogThrottle::fit(std::string(5000, 'a') + "é");
+  EXPECT_LT(cut.size(), LogThrottle::LONGEST_LINE + 16);
+  EXPECT_TRUE(cut.ends_with("… (cut)"));
+}
+
+// The log functions give each line its shape from the words written in the code: values differ,
+// the shape stays, and a throttled capture shows what the streams would.
+TEST(LogThrottle, TheLogFunctionsShapeLinesByTheirFixedWords) {
+  LogCapture capture(LogCapture::Throttled::YES);
+  for (int i = 0; i < 2000; ++i) log_warning("session ", i, " joined unmatched");
+  log_error("a different line");
+  EXPECT_EQ(capture.count(LogLevel::WARNING), static_cast<size_t>(LogThrottle::LINES_PER_SHAPE));
+  EXPECT_TRUE(capture.contains("a different line", LogLevel::ERROR));
+  flush_log_summaries();
+  EXPECT_TRUE(capture.contains("… and 1,995 more like it in the last second (session … joined "
+                               "unmatched)",
+                               LogLevel::WARNING));
 }
 
 }  // namespace
