@@ -95,7 +95,8 @@ end
 -- reason when a key is missing or holds a value of the wrong kind. "g" is the server's to give.
 function M.read_record(body)
   local L = M.LIMITS
-  if not whole(body.ts, 0, 86400) then return nil, "\"ts\" is not a time of day" end
+  -- A stamp is only shown, never compared; a simulated table's clock runs past a day.
+  if not whole(body.ts, 0, LARGEST_COUNT) then return nil, "\"ts\" is no stamp" end
   if not short_text(body.c, L.path_bytes) or body.c == "" then return nil, "\"c\" names no seat" end
   for _, key in ipairs({"cp", "fpp", "tpp"}) do
     if not short_text(body[key], L.path_bytes) then return nil, "\"" .. key .. "\" is no path" end

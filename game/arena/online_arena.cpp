@@ -38,6 +38,9 @@ constexpr int EXIT_TABLES_APART = 3;
 constexpr int SHOWN_ERRORS = 8;
 // Simulated seconds without a single move applied on the host: the peers have stalled.
 constexpr double SILENCE = 120.0;
+// Over a real server the game clocks run as fast as they can while messages take network time,
+// so there silence is counted in wall seconds.
+constexpr double WALL_SILENCE = 20.0;
 
 std::string session_of(int peer) {
   return "arena-peer-" + std::to_string(peer);
@@ -77,7 +80,9 @@ bool ArenaRound::agreed() const {
 
 OnlineArena::OnlineArena(ArenaSettings settings) : settings_(std::move(settings)) {
   server_ = std::make_unique<SimulatedServer>(
-      MATCH_ID, SimulatedServer::Link{settings_.delay, settings_.jitter},
+      MATCH_ID,
+      SimulatedServer::Link{settings_.delay, settings_.jitter, settings_.loss_rate,
+                            settings_.copy_rate, settings_.cut_rate},
       hash_text(settings_.seed + "/network"));
   MatchPlayers players;
   for (int k = 1; k <= settings_.peers; ++k)
@@ -270,12 +275,18 @@ bool OnlineArena::deal_next_round() {
   const double started = now_;
   const auto wall_started = std::chrono::steady_clock::now();
   while (!everyone_moved_on()) {
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_started).count();
-    if (now_ - started >= SILENCE || (real_server() && wall >= settings_.wall_cap)) return false;
+    if (silent_since(started, wall_started)) return false;
     step();
   }
   return true;
+}
+
+bool OnlineArena::silent_since(double game_time,
+                               std::chrono::steady_clock::time_point wall_time) const {
+  if (!real_server()) return now_ - game_time >= SILENCE;
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_time).count();
+  return wall >= WALL_SILENCE;
 }
 
 double OnlineArena::frame_time(Peer& peer) {
@@ -327,6 +338,7 @@ ArenaRound OnlineArena::play_round(int number) {
   int errors = 0;
   int last_count = 0;
   double last_move_at = now_;
+  auto last_move_wall = wall_opened;
   bool forced = false;
   while (!round_finished()) {
     const double wall =
@@ -335,10 +347,12 @@ ArenaRound OnlineArena::play_round(int number) {
     if (count != last_count) {
       last_count = count;
       last_move_at = now_;
+      last_move_wall = std::chrono::steady_clock::now();
     }
     // Seats always have a move (a turn of the deal pile at least): silence means the moves
     // stopped flowing between the peers.
-    if (now_ - last_move_at >= SILENCE || (real_server() && wall >= settings_.wall_cap)) {
+    if (silent_since(last_move_at, last_move_wall) ||
+        (real_server() && wall >= settings_.wall_cap)) {
       round.stalled = true;
       break;
     }

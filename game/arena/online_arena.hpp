@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,10 @@ struct ArenaSettings {
   double lowest_fps = 60.0;  // each peer's frame time varies between these rates
   double highest_fps = 60.0;
   double undo_rate = 0.0;  // the share of a seat's moves that the seat takes back
+  // The simulated server's faults: shares of messages lost, delivered twice, cut short.
+  double loss_rate = 0.0;
+  double copy_rate = 0.0;
+  double cut_rate = 0.0;
   // Simulated seconds after which a round that no seat could finish is stopped and compared.
   double round_cap = 900.0;
   // A real game server instead of the simulated one: the peers register, matchmake among
@@ -77,6 +82,8 @@ class OnlineArena {
   // False when there is no tallied round to go on from or the peers did not all follow.
   bool deal_next_round();
   double frame_time(Peer& peer);
+  // Nothing happened since then: in simulated seconds, or over a real server in wall seconds.
+  bool silent_since(double game_time, std::chrono::steady_clock::time_point wall_time) const;
   bool round_finished();
   void step_next_peer();
   void step_every_peer();

@@ -34,12 +34,28 @@ double SimulatedServer::leg() {
   return link_.delay + (link_.jitter > 0.0 ? rng_.randf_range(0.0, link_.jitter) : 0.0);
 }
 
+bool SimulatedServer::happens(double share) {
+  return share > 0.0 && rng_.randf() < share;
+}
+
 void SimulatedServer::send(const std::string& from, std::int64_t op_code,
                            const std::string& payload) {
   const double up = leg();
   for (const Peer& peer : peers_) {
     if (peer.session == from) continue;
+    if (happens(link_.loss)) {
+      ++faults_.lost;
+      continue;
+    }
     MatchData data{match_id_, UserPresence{from, from, from}, op_code, payload};
+    if (happens(link_.cut) && !payload.empty()) {
+      ++faults_.cut;
+      data.data.resize(rng_.bounded(static_cast<std::uint32_t>(payload.size())));
+    }
+    if (happens(link_.copy)) {
+      ++faults_.copied;
+      in_flight_.push_back({now_ + up + leg() + leg(), sent_++, peer.session, data});
+    }
     in_flight_.push_back({now_ + up + leg(), sent_++, peer.session, std::move(data)});
   }
 }

@@ -2,7 +2,8 @@
 // in one process, on one simulated clock. Every message waits on the sender's link and on the
 // receiver's link, each a fixed delay plus a random jitter drawn from the arena's seed, so
 // messages overtake one another as they do on a busy network, and the same seed gives the same
-// deliveries.
+// deliveries. A link may also lose a share of the messages, deliver a share twice, and cut a
+// share short (what a server whose queue is full, a resend or a broken frame would do).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,9 @@ class SimulatedServer {
   struct Link {
     double delay = 0.0;   // seconds, each way
     double jitter = 0.0;  // seconds: up to this much more, drawn for every message
+    double loss = 0.0;    // the share of messages that never arrive
+    double copy = 0.0;    // the share that arrive twice
+    double cut = 0.0;     // the share whose payload arrives cut short
   };
 
   SimulatedServer(std::string match_id, Link link, std::uint64_t seed);
@@ -35,6 +39,11 @@ class SimulatedServer {
   void set_now(double now) { now_ = now; }
   // Messages still on their way.
   std::size_t in_flight() const { return in_flight_.size(); }
+  // Messages lost, copied and cut so far.
+  struct Faults {
+    std::uint64_t lost = 0, copied = 0, cut = 0;
+  };
+  const Faults& faults() const { return faults_; }
 
  private:
   struct Peer {
@@ -51,6 +60,7 @@ class SimulatedServer {
 
   void send(const std::string& from, std::int64_t op_code, const std::string& payload);
   double leg();
+  bool happens(double share);
 
   std::string match_id_;
   Link link_;
@@ -59,6 +69,7 @@ class SimulatedServer {
   std::uint64_t sent_ = 0;
   std::vector<Peer> peers_;
   std::vector<Message> in_flight_;
+  Faults faults_;
 };
 
 }  // namespace vorlin

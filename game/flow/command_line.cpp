@@ -39,13 +39,22 @@ bool read_fps_range(std::string_view text, CommandLine& cl) {
   return true;
 }
 
+// The arena's switches that take a share from 0 to 1, and where each is kept.
+double* share_switch(std::string_view arg, CommandLine& cl) {
+  if (arg == "--undo-rate") return &cl.undo_rate;
+  if (arg == "--loss-rate") return &cl.loss_rate;
+  if (arg == "--copy-rate") return &cl.copy_rate;
+  if (arg == "--cut-rate") return &cl.cut_rate;
+  return nullptr;
+}
+
 // The switches that belong to the simulator and to the window must not be mixed: a screenshot
 // of a headless run, or a number of rounds for the windowed game, would silently do nothing.
 std::string check_combination(const CommandLine& cl) {
   const bool simulator_switches = cl.rounds || cl.autoplay;
   if (cl.headless && !cl.autoplay) return "--headless needs --autoplay";
   if (cl.network_switches && !cl.peers)
-    return "--delay, --jitter, --fps and --undo-rate need --peers";
+    return "--delay, --jitter, --fps and the rates need --peers";
   if (cl.peers && !cl.headless) return "--peers needs --headless --autoplay";
   if (simulator_switches && !cl.headless) return "--autoplay and --rounds need --headless";
   if (cl.headless && cl.screenshot) return "--screenshot needs a window; leave out --headless";
@@ -60,13 +69,22 @@ CommandLine parse_command_line(std::span<char* const> args) {
   CommandLine cl;
   std::optional<int> screenshot_frames;
   for (size_t i = 1; i < args.size() && cl.ok(); ++i) {
-    const std::string_view arg = args[i] ? args[i] : "";
-    const bool has_value = i + 1 < args.size() && args[i + 1];
+    std::string_view arg = args[i] ? args[i] : "";
+    // "--opt=value" is the same as "--opt value".
+    std::optional<std::string_view> inline_value;
+    if (const size_t equals = arg.find('='); arg.starts_with("--") && equals != arg.npos) {
+      inline_value = arg.substr(equals + 1);
+      arg = arg.substr(0, equals);
+    }
+    const bool has_value = inline_value || (i + 1 < args.size() && args[i + 1]);
+    bool value_taken = false;
     auto value = [&](std::string_view what) -> std::optional<std::string_view> {
+      value_taken = true;
       if (!has_value) {
         cl.error = std::string(arg) + " needs " + std::string(what);
         return std::nullopt;
       }
+      if (inline_value) return inline_value;
       return std::string_view(args[++i]);
     };
     if (arg == "--help" || arg == "-h") {
@@ -113,16 +131,18 @@ CommandLine parse_command_line(std::span<char* const> args) {
       cl.network_switches = true;
       if (auto text = value("a frame rate or a range LOW-HIGH"); text && !read_fps_range(*text, cl))
         cl.error = "--fps: not a frame rate or a range such as 15-144: " + std::string(*text);
-    } else if (arg == "--undo-rate") {
+    } else if (double* share = share_switch(arg, cl)) {
       cl.network_switches = true;
       if (auto text = value("a share from 0 to 1")) {
         const auto rate = number_in(*text, 0.0, 1.0);
-        if (!rate) cl.error = "--undo-rate: not a share from 0 to 1: " + std::string(*text);
-        cl.undo_rate = rate.value_or(0.0);
+        if (!rate) cl.error = std::string(arg) + ": not a share from 0 to 1: " + std::string(*text);
+        *share = rate.value_or(0.0);
       }
     } else {
       cl.error = "unknown argument: " + std::string(arg);
     }
+    if (cl.ok() && inline_value && !value_taken)
+      cl.error = std::string(arg) + " takes no value: " + std::string(args[i]);
   }
   if (!cl.ok()) return cl;
   if (screenshot_frames) {
@@ -141,7 +161,7 @@ std::string usage_text(std::string_view program) {
   return "Usage: " + p + " [options]\n" +
          "A race patience card game for four seats.\n"
          "\n"
-         "Options:\n"
+         "Options (a value may also be given as --option=VALUE):\n"
          "  --help                 show this text and exit\n"
          "  --version              show the version and exit\n"
          "  --server               open online play instead of the splash screen\n"
@@ -158,7 +178,10 @@ std::string usage_text(std::string_view program) {
          "  --delay MS             with --peers: delay each message by MS on each link\n"
          "  --jitter MS            with --peers: delay each message by up to MS more\n"
          "  --fps LOW-HIGH         with --peers: vary each peer's frame rate within the range\n"
-         "  --undo-rate P          with --peers: undo a share P of each seat's moves\n";
+         "  --undo-rate P          with --peers: undo a share P of each seat's moves\n"
+         "  --loss-rate P          with --peers: lose a share P of the messages\n"
+         "  --copy-rate P          with --peers: deliver a share P of the messages twice\n"
+         "  --cut-rate P           with --peers: cut a share P of the messages short\n";
 }
 
 std::string version_text() {

@@ -29,7 +29,11 @@ struct CommandLine {
   double lowest_fps = 60.0;
   double highest_fps = 60.0;
   double undo_rate = 0.0;
-  bool network_switches = false;  // any of --delay, --jitter, --fps, --undo-rate
+  // Shares of the simulated server's messages lost, delivered twice and cut short.
+  double loss_rate = 0.0;
+  double copy_rate = 0.0;
+  double cut_rate = 0.0;
+  bool network_switches = false;  // any of --delay, --jitter, --fps and the rates
   // Why the command line cannot be used; empty when it can.
   std::string error;
 

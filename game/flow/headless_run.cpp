@@ -18,6 +18,9 @@ ArenaSettings arena_settings(const CommandLine& command_line) {
   settings.lowest_fps = command_line.lowest_fps;
   settings.highest_fps = command_line.highest_fps;
   settings.undo_rate = command_line.undo_rate;
+  settings.loss_rate = command_line.loss_rate;
+  settings.copy_rate = command_line.copy_rate;
+  settings.cut_rate = command_line.cut_rate;
   settings.server = arena_server_from_environment();
   return settings;
 }

@@ -42,7 +42,7 @@ TEST(CommandLineTest, UsableFormsSayWhatToRun) {
   EXPECT_FALSE(bare.rounds);
   // The windowed game takes a seed too: it fixes the tables' deals.
   EXPECT_EQ(parse({"--seed", "abc"}).seed, "abc");
-  // "--server" is a word of its own, not a prefix.
+  // "--server" takes no value.
   EXPECT_FALSE(parse({"--server=1"}).ok());
 
   const CommandLine arena = parse({"--headless", "--autoplay", "--peers", "4", "--delay", "30",
@@ -54,9 +54,30 @@ TEST(CommandLineTest, UsableFormsSayWhatToRun) {
   EXPECT_DOUBLE_EQ(arena.lowest_fps, 15.0);
   EXPECT_DOUBLE_EQ(arena.highest_fps, 144.0);
   EXPECT_DOUBLE_EQ(arena.undo_rate, 0.1);
+  const CommandLine faults = parse({"--headless", "--autoplay", "--peers", "2", "--loss-rate",
+                                    "0.01", "--copy-rate=0.02", "--cut-rate", "0.03"});
+  ASSERT_TRUE(faults.ok()) << faults.error;
+  EXPECT_DOUBLE_EQ(faults.loss_rate, 0.01);
+  EXPECT_DOUBLE_EQ(faults.copy_rate, 0.02);
+  EXPECT_DOUBLE_EQ(faults.cut_rate, 0.03);
   const CommandLine steady = parse({"--headless", "--autoplay", "--peers", "2", "--fps", "30"});
   EXPECT_DOUBLE_EQ(steady.lowest_fps, 30.0);
   EXPECT_DOUBLE_EQ(steady.highest_fps, 30.0);
+}
+
+TEST(CommandLineTest, AValueMayFollowAnEqualsSign) {
+  const CommandLine joined = parse({"--headless", "--autoplay", "--peers=4", "--seed=a=b",
+                                    "--fps=15-144", "--undo-rate=0.1", "--rounds", "3"});
+  ASSERT_TRUE(joined.ok()) << joined.error;
+  EXPECT_EQ(joined.peers, 4);
+  EXPECT_EQ(joined.seed, "a=b") << "only the first equals sign splits";
+  EXPECT_DOUBLE_EQ(joined.lowest_fps, 15.0);
+  EXPECT_DOUBLE_EQ(joined.undo_rate, 0.1);
+  EXPECT_EQ(joined.rounds, 3);
+  EXPECT_EQ(parse({"--screenshot=out.png"}).screenshot->file, "out.png");
+  // The value after the sign is the whole value: the next word is not taken instead.
+  EXPECT_EQ(parse({"--seed=", "--server"}).seed, "");
+  EXPECT_TRUE(parse({"--seed=", "--server"}).launch.server);
 }
 
 TEST(CommandLineTest, RefusedFormsSayWhy) {
@@ -65,6 +86,10 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
     const char* reason;
   } cases[] = {
       {{"--bogus"}, "unknown argument: --bogus"},
+      {{"--bogus=1"}, "unknown argument: --bogus"},
+      {{"--help=yes"}, "--help takes no value: --help=yes"},
+      {{"--screenshot="}, "--screenshot needs a file name"},
+      {{"--headless", "--autoplay", "--rounds="}, "not a positive number"},
       {{"--screenshot"}, "--screenshot needs a file name"},
       {{"--screenshot", ""}, "--screenshot needs a file name"},
       {{"--screenshot-frames", "5"}, "--screenshot-frames needs --screenshot"},
@@ -89,6 +114,9 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
        "not a share from 0 to 1"},
       {{"--headless", "--autoplay", "--peers", "2", "--undo-rate", "nan"},
        "not a share from 0 to 1"},
+      {{"--headless", "--autoplay", "--peers", "2", "--cut-rate", "2"},
+       "--cut-rate: not a share from 0 to 1: 2"},
+      {{"--headless", "--autoplay", "--copy-rate", "0.1"}, "need --peers"},
   };
   for (const auto& c : cases) {
     const CommandLine cl = parse(c.words);

@@ -69,6 +69,17 @@ TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsEndedByTheHostForEveryPeer) {
   EXPECT_EQ(next.match_round, 2);
 }
 
+// A network that delivers some messages twice: each record still takes its one place.
+TEST(OnlineArena, MessagesDeliveredTwiceChangeNoTable) {
+  ArenaSettings settings = hard_settings(3);
+  settings.copy_rate = 0.1;
+  OnlineArena arena(settings);
+  const ArenaRound round = arena.play_round(1);
+  EXPECT_TRUE(round.agreed()) << arena_report(round)
+                              << (round.problems.empty() ? "" : "\n" + round.problems[0]);
+  EXPECT_GT(round.moves, 20);
+}
+
 // Every round after the first is dealt by the host from its tally, and every peer follows with
 // the same table and the same count of the match, through a won match into the next.
 TEST(OnlineArena, TheHostDealsEveryNextRoundAndThePeersCountTheMatchAlike) {
