@@ -1,11 +1,14 @@
 #include "game/lobby/matchmaking_screen.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string_view>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/check_box.hpp"
 #include "engine/ui/color_rect.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
@@ -24,12 +27,21 @@ namespace vorlin {
 
 namespace {
 
-constexpr Vec2 LOGIN_SIZE{480, 480};
+// The screen is drawn for a window of this size and scaled with the window, so that it fits
+// from 640×400 up: the title above the login panel, and the panel's fullest form (the server
+// key shown, a match to rejoin) below it.
+constexpr Vec2 DESIGN_WINDOW{680, 590};
+constexpr double TITLE_BAND = 84;  // the title's margin and height above the panel
+constexpr Vec2 LOGIN_SIZE{620, 490};
 constexpr Vec2 LOBBY_SIZE{500, 480};  // four rows, the Ready button and a line of news
-constexpr Vec2 FIELD_SIZE{0, 36};
-constexpr Vec2 CAPTION_SIZE{0, 20};
-constexpr Vec2 BUTTON_SIZE{0, 44};
+constexpr double ROW_HEIGHT = 34;
+constexpr double FOLD_HEIGHT = 26;
+constexpr double ERROR_HEIGHT = 84;
+constexpr double BUTTON_HEIGHT = 44;
+// Where a row's caption ends and its field begins, as a share of the row.
+constexpr double CAPTION_SHARE = 0.24;
 const Color ERROR_COLOR = Color::hex("ff8a80");
+const Color REASON_COLOR = Color::hex("ffe082");
 
 std::string trimmed(std::string_view text) {
   constexpr std::string_view BLANKS = " \t\r\n\v\f";
@@ -39,12 +51,39 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-void centre(ui::Control& control, Vec2 size) {
-  control.set_anchors(0.5, 0.5, 0.5, 0.5);
-  control.set_offsets(-size.x / 2.0, -size.y / 2.0, size.x / 2.0, size.y / 2.0);
+// A child spanning `from` to `to` of its row's width, the row's whole height.
+void span(ui::Control& control, double from, double to) {
+  control.set_anchors(from, 0.0, to, 1.0);
+  control.set_offsets(0, 0, 0, 0);
+}
+
+std::optional<int> port_number(const std::string& text) {
+  int port = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || port <= 0 ||
+      port > 65535)
+    return std::nullopt;
+  return port;
 }
 
 }  // namespace
+
+double MatchmakingScreen::scale_for(Vec2 viewport) {
+  const double s = std::min(viewport.y / DESIGN_WINDOW.y, viewport.x / DESIGN_WINDOW.x);
+  return std::clamp(s, 0.5, 4.0);
+}
+
+void MatchmakingScreen::on_scale(std::function<void(double)> apply) {
+  apply(scale_);
+  scaled_.push_back(std::move(apply));
+}
+
+void MatchmakingScreen::fit(Vec2 viewport) {
+  if (viewport == viewport_) return;
+  viewport_ = viewport;
+  scale_ = scale_for(viewport);
+  for (const auto& apply : scaled_) apply(scale_);
+}
 
 MatchmakingScreen::MatchmakingScreen(std::string name) : Control(std::move(name)) {
   place(ui::AnchorPreset::FULL_RECT);
@@ -52,71 +91,223 @@ MatchmakingScreen::MatchmakingScreen(std::string name) : Control(std::move(name)
   background.place(ui::AnchorPreset::FULL_RECT);
 
   auto& title = add<ui::Label>("LblTitle", "Play online");
-  title.place(ui::AnchorPreset::TOP_WIDE, {0, 60}, {0, 24});
   title.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
-  title.set_font_scale(2.0);
   title.set_bold(true);
   title.set_shadow(true);
+  on_scale([&title](double s) {
+    title.place(ui::AnchorPreset::TOP_WIDE, {0, 48 * s}, {0, 24 * s});
+    title.set_font_scale(2.0 * s);
+  });
 
   build_login_panel();
 
   lbl_message_ = &add<ui::Label>("LblMessage", "Looking for other players...");
-  centre(*lbl_message_, {520, 120});
   lbl_message_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_message_->set_autowrap(true);
-  lbl_message_->set_font_scale(1.3);
   lbl_message_->set_shadow(true);
   lbl_message_->hide();
+  on_scale([this](double s) {
+    lbl_message_->set_anchors(0.5, 0.5, 0.5, 0.5);
+    lbl_message_->set_offsets(-260 * s, -60 * s, 260 * s, 60 * s);
+    lbl_message_->set_font_scale(1.3 * s);
+  });
 
   lobby_panel_ = &add<LobbyPanel>("LobbyPanel");
-  centre(*lobby_panel_, LOBBY_SIZE);
+  lobby_panel_->set_anchors(0.5, 0.5, 0.5, 0.5);
+  lobby_panel_->set_offsets(-LOBBY_SIZE.x / 2.0, -LOBBY_SIZE.y / 2.0, LOBBY_SIZE.x / 2.0,
+                            LOBBY_SIZE.y / 2.0);
   lobby_panel_->hide();
 
   btn_back_ = &add<ui::Button>("BtnBack", "Back");
-  btn_back_->place(ui::AnchorPreset::TOP_LEFT, {120, 44}, {20, 20});
+  on_scale([this](double s) {
+    btn_back_->place(ui::AnchorPreset::TOP_LEFT, {100 * s, 40 * s}, {16 * s, 16 * s});
+    btn_back_->set_font_scale(s);
+  });
   btn_back_->button_up.connect(*this, [this] { _on_btn_back_button_up(); });
 }
 
 void MatchmakingScreen::build_login_panel() {
   login_panel_ = &add<ui::Panel>("LoginPanel");
-  centre(*login_panel_, LOGIN_SIZE);
   login_panel_->set_title("Sign in to play online");
   login_panel_->set_title_visible(true);
   login_panel_->set_mouse_filter(ui::MouseFilter::STOP);
+  on_scale([this](double s) {
+    // Below the title, in the middle of what is left.
+    login_panel_->set_anchors(0.5, 0.0, 0.5, 0.0);
+    const double free_height = std::max(viewport_.y - TITLE_BAND * s, LOGIN_SIZE.y * s);
+    const double top = TITLE_BAND * s + (free_height - LOGIN_SIZE.y * s) / 2.0;
+    login_panel_->set_offsets(-LOGIN_SIZE.x / 2.0 * s, top, LOGIN_SIZE.x / 2.0 * s,
+                              top + LOGIN_SIZE.y * s);
+    login_panel_->set_font_scale(s);
+  });
 
   auto& list = login_panel_->add<ui::VBoxContainer>("Fields");
   list.place(ui::AnchorPreset::FULL_RECT);
-  list.set_offsets(24, 12, -24, -20);
-  list.set_separation(6);
+  on_scale([&list](double s) {
+    list.set_offsets(20 * s, 12 * s, -20 * s, -14 * s);
+    list.set_separation(6 * s);
+  });
+
+  // Where the game server is: address, port and whether the connection is secure.
+  ui::Control& server = add_row(list, "ServerRow", "Server", ROW_HEIGHT);
+  txt_host_ = &server.add<ui::LineEdit>("TxtHost");
+  span(*txt_host_, CAPTION_SHARE, 0.64);
+  txt_host_->set_placeholder("games.example.org");
+  txt_port_ = &server.add<ui::LineEdit>("TxtPort");
+  span(*txt_port_, 0.66, 0.79);
+  txt_port_->set_max_length(5);
+  chk_secure_ = &server.add<ui::CheckBox>("ChkSecure", "Secure");
+  span(*chk_secure_, 0.81, 1.0);
+  scale_fonts(*txt_host_);
+  scale_fonts(*txt_port_);
+  scale_fonts(*chk_secure_);
+
+  ui::Control& fold = add_row(list, "AdvancedRow", "", FOLD_HEIGHT);
+  btn_advanced_ = &fold.add<ui::Button>("BtnAdvanced", "Advanced settings +");
+  span(*btn_advanced_, CAPTION_SHARE, 0.64);
+  on_scale([this](double s) { btn_advanced_->set_font_scale(0.85 * s); });
+  btn_advanced_->pressed.connect(*this, [this] { show_advanced(!key_row_->visible()); });
+  key_row_ = &add_row(list, "KeyRow", "Server key", ROW_HEIGHT);
+  txt_server_key_ = &key_row_->add<ui::LineEdit>("TxtServerKey");
+  span(*txt_server_key_, CAPTION_SHARE, 1.0);
+  txt_server_key_->set_secret(true);  // never shown, as it is never written to the log
+  txt_server_key_->set_placeholder("As the server's operator gives it");
+  scale_fonts(*txt_server_key_);
+  key_row_->hide();
+
   txt_email_ = &add_field(list, "TxtEmail", "E-mail", "you@example.com");
-  txt_username_ = &add_field(list, "TxtUsername", "User name (to register)", "Your name");
+  txt_username_ = &add_field(list, "TxtUsername", "User name", "Only to register");
   txt_password_ = &add_field(list, "TxtPassword", "Password", "At least 8 characters");
   txt_password_->set_secret(true);
 
-  lbl_error_ = &list.add<ui::Label>("LblError");
-  lbl_error_->set_size({0, 96});
-  lbl_error_->set_autowrap(true);
-  lbl_error_->set_color(ERROR_COLOR);
+  btn_rejoin_ = &list.add<ui::Button>("BtnRejoin", "Rejoin the match in progress");
+  on_scale([this](double s) {
+    btn_rejoin_->set_size({0, 40 * s});
+    btn_rejoin_->set_font_scale(s);
+  });
+  btn_rejoin_->pressed.connect(*this, [this] { _on_btn_rejoin_pressed(); });
+  btn_rejoin_->hide();
 
-  btn_sign_in_ = &list.add<ui::Button>("BtnSignIn", "Sign in");
-  btn_sign_in_->set_size(BUTTON_SIZE);
-  btn_register_ = &list.add<ui::Button>("BtnRegister", "Register");
-  btn_register_->set_size(BUTTON_SIZE);
+  lbl_error_ = &list.add<ui::Label>("LblError");
+  lbl_error_->set_autowrap(true);
+  lbl_error_->set_shrink_to_fit(true);
+  lbl_error_->set_color(ERROR_COLOR);
+  on_scale([this](double s) {
+    lbl_error_->set_size({0, ERROR_HEIGHT * s});
+    lbl_error_->set_font_scale(s);
+  });
+
+  ui::Control& buttons = add_row(list, "ButtonRow", "", BUTTON_HEIGHT);
+  btn_sign_in_ = &buttons.add<ui::Button>("BtnSignIn", "Sign in");
+  span(*btn_sign_in_, 0.0, 0.49);
+  btn_register_ = &buttons.add<ui::Button>("BtnRegister", "Register");
+  span(*btn_register_, 0.51, 1.0);
+  scale_fonts(*btn_sign_in_);
+  scale_fonts(*btn_register_);
   btn_sign_in_->pressed.connect(*this, [this] { _on_btn_sign_in_pressed(); });
   btn_register_->pressed.connect(*this, [this] { _on_btn_register_pressed(); });
   txt_password_->text_entered.connect(*this,
                                       [this](const std::string&) { _on_btn_sign_in_pressed(); });
 }
 
+void MatchmakingScreen::scale_fonts(ui::Control& control) {
+  on_scale([&control](double s) { control.set_font_scale(s); });
+}
+
+ui::Control& MatchmakingScreen::add_row(ui::Control& list, const std::string& name,
+                                        const char* caption, double height) {
+  auto& row = list.add<ui::Control>(name);
+  on_scale([&row, height](double s) { row.set_size({0, height * s}); });
+  if (*caption) {
+    auto& label = row.add<ui::Label>(name + "Caption", caption);
+    span(label, 0.0, CAPTION_SHARE - 0.02);
+    label.set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
+    on_scale([&label](double s) { label.set_font_scale(0.95 * s); });
+  }
+  return row;
+}
+
 ui::LineEdit& MatchmakingScreen::add_field(ui::Control& list, const char* name, const char* caption,
                                            const char* placeholder) {
-  auto& label = list.add<ui::Label>(std::string(name) + "Caption", caption);
-  label.set_size(CAPTION_SIZE);
-  label.set_font_scale(0.9);
-  auto& field = list.add<ui::LineEdit>(name);
-  field.set_size(FIELD_SIZE);
+  ui::Control& row = add_row(list, std::string(name) + "Row", caption, ROW_HEIGHT);
+  auto& field = row.add<ui::LineEdit>(name);
+  span(field, CAPTION_SHARE, 1.0);
   field.set_placeholder(placeholder);
+  scale_fonts(field);
   return field;
+}
+
+void MatchmakingScreen::show_advanced(bool shown) {
+  key_row_->set_visible(shown);
+  btn_advanced_->set_text(shown ? "Advanced settings -" : "Advanced settings +");
+}
+
+void MatchmakingScreen::fill_server_fields(const Online& online) {
+  // A server nobody named shows as an empty address to fill in, not as the built-in default.
+  txt_host_->set_text(online.is_configured() ? online.nakama_host : std::string());
+  txt_port_->set_text(std::to_string(online.nakama_port));
+  chk_secure_->set_pressed(online.nakama_scheme != "http");
+  txt_server_key_->set_text(online.nakama_server_key);
+  // The key is asked for only when it is missing; otherwise it stays folded away.
+  show_advanced(online.is_configured() && online.nakama_server_key.empty());
+}
+
+std::optional<std::string> MatchmakingScreen::server_problem() const {
+  if (trimmed(txt_host_->text()).empty())
+    return std::string("Enter the game server's address above to sign in or register.");
+  if (!port_number(trimmed(txt_port_->text())))
+    return std::string("The server's port is a number from 1 to 65535.");
+  return std::nullopt;
+}
+
+void MatchmakingScreen::process(double) {
+  fit(get_tree().viewport_size());
+  // Sign in and Register wait for a server, and the form says what is missing.
+  const std::optional<std::string> problem = server_problem();
+  const bool blocked = problem.has_value();
+  btn_sign_in_->set_disabled(signing_in_ || blocked);
+  btn_register_->set_disabled(signing_in_ || blocked);
+  if (blocked) {
+    btn_sign_in_->set_tooltip(*problem);
+    btn_register_->set_tooltip(*problem);
+    if (lbl_error_->text().empty() || showing_reason_) {
+      lbl_error_->set_text(*problem);
+      lbl_error_->set_color(REASON_COLOR);
+      showing_reason_ = true;
+    }
+  } else {
+    btn_sign_in_->set_tooltip("");
+    btn_register_->set_tooltip("");
+    if (showing_reason_) {
+      lbl_error_->set_text("");
+      lbl_error_->set_color(ERROR_COLOR);
+      showing_reason_ = false;
+    }
+  }
+}
+
+void MatchmakingScreen::show_error(const std::string& text) {
+  showing_reason_ = false;
+  lbl_error_->set_color(ERROR_COLOR);
+  lbl_error_->set_text(text);
+}
+
+bool MatchmakingScreen::apply_server_fields(Online& online) {
+  NakamaServerSettings settings;
+  settings.host = trimmed(txt_host_->text());
+  settings.port = port_number(trimmed(txt_port_->text())).value_or(0);
+  settings.scheme = chk_secure_->is_pressed() ? "https" : "http";
+  settings.server_key = trimmed(txt_server_key_->text());
+  settings.configured = true;
+  const bool same = online.is_configured() && settings.host == online.nakama_host &&
+                    settings.port == online.nakama_port &&
+                    settings.scheme == online.nakama_scheme &&
+                    settings.server_key == online.nakama_server_key;
+  if (same) return true;
+  online.use_server(settings);
+  // Saved for the next start; signing in goes ahead either way, and the form says if it failed.
+  const auto file = NakamaServerSettings::user_file();
+  return file && settings.save_to(*file);
 }
 
 void MatchmakingScreen::ready() {
@@ -132,8 +323,13 @@ void MatchmakingScreen::ready() {
     match->disconnected.connect(
         *this, [this] { show_online_failure("The connection to the game server was closed"); });
   }
-  if (auto* online = tree.find_singleton<Online>(); online && !online->is_configured())
-    lbl_error_->set_text(no_server_text());
+  if (auto* online = tree.find_singleton<Online>()) {
+    fill_server_fields(*online);
+    // A program that stopped in the middle of a match offers to go back to it.
+    btn_rejoin_->set_visible(!online->match_to_rejoin().empty());
+  }
+  set_process(true);
+  fit(tree.viewport_size());
   // A returning player finds the address they last signed in with and types the password.
   const std::string email = remembered_email();
   txt_email_->set_text(email);
@@ -162,10 +358,6 @@ void MatchmakingScreen::remember_email(const std::string& email) {
     log_warning("The e-mail address could not be remembered for the next start");
 }
 
-std::string MatchmakingScreen::no_server_text() {
-  return "No game server is set up for online play. " + NakamaServerSettings::how_to_configure();
-}
-
 Task MatchmakingScreen::_on_btn_register_pressed() {
   return sign_in(true);
 }
@@ -180,28 +372,29 @@ Task MatchmakingScreen::sign_in(bool create) {
   Online* online = tree.find_singleton<Online>();
   OnlineMatch* match = tree.find_singleton<OnlineMatch>();
   if (!online || !match) {
-    lbl_error_->set_text("Online play is not available in this build");
+    show_error("Online play is not available in this build");
     co_return;
   }
   const std::string email = trimmed(txt_email_->text());
   const std::string username = trimmed(txt_username_->text());
   const std::string password = trimmed(txt_password_->text());
-  if (!online->is_configured()) {
-    lbl_error_->set_text(no_server_text());
+  if (std::optional<std::string> problem = server_problem()) {
+    show_error(*problem);
     co_return;
   }
   if (std::optional<std::string> problem = check_sign_in_fields(email, password)) {
-    lbl_error_->set_text(*problem);
+    show_error(*problem);
     co_return;
   }
   if (create) {
     if (std::optional<std::string> problem = check_new_user_name(username)) {
-      lbl_error_->set_text(*problem);
+      show_error(*problem);
       txt_username_->grab_focus();
       co_return;
     }
   }
 
+  const bool settings_saved = apply_server_fields(*online);
   set_busy(true);
   // Signing in names an existing account, whose user name the server already knows.
   const std::string account_name = create ? username : std::string();
@@ -217,18 +410,18 @@ Task MatchmakingScreen::sign_in(bool create) {
                                     ? *session->get_exception()
                                     : NakamaError{NakamaError::TRANSPORT, "no answer", 0};
     log_error("Sign-in failed: ", failure.message);
-    lbl_error_->set_text(sign_in_failure_text(failure));
+    show_error(sign_in_failure_text(failure));
     set_busy(false);
     co_return;
   }
-  lbl_error_->set_text("");
+  show_error(settings_saved ? "" : "The server settings could not be saved for the next start.");
   remember_email(email);
 
   Task connecting = online->connect_nakama_socket();
   co_await connecting;
   if (leaving_) co_return;
   if (!online->nakama_socket()) {
-    lbl_error_->set_text("The connection to the game server is still being opened; try again.");
+    show_error("The connection to the game server is still being opened; try again.");
     set_busy(false);
     co_return;
   }
@@ -236,7 +429,7 @@ Task MatchmakingScreen::sign_in(bool create) {
     const std::string detail = online->last_socket_error().empty()
                                    ? std::string("the connection closed at once")
                                    : online->last_socket_error();
-    lbl_error_->set_text(connection_failure_text(detail));
+    show_error(connection_failure_text(detail));
     // The next press signs in afresh, and with the new session comes a new socket.
     online->set_nakama_session(nullptr);
     set_busy(false);
@@ -252,8 +445,30 @@ Task MatchmakingScreen::sign_in(bool create) {
 
 void MatchmakingScreen::set_busy(bool busy) {
   signing_in_ = busy;
-  btn_sign_in_->set_disabled(busy);
-  btn_register_->set_disabled(busy);
+  const bool blocked = busy || server_problem().has_value();
+  btn_sign_in_->set_disabled(blocked);
+  btn_register_->set_disabled(blocked);
+  btn_rejoin_->set_disabled(busy);
+}
+
+Task MatchmakingScreen::_on_btn_rejoin_pressed() {
+  if (signing_in_) co_return;
+  Online* online = get_tree().find_singleton<Online>();
+  if (!online) co_return;
+  set_busy(true);
+  auto rejoining = online->rejoin_saved_match();
+  const std::optional<std::string> failure = co_await rejoining;
+  if (leaving_) co_return;
+  set_busy(false);
+  if (failure) {
+    show_error(*failure);
+    btn_rejoin_->set_visible(!online->match_to_rejoin().empty());
+    co_return;
+  }
+  btn_rejoin_->hide();
+  login_panel_->hide();
+  lbl_message_->set_text("Going back to your match...");
+  lbl_message_->show();
 }
 
 void MatchmakingScreen::_matchmaker_matched(const MatchPlayers& players) {

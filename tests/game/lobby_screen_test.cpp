@@ -16,9 +16,11 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/base64.hpp"
 #include "engine/io/image.hpp"
+#include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/check_box.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/line_edit.hpp"
 #include "engine/ui/panel.hpp"
@@ -264,15 +266,70 @@ TEST_F(LobbyScreenTest, AFailedSignInSaysWhyInPlainWordsAndKeepsThePasswordOutOf
     EXPECT_EQ(line.text.find(PASSWORD), std::string::npos) << line.text;
   }
 
-  // Without any server named, the form says so as it opens, and how to name one.
+  // However long the server's text, the form shows one sentence of it.
+  server->set_raw_auth_reply(
+      "HTTP/1.1 500 Internal Server Error\r\nContent-Type: "
+      "application/json\r\nConnection: close\r\n\r\n{\"code\":13,"
+      "\"message\":\"" +
+      std::string(900 * 1024, 'x') + "\"}");
+  peers.clear();
+  Peer& peer = add_peer();
+  peer.fill("ann@example.com", "", PASSWORD);
+  press(peer.screen()->btn_sign_in());
+  pump([&] { return !peer.screen()->signing_in(); });
+  EXPECT_LT(peer.screen()->lbl_error().text().size(), 400u);
+  EXPECT_FALSE(peer.screen()->lbl_error().text().empty());
+}
+
+// The form's server fields: greyed buttons with the reason until a server is named, then the
+// named server is used and saved, its key kept out of sight and out of the log.
+TEST_F(LobbyScreenTest, TheServerIsNamedOnTheFormAndSavedForTheNextStart) {
+  start_server(2);
+  const auto saved = *NakamaServerSettings::user_file();
+  std::filesystem::remove(saved);
   NakamaServerSettings nowhere;
   nowhere.configured = false;
-  peers.clear();
   peers.push_back(std::make_unique<Peer>(nowhere));
-  MatchmakingScreen& screen = *peers.back()->screen();
-  EXPECT_NE(screen.lbl_error().text().find("No game server is set up"), std::string::npos);
-  EXPECT_NE(screen.lbl_error().text().find("VORLIN_NAKAMA_HOST"), std::string::npos);
-  EXPECT_NE(screen.lbl_error().text().find("nakama_settings.json"), std::string::npos);
+  Peer& peer = *peers.back();
+  MatchmakingScreen& screen = *peer.screen();
+  settle(2);
+  EXPECT_EQ(screen.txt_host().text(), "");
+  EXPECT_TRUE(screen.btn_sign_in().disabled());
+  EXPECT_TRUE(screen.btn_register().disabled());
+  EXPECT_NE(screen.lbl_error().text().find("Enter the game server's address"), std::string::npos);
+  EXPECT_FALSE(screen.key_row().visible()) << "the key waits under the fold";
+
+  screen.txt_host().set_text("127.0.0.1");
+  screen.txt_port().set_text("70000");
+  settle(2);
+  EXPECT_TRUE(screen.btn_sign_in().disabled());
+  EXPECT_NE(screen.lbl_error().text().find("port"), std::string::npos);
+
+  screen.txt_port().set_text(std::to_string(server->port()));
+  screen.chk_secure().set_pressed(false);
+  press(screen.btn_advanced());
+  EXPECT_TRUE(screen.key_row().visible());
+  EXPECT_TRUE(screen.txt_server_key().secret());
+  screen.txt_server_key().set_text(server->server_key());
+  settle(2);
+  EXPECT_FALSE(screen.btn_sign_in().disabled());
+  EXPECT_EQ(screen.lbl_error().text(), "") << "the reason goes once the server is named";
+
+  LogCapture log;
+  peer.fill("ann@example.com", "ann", PASSWORD);
+  press(screen.btn_register());
+  pump([&] { return !screen.signing_in(); });
+  EXPECT_EQ(screen.lbl_error().text(), "");
+  EXPECT_TRUE(peer.online->is_nakama_socket_connected());
+  const auto file = read_json_file(saved);
+  ASSERT_TRUE(file);
+  EXPECT_EQ((*file)["host"], "127.0.0.1");
+  EXPECT_EQ((*file)["port"], server->port());
+  EXPECT_EQ((*file)["scheme"], "http");
+  EXPECT_EQ((*file)["server_key"], server->server_key());
+  for (const auto& line : log.lines())
+    EXPECT_EQ(line.text.find(server->server_key()), std::string::npos) << line.text;
+  std::filesystem::remove(saved);
 }
 
 TEST_F(LobbyScreenTest, BlanksAreTrimmedAndSignInIgnoresTheUserName) {
