@@ -156,8 +156,10 @@ void MatchmakingScreen::build_login_panel() {
   txt_port_ = &server.add<ui::LineEdit>("TxtPort");
   span(*txt_port_, 0.66, 0.79);
   txt_port_->set_max_length(5);
+  txt_port_->set_text(std::to_string(NakamaServerSettings{}.port));
   chk_secure_ = &server.add<ui::CheckBox>("ChkSecure", "Secure");
   span(*chk_secure_, 0.81, 1.0);
+  chk_secure_->set_pressed(NakamaServerSettings{}.scheme == "https");
   scale_fonts(*txt_host_);
   scale_fonts(*txt_port_);
   scale_fonts(*chk_secure_);

@@ -69,6 +69,7 @@ class LobbyScreenVisualTest : public ::testing::Test {
 };
 
 TEST_F(LobbyScreenVisualTest, LoginPanelShowsItsFieldsAndTheErrorInRed) {
+  screen_->txt_host().set_text("games.example.org");
   screen_->txt_email().set_text("ann@example.com");
   screen_->txt_password().set_text("password1");
   // The longest kind of failure: plain words on two lines, and the details after them.
@@ -91,6 +92,40 @@ TEST_F(LobbyScreenVisualTest, LoginPanelShowsItsFieldsAndTheErrorInRed) {
   EXPECT_GT(count_in(img, screen_->lbl_error().global_rect(), red), 30);
   const auto light = [](const Color& c) { return c.r > 0.8 && c.g > 0.8 && c.b > 0.8; };
   EXPECT_GT(count_in(img, screen_->btn_sign_in().global_rect(), light), 30);
+}
+
+// In the smallest window, with the fold open and the longest failure, the whole form shows, each
+// part clear of the next.
+TEST(LoginPanelSmallestWindowTest, EverythingFitsAt640By400) {
+  auto window = test::open_test_window(Vec2{640, 400});
+  ASSERT_NE(window, nullptr);
+  SceneTree tree;
+  window->attach(tree);
+  auto& screen = tree.root().add<MatchmakingScreen>();
+  screen.txt_host().set_text("games.example.org");
+  tree.advance_frames(2);
+  screen.btn_advanced().press();
+  screen.btn_rejoin().show();
+  screen.lbl_error().set_text(
+      "The game server does not speak a secure connection on that port: check whether the "
+      "scheme should be http or https.\n(Cannot reach the game server: wrong version number (SSL "
+      "routines))");
+  tree.advance_frames(3);
+  window->capture().save_png(output_dir() / "vorlin_lobby_login_640x400.png");
+  const ui::Rect2 panel = screen.login_panel().global_rect();
+  EXPECT_GE(panel.position.y, screen.btn_back().global_rect().end().y - 1.0);
+  EXPECT_LE(panel.end().y, 400.0);
+  EXPECT_GE(panel.position.x, 0.0);
+  EXPECT_LE(panel.end().x, 640.0);
+  const ui::Control* order[] = {&screen.txt_host(),     &screen.btn_advanced(), &screen.key_row(),
+                                &screen.txt_password(), &screen.btn_rejoin(),   &screen.lbl_error(),
+                                &screen.btn_sign_in()};
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    EXPECT_LE(order[i - 1]->global_rect().end().y, order[i]->global_rect().position.y + 0.5)
+        << order[i - 1]->name() << " runs into " << order[i]->name();
+  }
+  EXPECT_LE(screen.btn_sign_in().global_rect().end().y, panel.end().y);
+  window->detach();
 }
 
 TEST_F(LobbyScreenVisualTest, LobbyRowsShowTheAvatarAtFiftyPixels) {
