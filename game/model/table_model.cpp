@@ -48,7 +48,7 @@ void TableModel::reset(TableState state) {
   notify({TableChange::Kind::RESET, nullptr});
 }
 
-TableModel::Subscription TableModel::subscribe(Listener listener) {
+TableModel::Subscription TableModel::subscribe(Listener listener) const {
   const int id = next_id_++;
   listeners_->push_back({id, std::move(listener)});
   return Subscription(listeners_, id);

@@ -61,14 +61,14 @@ class TableModel {
   // A new table (or, with `state`, a checked snapshot of one).
   void reset(TableState state = TableState());
 
-  [[nodiscard]] Subscription subscribe(Listener listener);
+  [[nodiscard]] Subscription subscribe(Listener listener) const;
 
  private:
   void notify(const TableChange& change) const;
 
   TableState state_;
   std::shared_ptr<Subscription::Registry> listeners_;
-  int next_id_ = 1;
+  mutable int next_id_ = 1;
 };
 
 }  // namespace vorlin::model

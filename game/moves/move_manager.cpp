@@ -145,6 +145,10 @@ void MoveManager::reset_records() {
 
 void MoveManager::begin_table(std::int64_t table_id) {
   reset_records();
+  door_.forget();
+  model_.reset();
+  model_log_.clear();
+  model_in_step_ = true;
   play_open_ = false;
   table_id_ = table_id;
   tables_seen_.insert(table_id);
@@ -162,10 +166,15 @@ void MoveManager::begin_table(std::int64_t table_id) {
 
 void MoveManager::clear() {
   reset_records();
+  door_.forget();
+  model_.reset();
+  model_log_.clear();
+  model_in_step_ = false;
 }
 
 void MoveManager::open_play() {
   play_open_ = true;
+  if (model_in_step_) model_.open_play();
 }
 
 // ---------------------------------------------------------------- records made here
@@ -450,21 +459,39 @@ std::optional<std::string> MoveManager::apply_if_legal(const MoveStampRef& recor
   const MoveTargets at = look_up(*record);
   if (record->is_reverse) {
     if (auto reason = refuse_reverse(*record, at, last_move_of(record->client))) return reason;
+    apply_to_model(*record);
     apply_reverse(*record, at);
   } else {
     if (auto reason = refuse_forward(*record, at, center_mat(), play_open_)) return reason;
+    apply_to_model(*record);
     apply_forward(*record, at);
   }
   return std::nullopt;
 }
 
-void MoveManager::apply_opening(const MoveStamp& record) {
+void MoveManager::apply_to_model(MoveStamp& record) {
+  if (!model_in_step_ || !is_inside_tree()) return;
+  model::TableMove move = door_.resolve(record, get_tree());
+  const bool opening = record.is_beginning && !record.is_reverse;
+  model::Refusal refusal = opening ? model_.apply_opening(move) : model_.apply(move);
+  if (refusal) {
+    // Only a table laid out by hand gets here; a real one changes through its records alone.
+    log_warning("MoveManager: the table's model refused ", describe(record), " (", *refusal,
+                "), and no longer follows this table");
+    model_in_step_ = false;
+    return;
+  }
+  model_log_.push_back(move);
+}
+
+void MoveManager::apply_opening(MoveStamp& record) {
   const MoveTargets at = look_up(record);
   if (!at.card || !at.to) {
     log_error("MoveManager: an opening record names no card or pile: ", record.card_path, " to ",
               record.to_pile_path);
     return;
   }
+  apply_to_model(record);
   if (record.move_type == MoveType::NONE)
     at.to->insert_bottom(*at.card);
   else

@@ -21,7 +21,9 @@
 
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
+#include "game/model/table_model.hpp"
 #include "game/moves/move_rules.hpp"
+#include "game/moves/record_door.hpp"
 #include "game/online/custom_rpc_receiver.hpp"
 #include "game/table/move_sink.hpp"
 #include "game/table/move_stamp.hpp"
@@ -54,6 +56,16 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   std::deque<MoveStampRef> move_queue;
   // Applied moves per client id, oldest first; an undo takes the last one out again.
   std::map<std::string, std::vector<MoveStampRef>, std::less<>> processed_moves;
+
+  // The table's truth as plain data, changed with every record applied here (opening records
+  // included) from the table's opening (begin_table) on. Read it, or subscribe to follow it.
+  const model::TableModel& table_model() const { return model_; }
+  // Whether the model has followed every change of this table. A table laid out by hand (a bare
+  // test table) or one whose model refused what the scene took is not followed any further.
+  bool model_in_step() const { return model_in_step_; }
+  // Every record this table's model took, opening records included, in the order it took them:
+  // the round's log, which replays on the model alone.
+  const std::vector<model::TableMove>& model_log() const { return model_log_; }
 
   // --- Notifications ---
   Signal<const MoveStamp&> applied;                      // forward or reversal, on this table
@@ -125,7 +137,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   void apply_commits();
   // Changes the table if the record is legal on it; the reason it is not otherwise.
   std::optional<std::string> apply_if_legal(const MoveStampRef& record);
-  void apply_opening(const MoveStamp& record);
+  void apply_opening(MoveStamp& record);
   void apply_forward(MoveStamp& record, const MoveTargets& at);
   void apply_reverse(const MoveStamp& record, const MoveTargets& at);
   // The seat's history and the notification, once a record changed the table.
@@ -144,12 +156,18 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   void end_round(Node* seat);
 
   MoveTargets look_up(const MoveStamp& stamp) const;
+  // The record enters the model: its paths are turned into numbers here, once.
+  void apply_to_model(MoveStamp& record);
   CenterPlayMat* center_mat() const;
   OnlineMatch* online_match() const;
   Role role() const;
   const MoveStamp* last_move_of(const std::string& client) const;
 
   Clock clock_;
+  RecordDoor door_;
+  model::TableModel model_;
+  bool model_in_step_ = false;
+  std::vector<model::TableMove> model_log_;
   std::int64_t table_id_ = 0;
   std::set<std::int64_t> tables_seen_;
   // With no table set up (a bare test table) play counts as open.

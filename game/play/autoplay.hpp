@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "game/model/round_log.hpp"
 #include "game/play/round_end.hpp"
 
 namespace vorlin {
 
+class MoveManager;
 class PlayGame;
 
 struct SimulatedRound {
@@ -23,6 +26,8 @@ struct SimulatedRound {
   // No seat could finish within the cap; the round was ended as the force-end button does.
   bool stalled = false;
   std::vector<std::string> problems;  // broken table invariants
+  // The round as its model took it: seats, seeds and every move, and its fingerprint.
+  model::RoundLog log;
 };
 
 class TableSimulator {
@@ -44,6 +49,7 @@ class TableSimulator {
 
  private:
   PlayGame* open_table(int number);
+  void record(const PlayGame& table, const MoveManager& manager, SimulatedRound& round) const;
   void run_until_tallied(PlayGame& table, double cap, SimulatedRound& round);
 
   std::string seed_;
@@ -57,8 +63,10 @@ std::string round_report(const SimulatedRound& round);
 // string, so that a quote, a newline or any other control character in it cannot break the line.
 std::string autoplay_header(const std::string& seed, int rounds);
 
-// `--headless --autoplay [--seed TEXT] [--rounds N]`: plays the rounds, prints each round's
-// counts and a summary, and gives the exit code (non-zero when an invariant broke).
-int run_autoplay(const std::string& seed, int rounds);
+// `--headless --autoplay [--seed TEXT] [--rounds N] [--record DIR]`: plays the rounds, prints
+// each round's counts and a summary, and gives the exit code (non-zero when an invariant broke
+// or a log could not be written). With a folder to record in, each round's log is written there
+// as round-<n>.json and its fingerprint printed after its counts.
+int run_autoplay(const std::string& seed, int rounds, const std::filesystem::path& record_dir = {});
 
 }  // namespace vorlin

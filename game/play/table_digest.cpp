@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "engine/core/random.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "game/model/table_reading.hpp"
+#include "game/moves/move_manager.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/table_invariants.hpp"
 #include "game/seat/hand.hpp"
@@ -44,6 +47,11 @@ std::string table_state_text(const PlayGame& table) {
 }
 
 std::string table_digest(const PlayGame& table) {
+  const MoveManager* manager =
+      table.is_inside_tree() ? table.get_tree().find_singleton<MoveManager>() : nullptr;
+  if (manager && manager->model_in_step())
+    return model::fingerprint(manager->table_model().state());
+  // A table its model does not follow (laid out by hand) is told by what the scene shows.
   char digits[17];
   std::snprintf(digits, sizeof digits, "%016llx",
                 static_cast<unsigned long long>(hash_text(table_state_text(table))));

@@ -14,7 +14,9 @@ class PlayGame;
 // every peer, whichever seat sits nearest).
 std::string table_state_text(const PlayGame& table);
 
-// A short hash of that text, written as sixteen hexadecimal digits.
+// The fingerprint of the table's model (model::fingerprint: the piles, each card's own side, the
+// zero piles, the phase and every seat's history), sixteen hexadecimal digits; for a table the
+// model does not follow, a hash of table_state_text.
 std::string table_digest(const PlayGame& table);
 
 }  // namespace vorlin

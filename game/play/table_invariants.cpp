@@ -1,7 +1,10 @@
 #include "game/play/table_invariants.hpp"
 
+#include <algorithm>
 #include <map>
 
+#include "game/model/table_reading.hpp"
+#include "game/moves/record_door.hpp"
 #include "game/play/play_game.hpp"
 #include "game/seat/hand.hpp"
 #include "game/table/card_body.hpp"
@@ -53,6 +56,28 @@ std::vector<std::string> check_table_invariants(const PlayGame& table) {
   for (const auto& [card, count] : listed)
     problems.push_back("a pile lists a card of no seat's deck (" + std::to_string(count) +
                        " time(s))");
+  return problems;
+}
+
+std::vector<std::string> check_model_matches_table(const PlayGame& table,
+                                                   const model::TableState& state) {
+  std::vector<std::string> problems;
+  RecordDoor door;
+  for (const Pile* pile : table_piles(table)) {
+    const model::PileId id = door.pile_id(*pile, &table.center_mat());
+    if (!model::is_pile(id)) {
+      problems.push_back("pile " + pile->get_path() + " is no pile of the table's model");
+      continue;
+    }
+    std::vector<model::CardId> shown;
+    for (const CardBody* card : pile->cards) shown.push_back(door.card_id(*card));
+    const std::span<const model::CardId> held = state.cards(id);
+    if (!std::equal(shown.begin(), shown.end(), held.begin(), held.end()))
+      problems.push_back("pile " + pile->get_path() + " shows other cards than the table's model");
+  }
+  for (std::string& problem :
+       model::check_bookkeeping(state, state.phase() != model::Phase::DEALING))
+    problems.push_back("the table's model: " + std::move(problem));
   return problems;
 }
 

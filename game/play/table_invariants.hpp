@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/model/table_state.hpp"
+
 namespace vorlin {
 
 class PlayGame;
@@ -15,5 +17,10 @@ std::vector<const Pile*> table_piles(const PlayGame& table);
 
 // One line per broken rule, naming the card or pile; empty when the table is sound.
 std::vector<std::string> check_table_invariants(const PlayGame& table);
+
+// One line per pile whose cards on the table are not the model's, and per broken rule of the
+// model's own bookkeeping; empty when the scene shows exactly the model's table.
+std::vector<std::string> check_model_matches_table(const PlayGame& table,
+                                                   const model::TableState& state);
 
 }  // namespace vorlin

@@ -497,3 +497,58 @@ TEST_F(MoveManagerTest, PopTopMovesTheTopCardUnderAtOnceAndItsUndoBringsItBack) 
 }
 
 }  // namespace
+
+namespace {
+
+// From the table's opening on, every record the manager applies changes its model as it
+// changes the piles, and a table laid out by hand behind the records is no longer followed.
+TEST_F(MoveManagerTest, TheModelFollowsEveryRecordFromTheTablesOpening) {
+  manager->begin_table();
+  std::vector<CardBody*> deck;
+  for (int i = 0; i < 5; ++i) deck.push_back(&add_card(seat, RED, i + 1));
+  frame();
+  for (auto card = deck.rbegin(); card != deck.rend(); ++card)
+    manager->add_to_process(
+        std::make_shared<MoveStamp>(MoveStamp{.client = "Hand1",
+                                              .card_path = (*card)->get_path(),
+                                              .from_pile_path = seat.active->get_path(),
+                                              .to_pile_path = seat.deal->get_path(),
+                                              .move_type = MoveType::NONE,
+                                              .is_beginning = true}),
+        true);
+  manager->open_play();
+  manager->add_to_process(record(MoveType::DEAL, seat.deal, seat.active));
+  settle();
+  manager->undo_last_move("Hand1");
+  settle();
+  manager->add_to_process(record(MoveType::DEAL, seat.deal, seat.active));
+  manager->add_to_process(record(MoveType::POP_TOP, seat.deal, seat.deal));
+  settle();
+  ASSERT_TRUE(manager->model_in_step());
+  const model::TableState& state = manager->table_model().state();
+  const auto ids = [](const Pile& pile) {
+    std::vector<model::CardId> cards;
+    for (const CardBody* card : pile.cards) cards.push_back(RecordDoor().card_id(*card));
+    return cards;
+  };
+  const auto held = [&](model::PileId pile) {
+    return std::vector<model::CardId>(state.cards(pile).begin(), state.cards(pile).end());
+  };
+  EXPECT_EQ(held(model::seat_pile(0, model::PileSlot::DEAL)), ids(*seat.deal));
+  EXPECT_EQ(held(model::seat_pile(0, model::PileSlot::ACTIVE)), ids(*seat.active));
+  EXPECT_EQ(ids(*seat.active).size(), 3u);
+  EXPECT_EQ(state.history(0).size(), 2u);
+  // Opening records and every applied move, in the order the model took them.
+  EXPECT_EQ(manager->model_log().size(), 5u + 4u);
+
+  LogCapture capture;
+  stack(*seat.wood[0], {&add_card(seat, BLUE, 9)});
+  manager->add_to_process(
+      record(MoveType::PILE_MOVE, seat.wood[0], seat.wood[1], seat.wood[0]->top_card()));
+  settle();
+  EXPECT_EQ(seat.wood[1]->cards.size(), 1u);
+  EXPECT_FALSE(manager->model_in_step());
+  EXPECT_TRUE(capture.contains("no longer follows"));
+}
+
+}  // namespace

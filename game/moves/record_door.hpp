@@ -1,0 +1,39 @@
+// Where move records meet the model: a record names its cards, piles and seat by object path and
+// client id, as every peer and saved log knows them; the model knows them by number. The door
+// turns the one into the other once, when a record enters the model.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "game/model/table_move.hpp"
+
+namespace vorlin {
+
+class CardBody;
+class CenterPlayMat;
+class Node;
+class Pile;
+class SceneTree;
+struct MoveStamp;
+
+class RecordDoor {
+ public:
+  // A new table: every name is learnt afresh.
+  void forget();
+
+  // The record's move on this table; paths that name nothing here read UNKNOWN_ID, empty ones
+  // NO_ID.
+  model::TableMove resolve(const MoveStamp& record, const SceneTree& tree);
+
+  model::CardId card_id(const CardBody& card);
+  model::PileId pile_id(const Pile& pile, const CenterPlayMat* mat);
+  // The seat the node is (the parent of its cards and piles), by its cards' seat number.
+  model::SeatIndex seat_index(const Node& seat);
+
+ private:
+  std::map<const Node*, model::SeatIndex> seats_;
+  std::map<std::string, model::SeatIndex, std::less<>> seat_names_;
+};
+
+}  // namespace vorlin
