@@ -138,6 +138,7 @@ void MoveManager::reset_records() {
   commits_.clear();
   pending_.clear();
   from_peers_.clear();
+  waiting_undos_.clear();
   next_position_ = 1;
   round_over_ = false;
   diverged_ = false;
@@ -208,17 +209,44 @@ bool MoveManager::end_round_by_force(const std::string& client) {
   return true;
 }
 
+bool MoveManager::has_move_on_its_way(const std::string& client) const {
+  auto of_seat = [&](const MoveStampRef& r) { return r->client == client; };
+  return std::any_of(move_queue.begin(), move_queue.end(), of_seat) ||
+         std::any_of(pending_.begin(), pending_.end(), of_seat);
+}
+
+void MoveManager::run_waiting_undos() {
+  for (auto it = waiting_undos_.begin(); it != waiting_undos_.end();) {
+    if (has_move_on_its_way(*it)) {
+      ++it;
+      continue;
+    }
+    const std::string client = *it;
+    it = waiting_undos_.erase(it);
+    undo_last_move(client);
+  }
+}
+
+void MoveManager::settle_after_host_left() {
+  if (pending_.empty() && commits_.empty()) return;
+  if (!commits_.empty())
+    log_warning("MoveManager: the host has gone; ", commits_.size(),
+                " of its records wait for ones that will never come, and are given up");
+  commits_.clear();
+  for (MoveStampRef& mine : pending_) move_queue.push_back(std::move(mine));
+  pending_.clear();
+}
+
 void MoveManager::undo_last_move(const std::string& client_id) {
-  const MoveStamp* last = last_move_of(client_id);
-  if (!last) return;
   // While a record of the seat is on its way, its last applied move is not the last one it made
   // (and an undo already on its way has not taken it back yet): the undo waits for the answer.
-  auto of_seat = [&](const MoveStampRef& r) { return r->client == client_id; };
-  if (std::any_of(move_queue.begin(), move_queue.end(), of_seat) ||
-      std::any_of(pending_.begin(), pending_.end(), of_seat)) {
-    log_info("MoveManager: seat \"", client_id, "\" has a move on its way; nothing undone");
+  if (has_move_on_its_way(client_id)) {
+    log_info("MoveManager: seat \"", client_id, "\" has a move on its way; the undo waits for it");
+    waiting_undos_.insert(client_id);
     return;
   }
+  const MoveStamp* last = last_move_of(client_id);
+  if (!last) return;
   auto counterpart = std::make_shared<MoveStamp>(*last);
   counterpart->is_reverse = true;
   add_to_process(std::move(counterpart));
@@ -358,6 +386,8 @@ void MoveManager::receive_refusal(const MoveStamp& record) {
   const MoveStampRef mine = *it;
   pending_.erase(it);
   log_info("MoveManager: the host refused ", describe(*mine));
+  if (waiting_undos_.erase(mine->client) > 0)
+    log_info("MoveManager: the undo that waited for it is dropped");
   refused.emit(*mine, "the host refused it");
 }
 
@@ -369,8 +399,10 @@ void MoveManager::forget_pending(const MoveStamp& record) {
 
 void MoveManager::step() {
   if (!play_open_) return;
+  if (role() == Role::OFFLINE) settle_after_host_left();
   apply_queue();
   apply_commits();
+  if (!waiting_undos_.empty()) run_waiting_undos();
 }
 
 void MoveManager::apply_queue() {
@@ -419,6 +451,8 @@ void MoveManager::commit(const MoveStampRef& record) {
 void MoveManager::refuse(const MoveStampRef& record, const std::string& reason, bool from_peer) {
   if (!from_peer) {
     log_info("MoveManager: ", describe(*record), " was not applied: ", reason);
+    if (waiting_undos_.erase(record->client) > 0)
+      log_info("MoveManager: the undo that waited for it is dropped");
     refused.emit(*record, reason);
     return;
   }

@@ -94,7 +94,9 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   // like any record; a guest may not (online only the host ends a round early): false, with a
   // line.
   bool end_round_by_force(const std::string& client);
-  // Takes back the seat's last applied move, through the same road as any record.
+  // Takes back the seat's last applied move, through the same road as any record. While one of
+  // the seat's records is still on its way, the undo waits for it and then acts (it is dropped
+  // when the record it waited for is refused: the move it meant never happened).
   void undo_last_move(const std::string& client_id);
   // The seat's history records from this one's place in the seat's order on, latest first,
   // followed by the record itself.
@@ -133,6 +135,11 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
 
   void reset_records();
   void step();
+  // A guest whose host has gone plays on offline: its records still on their way are applied
+  // here now, in the order they were made, and the host's records that never came are given up.
+  void settle_after_host_left();
+  bool has_move_on_its_way(const std::string& client) const;
+  void run_waiting_undos();
   void apply_queue();
   void apply_commits();
   // Changes the table if the record is legal on it; the reason it is not otherwise.
@@ -185,6 +192,8 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   std::map<std::int64_t, MoveStampRef> commits_;
   // A guest: its own records sent to the host and not yet answered.
   std::vector<MoveStampRef> pending_;
+  // Seats whose undo waits for a record of theirs on its way.
+  std::set<std::string, std::less<>> waiting_undos_;
   // Records for deals not yet opened here.
   std::vector<HeldRecord> held_;
   // The queued records that came from other peers (the host only).

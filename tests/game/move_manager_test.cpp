@@ -552,3 +552,51 @@ TEST_F(MoveManagerTest, TheModelFollowsEveryRecordFromTheTablesOpening) {
 }
 
 }  // namespace
+
+namespace {
+
+// A guest's undo pressed while its move is still with the host waits for the host's answer:
+// it acts once the move is applied, and is dropped when the move is refused.
+TEST_F(MoveManagerTest, AGuestsUndoWaitsForTheHostsAnswer) {
+  join_as("Hand1");
+  const std::vector<CardBody*> three = fill(*seat.deal, 3);
+  MoveStampRef turn = record(MoveType::DEAL, seat.deal, seat.active);
+  manager->add_to_process(turn);
+  manager->undo_last_move("Hand1");
+  frame();
+  EXPECT_EQ(sent_as("add_online_process").size(), 1u) << "nothing to undo yet";
+  ASSERT_TRUE(manager->call_custom_rpc("apply_online_process", numbered(turn, 1, 1)));
+  frame();
+  const std::vector<SentCall> sent_now = sent_as("add_online_process");
+  ASSERT_EQ(sent_now.size(), 2u);
+  EXPECT_TRUE(sent_now[1].args[0]["ir"].get<bool>()) << "the undo of the turn went to the host";
+
+  MoveStampRef pop = record(MoveType::POP_TOP, seat.deal, seat.deal);
+  manager->add_to_process(pop);
+  manager->undo_last_move("Hand1");
+  ASSERT_TRUE(manager->call_custom_rpc("reverse_process", numbered(pop, 3)));
+  frame(3);
+  EXPECT_EQ(sent_as("add_online_process").size(), 3u) << "the refused move's undo is dropped";
+}
+
+// When the host goes, a guest plays on by itself: what it had sent and not yet seen answered is
+// applied at its own table, and the host's records stuck behind a gap are given up.
+TEST_F(MoveManagerTest, AGuestWhoseHostLeftAppliesItsOwnRecordsStillOnTheirWay) {
+  join_as("Hand1");
+  const std::vector<CardBody*> three = fill(*seat.deal, 3);
+  MoveStampRef turn = record(MoveType::DEAL, seat.deal, seat.active);
+  manager->add_to_process(turn);
+  MoveStampRef later = record(MoveType::POP_TOP, seat.deal, seat.deal);
+  ASSERT_TRUE(manager->call_custom_rpc("apply_online_process", numbered(later, 7, 5)));
+  frame();
+  EXPECT_TRUE(seat.active->cards.empty()) << "nothing moves before the host's copy";
+  LogCapture capture;
+  match->set_online(false);
+  frame();
+  EXPECT_EQ(seat.active->cards.size(), 3u);
+  EXPECT_TRUE(manager->idle());
+  EXPECT_TRUE(capture.contains("never come"));
+  EXPECT_EQ(history().size(), 1u);
+}
+
+}  // namespace
