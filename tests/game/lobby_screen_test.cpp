@@ -18,6 +18,7 @@
 #include "engine/io/image.hpp"
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
+#include "engine/nakama/saved_session.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
@@ -63,10 +64,11 @@ struct Peer {
 
   explicit Peer(const FakeNakamaServer& server, bool with_prefs = false)
       : Peer(loopback_settings(server), with_prefs) {}
-  explicit Peer(const NakamaServerSettings& settings, bool with_prefs = false) {
+  explicit Peer(const NakamaServerSettings& settings, bool with_prefs = false,
+                std::optional<std::filesystem::path> session_file = std::nullopt) {
     if (with_prefs) tree.add_singleton(std::make_unique<PlayerPrefs>());
     tree.add_singleton(std::make_unique<Changer>());
-    online = &tree.add_singleton(std::make_unique<Online>(settings));
+    online = &tree.add_singleton(std::make_unique<Online>(settings, session_file));
     match = &tree.add_singleton(std::make_unique<OnlineMatch>());
     tree.register_scene(std::string(scene_paths::MATCHMAKING),
                         [](SceneTree&) { return std::make_unique<MatchmakingScreen>(); });
@@ -330,6 +332,50 @@ TEST_F(LobbyScreenTest, TheServerIsNamedOnTheFormAndSavedForTheNextStart) {
   for (const auto& line : log.lines())
     EXPECT_EQ(line.text.find(server->server_key()), std::string::npos) << line.text;
   std::filesystem::remove(saved);
+}
+
+// A program that stopped in a match offers, on this screen, to go back to it.
+TEST_F(LobbyScreenTest, AKeptMatchIsOfferedAndRejoiningHandsItOn) {
+  start_server(2);
+  const auto file = std::filesystem::temp_directory_path() / "vorlin_lobby_kept_session.json";
+  std::string refresh_token;
+  {
+    Peer first(loopback_settings(*server), false, file);
+    auto reply =
+        first.online->get_nakama_client().authenticate_email("ann@example.com", PASSWORD, "", true);
+    ASSERT_TRUE(pump_until(
+        *server, [&] { first.step(); }, [&] { return reply.done(); }));
+    first.online->set_nakama_session(reply.result());
+    refresh_token = reply.result()->refresh_token();
+  }
+  ASSERT_TRUE(
+      write_saved_session(file, {loopback_settings(*server).address(), refresh_token, "match-1."}));
+
+  for (const bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "a coordinator takes it" : "nothing takes it");
+    if (!taken) {
+      ASSERT_TRUE(write_saved_session(
+          file, {loopback_settings(*server).address(), refresh_token, "match-1."}));
+    }
+    peers.clear();
+    peers.push_back(std::make_unique<Peer>(loopback_settings(*server), false, file));
+    Peer& peer = *peers.back();
+    MatchmakingScreen& screen = *peer.screen();
+    EXPECT_TRUE(screen.btn_rejoin().visible());
+    std::string asked_for;
+    if (taken)
+      peer.online->rejoin_requested.connect(
+          [&](const std::shared_ptr<NakamaSocket>&, const std::string& id) { asked_for = id; });
+    press(screen.btn_rejoin());
+    pump([&] { return !screen.signing_in(); });
+    EXPECT_EQ(asked_for, taken ? "match-1." : "");
+    EXPECT_EQ(screen.login_panel().visible(), !taken);
+    EXPECT_EQ(screen.lbl_message().visible(), taken);
+    if (!taken) {
+      EXPECT_NE(screen.lbl_error().text(), "");
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 TEST_F(LobbyScreenTest, BlanksAreTrimmedAndSignInIgnoresTheUserName) {
