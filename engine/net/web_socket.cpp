@@ -22,8 +22,12 @@ namespace {
 // The server's answer to the upgrade: a status line, a few fields and at most a short refusal.
 constexpr std::size_t MAX_UPGRADE_ANSWER_BYTES = 64 * 1024;
 // Messages that take each poll's whole read allowance for this long on end come faster than the
-// game can handle them: a flood, which ends the connection rather than queue up.
+// game can handle them: a flood, which ends the connection rather than queue up. So do messages
+// that arrive in every poll for as long, when they are many: on a slow or busy machine a poll's
+// time runs out before its allowance does.
 constexpr double FLOOD_SECONDS = 1.0;
+constexpr std::uint64_t FLOOD_MESSAGES = 5000;
+constexpr std::uint64_t FLOOD_BYTES = 8u << 20;
 // Frames waiting to be written; past this the server is not reading, and more are dropped.
 constexpr std::size_t MAX_OUTBOX_FRAMES = 4096;
 
@@ -209,10 +213,28 @@ class SessionOver : public WebSocket::Session,
       if (e) return self->on_read_failed(e);
       const std::size_t size = self->inbox_.size();
       self->net_.count_read(size);
+      if (self->count_busy(size)) return self->end_flood();
       self->report_message(beast::buffers_to_string(self->inbox_.data()));
       self->inbox_.consume(size);
       self->read_on();
     });
+  }
+
+  // Counts a message into the stretch of polls that each brought one; true when the stretch has
+  // gone on for FLOOD_SECONDS and brought more than a game ever gets.
+  bool count_busy(std::size_t bytes) {
+    const std::uint64_t poll = net_.poll_count();
+    const auto now = std::chrono::steady_clock::now();
+    if (!busy_since_ || busy_in_poll_ + 1 < poll) {
+      busy_since_ = now;
+      busy_messages_ = 0;
+      busy_bytes_ = 0;
+    }
+    busy_in_poll_ = poll;
+    ++busy_messages_;
+    busy_bytes_ += bytes;
+    return now - *busy_since_ >= std::chrono::duration<double>(FLOOD_SECONDS) &&
+           (busy_messages_ >= FLOOD_MESSAGES || busy_bytes_ >= FLOOD_BYTES);
   }
 
   // The next message now, or from the next poll when this one's allowance is spent. Held back in
@@ -300,6 +322,8 @@ class SessionOver : public WebSocket::Session,
   std::deque<std::string> outbox_;
   std::optional<std::chrono::steady_clock::time_point> held_since_;
   std::uint64_t held_in_poll_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> busy_since_;
+  std::uint64_t busy_in_poll_ = 0, busy_messages_ = 0, busy_bytes_ = 0;
   bool open_ = false;
   bool closing_ = false;
   bool finished_ = false;

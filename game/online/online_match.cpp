@@ -28,11 +28,18 @@ std::string shown(std::string_view text, std::size_t longest = 160) {
   return out;
 }
 
+const Player* player_numbered(const MatchPlayers& players, int peer_id) {
+  const auto it = std::find_if(players.begin(), players.end(),
+                               [&](const Player& p) { return p.peer_id == peer_id; });
+  return it == players.end() ? nullptr : &*it;
+}
+
 }  // namespace
 
 OnlineMatch::OnlineMatch() : Node("OnlineMatch") {
   // Remote calls arrive and leave while the table is paused (the round end, the pause menu).
   set_process_mode(ProcessMode::ALWAYS);
+  set_process(true);
 }
 
 // ---------------------------------------------------------------- the socket
@@ -116,6 +123,7 @@ void OnlineMatch::reset_state() {
   matchmaker_ticket_.clear();
   players_.clear();
   present_.clear();
+  waiting_.clear();
   my_peer_id = 0;
   _next_peer_id = 1;
   match_state_ = MatchState::LOBBY;
@@ -160,6 +168,7 @@ Task OnlineMatch::start_matchmaking(std::shared_ptr<NakamaSocket> socket,
   use_socket(socket);
   match_mode_ = MatchMode::MATCHMAKER;
   const MatchmakerRequest wire = matchmaker_request(request);
+  asked_max_count_ = wire.max_count;
   match_state_ = MatchState::MATCHING;
   const std::uint64_t generation = generation_;
   Reply<NakamaResult<MatchmakerTicket>> reply = socket->add_matchmaker(wire);
@@ -186,6 +195,24 @@ void OnlineMatch::start_playing() {
   match_state_ = MatchState::PLAYING;
 }
 
+// A match is as large as this peer asked for, lists every player once and this peer among them:
+// a server that claims more would seat strangers, and the first of them would be the host.
+std::optional<std::string> OnlineMatch::refuse_matched_users(const MatchmakerMatched& matched) const {
+  const std::size_t count = matched.users.size();
+  if (count > static_cast<std::size_t>(asked_max_count_))
+    return "it lists " + std::to_string(count) + " players, more than the " +
+           std::to_string(asked_max_count_) + " this player asked for";
+  std::set<std::string_view> seen;
+  for (const MatchmakerUser& user : matched.users) {
+    if (user.presence.session_id.empty()) return "a player has no session id";
+    if (!seen.insert(user.presence.session_id).second)
+      return "session " + shown(user.presence.session_id) + " is listed twice";
+  }
+  const std::string& self = matched.self.presence.session_id;
+  if (self.empty() || !seen.contains(self)) return "it does not list this player";
+  return std::nullopt;
+}
+
 void OnlineMatch::_on_nakama_socket_received_matchmaker_matched(const MatchmakerMatched& matched) {
   // Matched after leaving (the ticket was being removed as the match formed): joining would
   // seat a player who no longer asked to play.
@@ -201,18 +228,14 @@ void OnlineMatch::_on_nakama_socket_received_matchmaker_matched(const Matchmaker
   }
   matchmaker_ticket_.clear();  // spent: the server matches a ticket once
   const std::string& self = matched.self.presence.session_id;
-  const bool self_listed =
-      std::any_of(matched.users.begin(), matched.users.end(),
-                  [&](const MatchmakerUser& u) { return u.presence.session_id == self; });
-  if (self.empty() || !self_listed) {
-    log_error("OnlineMatch: the matchmaker's match does not list this player");
+  if (const std::optional<std::string> problem = refuse_matched_users(matched)) {
+    log_error("OnlineMatch: the matchmaker's match was refused: ", *problem);
     fail(MATCHMAKER_ERROR);
     return;
   }
   my_session_id = self;
   for (const MatchmakerUser& user : matched.users)
-    if (!find_player(players_, user.presence.session_id))
-      players_.push_back(Player::from_presence(user.presence, 0));
+    players_.push_back(Player::from_presence(user.presence, 0));
   _next_peer_id = assign_peer_numbers(players_, _next_peer_id);
   my_peer_id = find_player(players_, self)->peer_id;
 
@@ -297,12 +320,15 @@ void OnlineMatch::readiness_step() {
 void OnlineMatch::_on_nakama_socket_received_match_presence(const MatchPresenceEvent& event) {
   if (!match_id_.empty() && !event.match_id.empty() && event.match_id != match_id_) return;
   const std::uint64_t generation = generation_;
+  // Strangers are counted, not named one by one: a server can list thousands in one event.
+  std::size_t strangers = 0;
+  const UserPresence* first_stranger = nullptr;
   for (const UserPresence& joined : event.joins) {
     if (joined.session_id == my_session_id || match_mode_ != MatchMode::MATCHMAKER) continue;
     const Player* player = find_player(players_, joined.session_id);
     if (!player) {
-      log_warning("OnlineMatch: session ", shown(joined.session_id),
-                  " joined the match without having been matched; passed over");
+      if (!first_stranger) first_stranger = &joined;
+      ++strangers;
       continue;
     }
     present_.insert(joined.session_id);
@@ -310,6 +336,10 @@ void OnlineMatch::_on_nakama_socket_received_match_presence(const MatchPresenceE
     player_joined.emit(copy);
     if (generation != generation_) return;
   }
+  if (first_stranger)
+    log_warning("OnlineMatch: ", strangers, " session(s) that were not matched joined the match (",
+                shown(first_stranger->session_id), strangers > 1 ? " and others" : "",
+                "); passed over");
   for (const UserPresence& left : event.leaves) {
     if (left.session_id == my_session_id) continue;
     auto it = std::find_if(players_.begin(), players_.end(),
@@ -407,17 +437,62 @@ bool OnlineMatch::send_remote_call(RemoteCall call) {
               " bytes is more than a peer takes");
     return false;
   }
-  const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
+  const Player* addressee = call.peer_id == EVERY_PEER ? nullptr : player_numbered(players_, call.peer_id);
+  const std::string to_session = addressee ? addressee->session_id : std::string();
   if (relay_) {
-    relay_->send(op_code, payload);
+    const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
+    if (to_session.empty())
+      relay_->send(op_code, payload);
+    else
+      relay_->send_to(to_session, op_code, payload);
     return true;
   }
-  if (!nakama_socket_->send_match_state(match_id_, op_code, payload)) {
-    // The socket has said why; the others never see this call, so the caller must know.
+  if (!nakama_socket_->is_connected_to_host()) {
+    log_error("Custom RPC: ", call.method, " on ", call.node_path,
+              " not sent: the connection to the game server is closed");
+    return false;
+  }
+  // Nothing waits and this frame has room: out now, and the caller learns how it went.
+  if (waiting_.empty() && sent_this_frame_ < MAX_SENDS_PER_FRAME) {
+    ++sent_this_frame_;
+    if (send_payload_now(payload, to_session)) return true;
     log_error("Custom RPC: ", call.method, " on ", call.node_path, " could not be sent");
     return false;
   }
+  if (waiting_.size() >= MAX_WAITING_SENDS) {
+    log_error("Custom RPC: ", call.method, " on ", call.node_path, " not sent: ", waiting_.size(),
+              " calls are still waiting to go out");
+    return false;
+  }
+  waiting_.push_back({payload, to_session});
   return true;
+}
+
+bool OnlineMatch::send_payload_now(const std::string& payload, const std::string& to_session) {
+  // The socket relays to every other member; a call for one peer runs only there.
+  (void)to_session;
+  const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
+  return nakama_socket_ && nakama_socket_->send_match_state(match_id_, op_code, payload);
+}
+
+void OnlineMatch::send_waiting() {
+  while (!waiting_.empty() && sent_this_frame_ < MAX_SENDS_PER_FRAME) {
+    const WaitingSend next = std::move(waiting_.front());
+    waiting_.pop_front();
+    ++sent_this_frame_;
+    // The socket has said why; the call was promised to go, so its loss is worth a line.
+    if (!send_payload_now(next.payload, next.to_session))
+      log_error("Custom RPC: a call that waited for its turn could not be sent");
+  }
+}
+
+void OnlineMatch::process(double) {
+  sent_this_frame_ = 0;
+  if (!can_send_remote_calls()) {
+    waiting_.clear();
+    return;
+  }
+  send_waiting();
 }
 
 // ---------------------------------------------------------------- receiving remote calls

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,12 @@ class MatchRelay {
  public:
   virtual ~MatchRelay() = default;
   virtual void send(std::int64_t op_code, const std::string& payload) = 0;
+  // To one player only (the session id of a player of the match); a relay that cannot address a
+  // single player sends it to everyone, whose coordinators run only calls meant for them.
+  virtual void send_to(const std::string& /*session_id*/, std::int64_t op_code,
+                       const std::string& payload) {
+    send(op_code, payload);
+  }
 };
 
 // What a player asks of the matchmaker; unset members take the coordinator's settings.
@@ -63,6 +70,12 @@ class OnlineMatch : public Node {
   // --- Settings ---
   int min_players = 2;
   int max_players = SEAT_COUNT;
+  // Remote calls sent to the game server in one frame; more wait for the next frames. The server
+  // relays each one to every other member and closes a member's connection whose queue of 64
+  // unsent messages overflows, so a burst is spread out rather than sent at once.
+  static constexpr int MAX_SENDS_PER_FRAME = 16;
+  // Calls waiting to go out; past this the server is not keeping up, and a call is refused.
+  static constexpr std::size_t MAX_WAITING_SENDS = 4096;
   // How long matched players have to come into the match before they are dropped from it.
   double join_deadline_seconds = 20.0;
   // Only players whose builds carry the same text are matched.
@@ -111,7 +124,9 @@ class OnlineMatch : public Node {
   // True when the call went out; false, with an error line, when it could not.
   bool custom_rpc(const Node& object, const std::string& method,
                   nlohmann::json args = nlohmann::json::array());
-  // The same, addressed to the peer with that number (EVERY_PEER: all of them).
+  // The same, addressed to the peer with that number (EVERY_PEER: all of them). A call for one
+  // peer goes to that peer alone where the transport can address a single player (a refusal
+  // then troubles nobody else); elsewhere it reaches every peer and runs only on that one.
   bool custom_rpc_id(const Node& object, int peer, const std::string& method,
                      nlohmann::json args = nlohmann::json::array());
   // Runs the call on the local object first, at once, then sends it like custom_rpc.
@@ -126,6 +141,11 @@ class OnlineMatch : public Node {
   void receive_relayed(const MatchData& data) { _on_nakama_socket_received_match_state(data); }
 
   void set_transport(Transport transport) { transport_ = std::move(transport); }
+
+  // Sends the calls that waited for this frame's share.
+  void process(double dt) override;
+  // Calls waiting for a later frame's share.
+  std::size_t waiting_sends() const { return waiting_.size(); }
 
   // --- Notifications ---
   Signal<const std::string&> error;  // a fixed message; the peer is in no match afterwards
@@ -149,11 +169,15 @@ class OnlineMatch : public Node {
   // Resets and raises `error` with `message`.
   void fail(const std::string& message);
   MatchmakerRequest matchmaker_request(const MatchmakingRequest& request) const;
+  // Why the matchmaker's users cannot make this peer's match; nullopt when they can.
+  std::optional<std::string> refuse_matched_users(const MatchmakerMatched& matched) const;
   Task join_matched(MatchmakerMatched matched);
   void readiness_step();
   void drop_absent_players();
   bool can_send_remote_calls() const;
   bool send_remote_call(RemoteCall call);
+  bool send_payload_now(const std::string& payload, const std::string& to_session);
+  void send_waiting();
   void run_remote_call(const MatchData& data);
 
   void _on_nakama_socket_closed();
@@ -177,6 +201,14 @@ class OnlineMatch : public Node {
   MatchPlayers players_;
   std::set<std::string> present_;  // session ids seen in the joined match
   int _next_peer_id = 1;
+  struct WaitingSend {
+    std::string payload;
+    std::string to_session;  // empty: every other player
+  };
+  std::deque<WaitingSend> waiting_;
+  int sent_this_frame_ = 0;
+  // The most players the last matchmaker request allowed: a match may not be larger.
+  int asked_max_count_ = SEAT_COUNT;
   MatchState match_state_ = MatchState::LOBBY;
   MatchMode match_mode_ = MatchMode::NONE;
   // Counts resets, so a coroutine that waited for the server can tell that the match it

@@ -84,7 +84,7 @@ json presence(const std::string& session_id, const std::string& username) {
 
 std::string fake_session_id(int index) {
   char text[32];
-  std::snprintf(text, sizeof text, "0000-fake-%06d", index);
+  std::snprintf(text, sizeof text, "0-%04d", index);
   return text;
 }
 
@@ -101,6 +101,7 @@ struct HostileServer::Core : std::enable_shared_from_this<HostileServer::Core> {
   int matched_users = 0;
   int matched_copies = 1;
   std::size_t bytes_sent = 0;
+  int match_data_received = 0;
   bool client_gone = false;
 
   void accept_next();
@@ -257,7 +258,9 @@ struct HostileServer::Core::Connection : std::enable_shared_from_this<Connection
     const std::optional<json> envelope = parse_json(text);
     if (!envelope || !envelope->is_object()) return;
     const json cid = envelope->value("cid", json());
-    if (envelope->contains("matchmaker_add")) {
+    if (envelope->contains("match_data_send")) {
+      ++core->match_data_received;
+    } else if (envelope->contains("matchmaker_add")) {
       send(server_frame(json{{"cid", cid}, {"matchmaker_ticket", {{"ticket", TICKET}}}}.dump()));
       if (core->matched_users > 0) {
         const json self = {{"presence", presence(client_session_id(), "client")}};
@@ -298,8 +301,9 @@ json HostileServer::Core::matched_users_json() const {
   json users = json::array();
   for (int copy = 0; copy < matched_copies; ++copy) {
     users.push_back({{"presence", presence(client_session_id(), "client")}});
+    // Short names, so that a thousand users fit in one message the client reads.
     for (int i = 1; i < matched_users; ++i)
-      users.push_back({{"presence", presence(fake_session_id(i), "fake " + std::to_string(i))}});
+      users.push_back({{"presence", {{"session_id", fake_session_id(i)}, {"username", "f"}}}});
   }
   return users;
 }
@@ -353,6 +357,10 @@ void HostileServer::set_matched_users(int count) {
 
 void HostileServer::set_matched_copies(int copies) {
   core_->matched_copies = copies;
+}
+
+int HostileServer::match_data_received() const {
+  return core_->match_data_received;
 }
 
 std::size_t HostileServer::bytes_sent() const {

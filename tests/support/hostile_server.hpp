@@ -47,6 +47,8 @@ class HostileServer {
   // The same user listed this many times over in the matches it makes (1: no duplicates).
   void set_matched_copies(int copies);
 
+  // Match data messages received from clients so far.
+  int match_data_received() const;
   // Bytes written to clients so far, upgrade answers included.
   std::size_t bytes_sent() const;
   // Whether a client's connection has ended (closed by either side).
