@@ -73,6 +73,10 @@ void take_back_turn(Pile& deal_pile, Pile& active, int count) {
 
 MoveManager::MoveManager() : Node("MoveManager") {
   add_to_group(std::string(MoveSink::GROUP));
+  model_notes_ =
+      model_.subscribe([this](const model::TableModel&, const model::TableChange& change) {
+        table_changed.emit(change);
+      });
   offer_remote_methods({
       {std::string(PROPOSE_METHOD), RemoteCallRule::own_seat(seat_of_record),
        [this](const nlohmann::json& args) {
@@ -157,11 +161,14 @@ void MoveManager::begin_table(std::int64_t table_id) {
   // deals that are over are forgotten.
   std::vector<HeldRecord> held = std::move(held_);
   held_.clear();
+  held_per_sender_.clear();
   for (HeldRecord& waiting : held) {
     if (waiting.record->table_id == table_id)
       receive(waiting.method, std::move(waiting.record));
-    else if (!tables_seen_.contains(waiting.record->table_id))
+    else if (!tables_seen_.contains(waiting.record->table_id)) {
+      ++held_per_sender_[sender_of(waiting)];
       held_.push_back(std::move(waiting));
+    }
   }
 }
 
@@ -306,18 +313,27 @@ void MoveManager::receive(std::string_view method, MoveStampRef record) {
     receive_refusal(*record);
 }
 
+// The host sends every seat's records; a seat's peer proposes its own seat's.
+std::string MoveManager::sender_of(const HeldRecord& held) {
+  return held.method == PROPOSE_METHOD ? held.record->client : std::string();
+}
+
 bool MoveManager::is_for_this_table(std::string_view method, const MoveStampRef& record) {
   if (record->table_id == table_id_) return true;
   if (tables_seen_.contains(record->table_id)) {
     log_info("MoveManager: ", describe(*record), " belongs to an earlier deal; dropped");
     return false;
   }
-  if (held_.size() >= MOST_HELD_RECORDS) {
+  const HeldRecord incoming{method, record};
+  std::size_t& from_sender = held_per_sender_[sender_of(incoming)];
+  if (held_.size() >= MOST_HELD_RECORDS || from_sender >= MOST_HELD_PER_SENDER) {
     log_warning("MoveManager: ", describe(*record), " belongs to a deal not yet opened here, and ",
-                MOST_HELD_RECORDS, " such records wait already; dropped");
+                from_sender, " such records of its sender (", held_.size(),
+                " in all) wait already; dropped");
     return false;
   }
-  held_.push_back({method, record});
+  held_.push_back(incoming);
+  ++from_sender;
   return false;
 }
 

@@ -48,6 +48,9 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   static constexpr std::string_view REFUSE_METHOD = "reverse_process";
   // Records held for a deal this peer has not opened yet; a peer far ahead never sends more.
   static constexpr std::size_t MOST_HELD_RECORDS = 4096;
+  // Of those, what one sender may have held (a seat's peer for its proposals, the host for its
+  // records), so that no sender crowds out the others.
+  static constexpr std::size_t MOST_HELD_PER_SENDER = MOST_HELD_RECORDS / 2;
 
   MoveManager();
 
@@ -68,6 +71,9 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   const std::vector<model::TableMove>& model_log() const { return model_log_; }
 
   // --- Notifications ---
+  // The table's model changed (see model::TableChange): for scene objects, which follow it for
+  // as long as they live.
+  Signal<const model::TableChange&> table_changed;
   Signal<const MoveStamp&> applied;                      // forward or reversal, on this table
   Signal<const MoveStamp&, const std::string&> refused;  // one of this peer's records, and why
 
@@ -133,6 +139,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
     MoveStampRef record;
   };
 
+  static std::string sender_of(const HeldRecord& held);
   void reset_records();
   void step();
   // A guest whose host has gone plays on offline: its records still on their way are applied
@@ -173,6 +180,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   Clock clock_;
   RecordDoor door_;
   model::TableModel model_;
+  model::TableModel::Subscription model_notes_;
   bool model_in_step_ = false;
   std::vector<model::TableMove> model_log_;
   std::int64_t table_id_ = 0;
@@ -194,8 +202,9 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   std::vector<MoveStampRef> pending_;
   // Seats whose undo waits for a record of theirs on its way.
   std::set<std::string, std::less<>> waiting_undos_;
-  // Records for deals not yet opened here.
+  // Records for deals not yet opened here, and how many of them each sender has there.
   std::vector<HeldRecord> held_;
+  std::map<std::string, std::size_t, std::less<>> held_per_sender_;
   // The queued records that came from other peers (the host only).
   std::set<const MoveStamp*> from_peers_;
 };

@@ -600,3 +600,32 @@ TEST_F(MoveManagerTest, AGuestWhoseHostLeftAppliesItsOwnRecordsStillOnTheirWay) 
 }
 
 }  // namespace
+
+namespace {
+
+// Records of a deal not opened yet are held, but no one sender may fill the room for all: a
+// peer's proposals for its seat stop at its share while the host's records still find room.
+TEST_F(MoveManagerTest, HeldRecordsOfADealStillToComeAreBoundedPerSender) {
+  join_as("A-host");
+  manager->begin_table(5);
+  manager->open_play();
+  MoveStampRef early = record(MoveType::POP_TOP, seat.deal, seat.deal);
+  early->table_id = 9;
+  LogCapture capture;
+  for (std::size_t n = 1; n <= MoveManager::MOST_HELD_PER_SENDER + 1; ++n)
+    ASSERT_TRUE(manager->call_custom_rpc("add_online_process",
+                                         numbered(early, static_cast<std::int64_t>(n))));
+  EXPECT_EQ(capture.count(LogLevel::WARNING), 1u) << "only the one past its share is dropped";
+  // On opening that deal the held records take their turn; the dropped one never arrives.
+  fill(*seat.deal, 2);
+  std::vector<model::TableChange::Kind> changes;
+  manager->table_changed.connect(
+      *table, [&](const model::TableChange& change) { changes.push_back(change.kind); });
+  manager->begin_table(9);
+  EXPECT_EQ(changes, std::vector<model::TableChange::Kind>{model::TableChange::Kind::RESET});
+  manager->open_play();
+  frame();
+  EXPECT_EQ(sent_as("apply_online_process").size(), MoveManager::MOST_HELD_PER_SENDER);
+}
+
+}  // namespace
