@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "game/arena/online_arena.hpp"
+#include "game/arena/simulated_server.hpp"
+#include "game/online/online_match.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/play/play_game.hpp"
 #include "game/seat/hand.hpp"
@@ -67,6 +69,33 @@ TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsEndedByTheHostForEveryPeer) {
   const ArenaRound next = arena.play_round(2);
   EXPECT_FALSE(next.stalled);
   EXPECT_EQ(next.match_round, 2);
+}
+
+// The simulated network's faults, each alone on every message: what arrives, and how often.
+TEST(SimulatedServer, LosesCopiesAndCutsMessagesAsItsLinkSays) {
+  const struct {
+    SimulatedServer::Link link;
+    std::size_t arriving;
+  } cases[] = {
+      {{.loss = 1.0}, 0},
+      {{.copy = 1.0}, 2},
+      {{.cut = 1.0}, 1},
+      {{}, 1},
+  };
+  for (const auto& c : cases) {
+    SimulatedServer server("m", c.link, 1);
+    OnlineMatch a, b;
+    const std::shared_ptr<MatchRelay> relay = server.connect("a", a);
+    server.connect("b", b);
+    const std::string payload = R"({"peer_id":0,"node_path":"/root/X","method":"m","args":"[]"})";
+    relay->send(9001, payload);
+    EXPECT_EQ(server.in_flight(), c.arriving);
+    server.deliver("b", 10.0);
+    EXPECT_EQ(server.in_flight(), 0u);
+    EXPECT_EQ(server.faults().lost, c.link.loss > 0 ? 1u : 0u);
+    EXPECT_EQ(server.faults().copied, c.link.copy > 0 ? 1u : 0u);
+    EXPECT_EQ(server.faults().cut, c.link.cut > 0 ? 1u : 0u);
+  }
 }
 
 // A network that delivers some messages twice: each record still takes its one place.
