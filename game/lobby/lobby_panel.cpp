@@ -163,8 +163,9 @@ void LobbyPanel::start_game() {
   std::vector<std::string> others;
   for (const std::string& id : ready_players)
     if (id != own && find_player(m->players(), id)) others.push_back(id);
-  const nlohmann::json hands = draw_seat_list(get_tree().rng(), own, others);
-  m->custom_rpc_sync(*this, std::string(START_METHOD), nlohmann::json::array({hands}));
+  const SeatList seats = draw_seat_list(get_tree().rng(), own, others);
+  m->custom_rpc_sync(*this, std::string(START_METHOD),
+                     nlohmann::json::array({seat_list_json(seats)}));
 }
 
 void LobbyPanel::transition_to_game(const nlohmann::json& hands) {

@@ -4,8 +4,8 @@
 #include "engine/time/tween.hpp"
 #include "engine/ui/label.hpp"
 #include "game/online/online_match.hpp"
-#include "game/play/play_game.hpp"
-#include "game/seat/cpu_opponent.hpp"
+#include "game/play/table_hud.hpp"
+#include "game/seat/cpu_seats.hpp"
 #include "game/seat/hand.hpp"
 
 namespace vorlin {
@@ -26,24 +26,21 @@ std::string lost_words(const std::string& why) {
 
 }  // namespace
 
-OnlineTableWatch::OnlineTableWatch(PlayGame& table, OnlineMatch& match)
-    : Node("OnlineTableWatch"), table_(table), match_(match) {
+OnlineTableWatch::OnlineTableWatch(Table table, OnlineMatch& match)
+    : Node("OnlineTableWatch"), table_(std::move(table)), match_(match) {
   // The words matter most while the table is paused (the tally, the pause menu).
   set_process_mode(ProcessMode::ALWAYS);
 }
 
 void OnlineTableWatch::ready() {
-  if (Node* hud = table_.get_node("Hud"); auto* parent = dynamic_cast<ui::Control*>(hud)) {
-    banner_ = &parent->add<ui::Label>("LblMatchBanner");
-  } else {
-    banner_ = &add<ui::Label>("LblMatchBanner");
-  }
+  TableHud& hud = *table_.hud;
+  banner_ = &hud.root().add<ui::Label>("LblMatchBanner");
   // Below the "Server" mark, as wide as the window allows, growing with the table's controls.
-  HudLayout& layout = table_.hud_layout();
-  layout.on_scale([this, &layout](double s) {
+  HudLayout& layout = hud.layout();
+  layout.on_scale([this, &hud, &layout](double s) {
     const double width = std::min(BANNER_SIZE.x * s, layout.viewport().x - 32.0 * s);
     banner_->place(ui::AnchorPreset::CENTER_TOP, {width, BANNER_SIZE.y * s},
-                   {0.0, table_.messages_top(s) + PlayGame::SERVER_LINE * s});
+                   {0.0, hud.messages_top(s) + TableHud::SERVER_LINE * s});
     banner_->set_font_scale(BANNER_FONT * s);
   });
   banner_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
@@ -84,22 +81,9 @@ void OnlineTableWatch::set_banner_strength(double alpha) {
 }
 
 Hand* OnlineTableWatch::seat_of(const std::string& client_id) const {
-  for (Hand* seat : table_.hand_nodes)
+  for (Hand* seat : *table_.seats)
     if (seat && seat->name() == client_id) return seat;
   return nullptr;
-}
-
-void OnlineTableWatch::take_over_seat(Hand& seat) {
-  for (CpuOpponent* cpu : table_.hand_cpus) {
-    if (cpu->hand == &seat) return;  // already played by the computer
-  }
-  for (CpuOpponent* cpu : table_.hand_cpus) {
-    if (cpu->hand) continue;
-    cpu->hand = &seat;
-    cpu->add_cpu();
-    return;
-  }
-  log_error("Table: no computer player is free to take ", seat.name(), "'s seat");
 }
 
 void OnlineTableWatch::_on_online_match_player_left(const Player& player) {
@@ -111,8 +95,8 @@ void OnlineTableWatch::_on_online_match_player_left(const Player& player) {
     return;
   }
   say(name + " left; the computer plays on for them.");
-  if (table_.round_end_started()) return;
-  if (match_.is_network_server()) take_over_seat(*seat);
+  if (table_.round_ended()) return;
+  if (match_.is_network_server()) table_.cpus->take(*seat);
 }
 
 // The coordinator has reset itself: nothing more comes from the others, so this table plays on
@@ -123,11 +107,12 @@ void OnlineTableWatch::_on_online_match_lost(const std::string& why) {
   match_.set_online(false);
   say(lost_words(why) + PLAYS_ON_OFFLINE);
   // The table is this peer's own now, to end early too.
-  table_.offer_force_end(true);
-  if (table_.round_end_started()) return;
-  const Hand* own = table_.local_index ? table_.hand_nodes[*table_.local_index] : nullptr;
-  for (Hand* seat : table_.hand_nodes)
-    if (seat && seat != own) take_over_seat(*seat);
+  table_.gone_offline();
+  if (table_.round_ended()) return;
+  const std::optional<int>& local = *table_.local_index;
+  const Hand* own = local ? (*table_.seats)[static_cast<size_t>(*local)] : nullptr;
+  for (Hand* seat : *table_.seats)
+    if (seat && seat != own) table_.cpus->take(*seat);
 }
 
 }  // namespace vorlin

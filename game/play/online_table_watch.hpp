@@ -5,12 +5,16 @@
 // then fades: it stands over the centre's piles.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/color.hpp"
 #include "engine/core/node.hpp"
 #include "game/online/match_player.hpp"
+#include "game/seats.hpp"
 
 namespace vorlin {
 
@@ -18,9 +22,10 @@ namespace ui {
 class Label;
 }  // namespace ui
 
+class CpuSeats;
 class Hand;
 class OnlineMatch;
-class PlayGame;
+class TableHud;
 class Tween;
 
 class OnlineTableWatch : public Node {
@@ -33,11 +38,20 @@ class OnlineTableWatch : public Node {
   static constexpr double BANNER_SECONDS = 6.0;
   static constexpr double BANNER_FADE_SECONDS = 1.0;
 
-  OnlineTableWatch(PlayGame& table, OnlineMatch& match);
+  // The table's side: where the banner goes, the seats and who may play them.
+  struct Table {
+    TableHud* hud = nullptr;
+    const std::array<Hand*, SEAT_COUNT>* seats = nullptr;
+    const std::optional<int>* local_index = nullptr;
+    CpuSeats* cpus = nullptr;
+    std::function<bool()> round_ended;
+    // The table is this peer's own from now on.
+    std::function<void()> gone_offline;
+  };
+
+  OnlineTableWatch(Table table, OnlineMatch& match);
 
   ui::Label& banner() const { return *banner_; }
-  // The seat that the departed player held, taken over by the computer on the host.
-  void take_over_seat(Hand& seat);
 
   void ready() override;
 
@@ -48,7 +62,7 @@ class OnlineTableWatch : public Node {
   void set_banner_strength(double alpha);
   Hand* seat_of(const std::string& client_id) const;
 
-  PlayGame& table_;
+  Table table_;
   OnlineMatch& match_;
   ui::Label* banner_ = nullptr;
   Color banner_color_;

@@ -1,13 +1,12 @@
 #include "game/play/seat_draw.hpp"
 
 #include "engine/io/log.hpp"
-#include "game/play/seating.hpp"
 #include "game/seed_text.hpp"
 
 namespace vorlin {
 
-nlohmann::json draw_seat_list(RandomNumberGenerator& rng, const std::string& host_id,
-                              std::span<const std::string> other_players) {
+SeatList draw_seat_list(RandomNumberGenerator& rng, const std::string& host_id,
+                        std::span<const std::string> other_players) {
   // All four seeds first, one after the other, so a seat's seed does not depend on how many
   // players came.
   SeatList seats;
@@ -24,7 +23,7 @@ nlohmann::json draw_seat_list(RandomNumberGenerator& rng, const std::string& hos
     seat(id);
   }
   for (int cpu = 1; seated < seats.size(); ++cpu) seat(cpu_seat_id(cpu));
-  return seat_list_json(seats);
+  return seats;
 }
 
 }  // namespace vorlin

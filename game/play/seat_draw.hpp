@@ -5,16 +5,14 @@
 #include <span>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/random.hpp"
-#include "game/seats.hpp"
+#include "game/seat/seat_entry.hpp"
 
 namespace vorlin {
 
-// The list "hands": four objects with the texts "seed" and "id". Seeds are drawn from `rng` in
-// seat order. Players beyond the fourth seat are left out (a match holds at most four).
-nlohmann::json draw_seat_list(RandomNumberGenerator& rng, const std::string& host_id,
-                              std::span<const std::string> other_players);
+// Seeds are drawn from `rng` in seat order. Players beyond the fourth seat are left out (a match
+// holds at most four).
+SeatList draw_seat_list(RandomNumberGenerator& rng, const std::string& host_id,
+                        std::span<const std::string> other_players);
 
 }  // namespace vorlin

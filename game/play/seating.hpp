@@ -9,18 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/seats.hpp"
+#include "game/seat/seat_entry.hpp"
 
 namespace vorlin {
-
-// One entry of the match data's "hands": the seat's deck seed and its client id.
-struct SeatEntry {
-  std::string seed;
-  std::string id;
-  // CPU seats' client ids begin with "_CPU_".
-  bool is_cpu() const { return is_cpu_seat_id(id); }
-};
-using SeatList = std::array<SeatEntry, SEAT_COUNT>;
 
 // The "hands" list of the match data: exactly four entries, each an object with the texts
 // "seed" and "id". None, with a line on standard error saying what is wrong, otherwise.

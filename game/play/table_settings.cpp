@@ -6,10 +6,9 @@
 #include "engine/ui/vbox_container.hpp"
 #include "game/help/how_to_play_panel.hpp"
 #include "game/online/online_match.hpp"
-#include "game/play/play_game.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
-#include "game/seat/cpu_opponent.hpp"
+#include "game/seat/cpu_seats.hpp"
 #include "game/settings/settings_panel.hpp"
 #include "game/shell/changer.hpp"
 
@@ -34,7 +33,8 @@ ui::Button& add_menu_entry(ui::Panel& pause_menu, ui::VBoxContainer& buttons, co
 
 }  // namespace
 
-void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons) {
+void add_pause_menu_settings(Node& table, ui::Button& pause, ui::Panel& pause_menu,
+                             ui::VBoxContainer& buttons, CpuSeats& cpus) {
   auto& settings = add_menu_entry(pause_menu, buttons, "BtnSettings", "Settings");
   auto& help = add_menu_entry(pause_menu, buttons, "BtnHowToPlay", "How to play");
 
@@ -45,26 +45,21 @@ void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxCon
   });
   panel.closed.connect(pause_menu, [&pause_menu] { pause_menu.show(); });
   // The Pause button brings the menu back over the table; the panel gives way to it.
-  table.btn_pause().pressed.connect(panel, [&panel] {
+  pause.pressed.connect(panel, [&panel] {
     if (panel.visible()) panel.hide();
   });
   // The opponents take the new pace from their next pause on.
-  panel.cpu_speed_changed.connect(table, [&table](CpuSpeed speed) {
-    const CpuPause pause = cpu_pause_range(speed);
-    for (CpuOpponent* cpu : table.hand_cpus) {
-      cpu->process_min = pause.min;
-      cpu->process_max = pause.max;
-    }
-  });
+  panel.cpu_speed_changed.connect(
+      cpus, [&cpus](CpuSpeed speed) { cpus.set_pace(cpu_pause_range(speed)); });
 
   // The rules are made when first asked for: most tables (and every simulated one) never do.
-  help.pressed.connect(pause_menu, [&table, &pause_menu] {
+  help.pressed.connect(pause_menu, [&table, &pause, &pause_menu] {
     auto* rules = dynamic_cast<HowToPlayPanel*>(table.get_node("PauseHelp"));
     if (!rules) {
       rules = &table.add<HowToPlayPanel>("PauseHelp");
       rules->closed.connect(pause_menu, [&pause_menu] { pause_menu.show(); });
       HowToPlayPanel* shown = rules;
-      table.btn_pause().pressed.connect(*rules, [shown] {
+      pause.pressed.connect(*rules, [shown] {
         if (shown->visible()) shown->hide();
       });
     }
@@ -73,7 +68,7 @@ void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxCon
   });
 }
 
-void show_help_at_first_table(PlayGame& table) {
+void show_help_at_first_table(Node& table) {
   SceneTree& tree = table.get_tree();
   PlayerPrefs* prefs = tree.find_singleton<PlayerPrefs>();
   // An online race cannot wait while the player reads: the screen waits for an offline table,

@@ -5,9 +5,11 @@
 
 namespace vorlin {
 
-class PlayGame;
+class CpuSeats;
+class Node;
 
 namespace ui {
+class Button;
 class Control;
 class Panel;
 class VBoxContainer;
@@ -17,12 +19,14 @@ class VBoxContainer;
 // to hold them) and the panels they open to `table`; add it after the table's own keys, so that
 // Escape closes the panel before it reaches the pause menu. While a panel is open the pause menu
 // steps aside; closing it brings the menu back, the game still paused. A new CPU speed chosen there
-// applies to the table's opponents at once.
-void add_pause_menu_settings(PlayGame& table, ui::Panel& pause_menu, ui::VBoxContainer& buttons);
+// applies to the table's opponents at once. `pause` is the table's Pause button, which the open
+// panels give way to.
+void add_pause_menu_settings(Node& table, ui::Button& pause, ui::Panel& pause_menu,
+                             ui::VBoxContainer& buttons, CpuSeats& cpus);
 
 // At the first offline table a player ever opens, shows "How to play" over it; the game stands
 // still while the player reads (from the end of the opening wipe until the panel is closed). An
 // online table never opens it by itself, since its race cannot wait.
-void show_help_at_first_table(PlayGame& table);
+void show_help_at_first_table(Node& table);
 
 }  // namespace vorlin

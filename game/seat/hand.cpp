@@ -169,25 +169,19 @@ void Hand::create_deck() {
 
 void Hand::seed() {
   RandomNumberGenerator& rng = get_tree().rng();
-  if (my_info.empty()) {
+  if (!listed) {
     seed_text = random_seed_text(rng);
     rng.seed_from_text(seed_text);
     return;
   }
-  // The seat list comes from the host: a malformed entry is reported and the seat goes on with
-  // what it has, rather than guessing at a name or a seed the other peers do not share.
-  const auto seed_entry = my_info.find("seed");
-  if (seed_entry != my_info.end() && seed_entry->is_string()) {
-    seed_text = seed_entry->get<std::string>();
+  seed_text = listed->seed;
+  // A seat named by nothing would clash with no seat of another peer's table: it keeps its own.
+  if (listed->id.empty()) {
+    log_error("Hand ", name(), ": the seat's client id is empty; keeping its name");
   } else {
-    log_error("Hand ", name(), ": the seat's \"seed\" is missing or not a text");
+    set_name(listed->id);
   }
-  const auto id_entry = my_info.find("id");
-  if (id_entry != my_info.end() && id_entry->is_string() && !id_entry->get<std::string>().empty()) {
-    set_name(id_entry->get<std::string>());
-  } else {
-    log_error("Hand ", name(), ": the seat's \"id\" is missing or not a text; keeping its name");
-  }
+  my_info = {{"seed", listed->seed}, {"id", listed->id}};
   rng.seed_from_text(seed_text);
 }
 

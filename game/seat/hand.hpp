@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/core/node3d.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/time/task.hpp"
+#include "game/seat/seat_entry.hpp"
 #include "game/seats.hpp"
 
 namespace vorlin {
@@ -45,8 +47,9 @@ class Hand : public Node3D {
   int seat_number = 1;  // seat number, 1 to 4
   // The pointer marker; only the local player's seat has one.
   Node3D* cursor = nullptr;
-  // Online only: "seed", the deck's seed text, and "id", the seat's client id.
-  nlohmann::json my_info = nlohmann::json::object();
+  // Online only: the seat's entry of the seat list, whose seed the deck is shuffled from and
+  // whose client id the seat is named by.
+  std::optional<SeatEntry> listed;
   // A seat on its own opens play when its deal is done; at a table, the table opens every seat's
   // play at once when all of them have been dealt.
   bool opens_play_itself = true;
@@ -55,7 +58,10 @@ class Hand : public Node3D {
   std::vector<CardBody*> cards;  // deck order, then shuffled order
   std::string seed_text;         // the seed text the deck was shuffled from
   std::string player_name;       // "Player <n>"
-  bool is_playing = false;       // true from the opening of play
+  // The seat's entry as it travels between peers ({"seed", "id"}; empty offline), for readers
+  // that take it in that form. The seat itself reads `listed`.
+  nlohmann::json my_info = nlohmann::json::object();
+  bool is_playing = false;  // true from the opening of play
 
   // --- Notifications ---
   Signal<> dealt;  // the opening deal has put its last card down
@@ -107,7 +113,8 @@ class Hand : public Node3D {
   void set_up_portrait();
   void subscribe();
   void create_deck();
-  // Online, takes the seed text and the client id from my_info; offline draws a seed text.
+  // Online, takes the seed text and the client id from its seat-list entry; offline draws a
+  // seed text.
   void seed();
   void stack_deck();
   void _on_dealing_state_entered();

@@ -5,7 +5,9 @@
 #include <set>
 
 #include "engine/io/log.hpp"
+#include "game/profile/game_settings.hpp"
 #include "game/seat/cpu_opponent.hpp"
+#include "game/seat/cpu_seats.hpp"
 #include "tests/game/seat_test_table.hpp"
 
 using namespace vorlin;
@@ -421,4 +423,40 @@ TEST(HandCpuTable, FourOpponentsKeepEveryCardOnExactlyOnePileToTheRoundsEnd) {
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults at the round's end after "
                                 << t.tree.time() << " s, first: " << faults.front();
   }
+}
+
+// Seats handed to the computer at the opening deal and later, after their player has gone, all
+// play at the chosen pace; a seat already played keeps its controller.
+TEST(CpuSeatsTest, EverySeatTakenPlaysAtTheChosenPaceAndNoSeatTwice) {
+  SeatTable t;
+  std::array<Hand*, SEAT_COUNT> seats{};
+  std::array<CpuOpponent*, SEAT_COUNT> controllers{};
+  for (int i = 0; i < SEAT_COUNT; ++i) {
+    seats[i] = &t.add_hand(i + 1);
+    controllers[i] = &t.hands->add<CpuOpponent>("HandCPU" + std::to_string(i + 1));
+  }
+  t.open();
+  const CpuPause easy = cpu_pause_range(CpuSpeed::EASY);
+  CpuSeats cpus(controllers, cpu_pause_range(CpuSpeed::NORMAL));
+  cpus.set_pace(easy);
+  ASSERT_TRUE(cpus.take(*seats[2], 2));
+  ASSERT_TRUE(cpus.take(*seats[1]));  // taken over later: the first free controller
+  ASSERT_TRUE(cpus.take(*seats[1]));
+  EXPECT_EQ(controllers[2]->hand, seats[2]);
+  EXPECT_EQ(controllers[0]->hand, seats[1]);
+  EXPECT_EQ(controllers[1]->hand, nullptr) << "a seat already played is not bound twice";
+  for (CpuOpponent* cpu : {controllers[0], controllers[2]}) {
+    EXPECT_TRUE(cpu->is_started());
+    EXPECT_DOUBLE_EQ(cpu->process_min, easy.min);
+    EXPECT_DOUBLE_EQ(cpu->process_max, easy.max);
+  }
+  const CpuPause hard = cpu_pause_range(CpuSpeed::HARD);
+  cpus.set_pace(hard);
+  ASSERT_TRUE(cpus.take(*seats[3]));
+  ASSERT_TRUE(cpus.take(*seats[0]));
+  for (CpuOpponent* cpu : controllers) EXPECT_DOUBLE_EQ(cpu->process_max, hard.max);
+  Hand& fifth = t.add_hand(5);
+  LogCapture log;
+  EXPECT_FALSE(cpus.take(fifth));
+  EXPECT_EQ(log.count(LogLevel::ERROR), 1u);
 }

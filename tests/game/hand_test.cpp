@@ -97,10 +97,10 @@ TEST(HandTest, OfflineCodesOfLaterSeatsFollowFromTheFirst) {
   }
 }
 
-TEST(HandTest, RenamedFromMyInfoCarriesTheIdInEveryRecordAndPath) {
+TEST(HandTest, RenamedFromItsListedSeatCarriesTheIdInEveryRecordAndPath) {
   SeatTable t;
   Hand& hand = t.add_hand(2);
-  hand.my_info = {{"seed", "Zq81kLp0"}, {"id", "_CPU_1"}};
+  hand.listed = SeatEntry{"Zq81kLp0", "_CPU_1"};
   std::vector<std::string> sent;
   t.match->set_online(true);
   t.match->my_peer_id = 1;
@@ -121,14 +121,15 @@ TEST(HandTest, RenamedFromMyInfoCarriesTheIdInEveryRecordAndPath) {
   EXPECT_TRUE(sent.empty()) << "opening records stay on this peer";
 }
 
-TEST(HandTest, MalformedMyInfoIsReportedAndTheSeatKeepsItsName) {
+TEST(HandTest, AnEmptyListedIdIsReportedAndTheSeatKeepsItsName) {
   SeatTable t;
   Hand& hand = t.add_hand(2);
-  hand.my_info = {{"seed", 42}, {"id", nlohmann::json::array()}};
+  hand.listed = SeatEntry{"Zq81kLp0", ""};
   LogCapture capture;
   t.open();
   EXPECT_EQ(hand.name(), "Hand2");
-  EXPECT_EQ(capture.count(LogLevel::ERROR), 2u);
+  EXPECT_EQ(hand.seed_text, "Zq81kLp0");
+  EXPECT_EQ(capture.count(LogLevel::ERROR), 1u);
   EXPECT_EQ(hand.deal_pile->cards.size(), 40u);
 }
 
@@ -137,7 +138,7 @@ TEST(HandTest, SameSeedTextDealsTheSameThirteenCardsToTheSamePiles) {
   auto deal_with = [](const std::string& seed) {
     auto t = std::make_unique<SeatTable>();
     Hand& hand = t->add_hand(1);
-    hand.my_info = {{"seed", seed}, {"id", "abc-session"}};
+    hand.listed = SeatEntry{seed, "abc-session"};
     t->open();
     t->run(through_the_deal);
     std::vector<std::vector<std::string>> piles;

@@ -18,9 +18,9 @@ using namespace vorlin;
 
 namespace {
 
-std::vector<std::string> ids_of(const nlohmann::json& hands) {
+std::vector<std::string> ids_of(const SeatList& hands) {
   std::vector<std::string> ids;
-  for (const auto& seat : hands) ids.push_back(seat["id"].get<std::string>());
+  for (const SeatEntry& seat : hands) ids.push_back(seat.id);
   return ids;
 }
 
@@ -37,12 +37,9 @@ TEST(LobbySeatDraw, HostFirstThenPlayersThenCpuSeats) {
   for (const Case& c : cases) {
     RandomNumberGenerator rng;
     LogCapture log;
-    const nlohmann::json hands = draw_seat_list(rng, "h", c.others);
+    const SeatList hands = draw_seat_list(rng, "h", c.others);
     EXPECT_EQ(ids_of(hands), c.expected);
-    for (const auto& seat : hands) {
-      ASSERT_TRUE(seat["seed"].is_string());
-      EXPECT_EQ(seat["seed"].get<std::string>().size(), 8u);
-    }
+    for (const SeatEntry& seat : hands) EXPECT_EQ(seat.seed.size(), 8u);
   }
 }
 
@@ -50,10 +47,10 @@ TEST(LobbySeatDraw, SeedsComeFromTheGeneratorInSeatOrder) {
   RandomNumberGenerator a, b;
   a.seed_from_text("lobby");
   b.seed_from_text("lobby");
-  const nlohmann::json two = draw_seat_list(a, "h", std::vector<std::string>{"b"});
-  const nlohmann::json four = draw_seat_list(b, "h", std::vector<std::string>{"b", "c", "d"});
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(two[i]["seed"], four[i]["seed"]);
-  EXPECT_NE(two[0]["seed"], two[1]["seed"]);
+  const SeatList two = draw_seat_list(a, "h", std::vector<std::string>{"b"});
+  const SeatList four = draw_seat_list(b, "h", std::vector<std::string>{"b", "c", "d"});
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(two[i].seed, four[i].seed);
+  EXPECT_NE(two[0].seed, two[1].seed);
 }
 
 TEST(LobbyStatusRow, ShowsNameStatusAndPicture) {

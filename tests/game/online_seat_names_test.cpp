@@ -76,7 +76,7 @@ TEST_F(OnlineSeatNamesTest, EveryTableShowsTheLobbyNamesAndTheDefaultAvatarForOt
     int cpu_seats = 0;
     for (size_t i = 0; i < table.hand_nodes.size(); ++i) {
       const Hand& seat = *table.hand_nodes[i];
-      const std::string id = seat.my_info.value("id", std::string());
+      const std::string id = seat.listed ? seat.listed->id : std::string();
       const std::string label = seat.portrait->player_name_label().text();
       if (is_cpu_seat_id(id)) {
         ++cpu_seats;
@@ -115,7 +115,7 @@ TEST_F(OnlineSeatNamesTest, TheRoundsWinnerIsNamedAsTheLobbyKnowsThem) {
     const PlayGame& table = *peer->table();
     const std::string headline = table.result_panel().headline().text();
     for (const Hand* seat : table.hand_nodes) {
-      if (is_cpu_seat_id(seat->my_info.value("id", std::string()))) continue;
+      if (seat->listed && seat->listed->is_cpu()) continue;
       EXPECT_EQ(headline.find("Player " + std::to_string(seat->seat_number)), std::string::npos)
           << headline;
     }

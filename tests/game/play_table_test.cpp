@@ -20,6 +20,8 @@
 #include "game/play/play_game.hpp"
 #include "game/play/play_scenes.hpp"
 #include "game/play/seating.hpp"
+#include "game/profile/game_settings.hpp"
+#include "game/profile/player_prefs.hpp"
 #include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
@@ -27,6 +29,7 @@
 #include "game/shell/window_watcher.hpp"
 #include "game/table/pile.hpp"
 #include "tests/game/play_test_tree.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
 namespace {
@@ -120,6 +123,34 @@ TEST(PlayTable, OnlineHostBindsCpusToCpuSeatsAndShowsServer) {
   EXPECT_EQ(table.hand_cpus[1]->hand, table.hand_nodes[3]);
   EXPECT_EQ(table.hand_cpus[2]->hand, nullptr);
   EXPECT_EQ(table.hand_cpus[3]->hand, nullptr);
+}
+
+// A seat whose player has gone is played on at the pace the player chose, as the CPU seats are.
+TEST(PlayTable, ASeatTakenOverAfterItsPlayerLeftPlaysAtTheChosenPace) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vorlin_pace_test";
+  std::filesystem::remove_all(dir);
+  test::ScopedEnv data_env("VORLIN_DATA_DIR", dir.string());
+  PlayTree t;
+  auto& prefs = t.tree.add_singleton(std::make_unique<PlayerPrefs>());
+  ASSERT_TRUE(store_cpu_speed(prefs, CpuSpeed::EASY));
+  t.match->match_data = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->my_session_id = "host-session";
+  t.match->my_peer_id = OnlineMatch::HOST_PEER_ID;
+  PlayGame& table = t.open();
+  Player left;
+  left.session_id = "second-session";
+  t.match->player_left.emit(left);
+  const CpuPause easy = cpu_pause_range(CpuSpeed::EASY);
+  for (size_t seat : {1u, 2u, 3u}) {
+    const CpuOpponent* played = nullptr;
+    for (const CpuOpponent* cpu : table.hand_cpus)
+      if (cpu->hand == table.hand_nodes[seat]) played = cpu;
+    ASSERT_NE(played, nullptr) << seat;
+    EXPECT_TRUE(played->is_started()) << seat;
+    EXPECT_DOUBLE_EQ(played->process_min, easy.min) << seat;
+    EXPECT_DOUBLE_EQ(played->process_max, easy.max) << seat;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PlayTable, OnlineGuestBindsNoCpuAndLeavesTheServerLabel) {

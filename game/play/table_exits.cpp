@@ -1,0 +1,142 @@
+#include "game/play/table_exits.hpp"
+
+#include <string>
+
+#include "engine/core/scene_tree.hpp"
+#include "engine/io/log.hpp"
+#include "engine/ui/panel.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/table_hud.hpp"
+#include "game/scene_paths.hpp"
+#include "game/seat/player_pointer.hpp"
+#include "game/shell/changer.hpp"
+
+namespace vorlin {
+
+TableExits::TableExits(Node3D& table, TableHud& hud, PlayerPointer* pointer,
+                       std::function<void()> clear_display)
+    : table_(table), hud_(hud), pointer_(pointer), clear_display_(std::move(clear_display)) {}
+
+void TableExits::menu_wipe_out() {
+  if (auto* changer = table_.get_tree().find_singleton<Changer>()) {
+    changer->Out(MENU_WIPE, "", 0.0);
+  } else {
+    table_.get_tree().set_paused(true);
+  }
+}
+
+void TableExits::menu_wipe_in() {
+  if (auto* changer = table_.get_tree().find_singleton<Changer>()) {
+    changer->In(MENU_WIPE, 0.0);
+  } else {
+    table_.get_tree().set_paused(false);
+  }
+}
+
+void TableExits::empty_match_data() {
+  SceneTree& tree = table_.get_tree();
+  // Records still queued belong to this table; applied after it has gone they find no table.
+  if (auto* manager = tree.find_singleton<MoveManager>()) manager->clear();
+  if (auto* match = tree.find_singleton<OnlineMatch>()) {
+    match->leave_table();
+    match->match_data = nlohmann::json::object();
+  }
+}
+
+bool TableExits::leave_for(std::string_view scene_path, double wipe) {
+  if (leaving_) {
+    log_info("PlayGame: the table is already being left; the second way out is ignored");
+    return false;
+  }
+  leaving_ = true;
+  clear_display_();
+  SceneTree& tree = table_.get_tree();
+  const std::string path(scene_path);
+  auto* changer = tree.find_singleton<Changer>();
+  if (changer && wipe > 0.0) {
+    changer->Out(wipe, path, 1.0);
+    return true;
+  }
+  hud_.pause_menu().hide();
+  tree.set_paused(false);
+  if (!tree.change_scene(path)) {
+    log_error("PlayGame: no scene \"", path, "\" to go to");
+    leaving_ = false;
+    return false;
+  }
+  return true;
+}
+
+void TableExits::toggle_pause() {
+  if (leaving_) return;
+  ui::Panel& menu = hud_.pause_menu();
+  menu.set_visible(!menu.visible());
+  if (menu.visible()) {
+    // A card held when the game stops would stay glued to the pointer, whose release the
+    // paused table never sees.
+    if (pointer_) pointer_->let_go();
+    menu_wipe_out();
+  } else {
+    menu_wipe_in();
+  }
+}
+
+void TableExits::back_to_game() {
+  if (leaving_) return;
+  hud_.pause_menu().hide();
+  menu_wipe_in();
+}
+
+void TableExits::back_to_start() {
+  if (leaving_) return;
+  empty_match_data();
+  leave_for(scene_paths::SPLASH_STARTER, 0.0);
+}
+
+void TableExits::restart() {
+  if (leaving_) return;
+  empty_match_data();
+  leave_for(scene_paths::TABLE, 0.0);
+}
+
+namespace {
+
+Task close_then(Node& table, ui::Panel& menu, double wipe_seconds, std::function<void()> end) {
+  menu.hide();
+  if (auto* changer = table.get_tree().find_singleton<Changer>()) {
+    Task wipe = changer->In(wipe_seconds, 0.0);
+    co_await wipe;
+  } else {
+    table.get_tree().set_paused(false);
+  }
+  end();
+}
+
+}  // namespace
+
+Task TableExits::close_menu_then(std::function<void()> end) {
+  if (leaving_) return Task();
+  return close_then(table_, hud_.pause_menu(), MENU_WIPE, std::move(end));
+}
+
+void TableExits::main_menu() {
+  if (leaving_) return;
+  empty_match_data();
+  // The main menu when the program has one, else the start.
+  const bool has_menu = table_.get_tree().has_scene(std::string(scene_paths::MAIN_MENU));
+  leave_for(has_menu ? scene_paths::MAIN_MENU : scene_paths::SPLASH_STARTER, LEAVING_WIPE);
+}
+
+void TableExits::new_match() {
+  if (leaving_) return;
+  empty_match_data();
+  leave_for(scene_paths::TABLE, NEXT_ROUND_WIPE);
+}
+
+void TableExits::next_table() {
+  if (leaving_) return;
+  leave_for(scene_paths::TABLE, NEXT_ROUND_WIPE);
+}
+
+}  // namespace vorlin

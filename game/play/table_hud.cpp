@@ -1,0 +1,227 @@
+#include "game/play/table_hud.hpp"
+
+#include <algorithm>
+
+#include "engine/core/node3d.hpp"
+#include "engine/time/waits.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "engine/ui/vbox_container.hpp"
+#include "game/play/round_result.hpp"
+#include "game/play/seat_badges.hpp"
+#include "game/play/table_settings.hpp"
+#include "game/presentation/swipe_detector.hpp"
+#include "game/shell/clock_text.hpp"
+
+namespace vorlin {
+
+namespace {
+
+// Escape opens and closes the pause menu, also while the game is paused.
+class PauseKey : public Node {
+ public:
+  explicit PauseKey(std::function<void()> on_escape)
+      : Node("PauseKey"), on_escape_(std::move(on_escape)) {
+    set_process_mode(ProcessMode::ALWAYS);
+    set_process_input(true);
+  }
+  void input(InputEvent& event) override {
+    const auto* key = event.as<KeyEvent>();
+    if (!key || !key->pressed || key->echo || key->key_name != "Escape") return;
+    event.set_handled();
+    on_escape_();
+  }
+
+ private:
+  std::function<void()> on_escape_;
+};
+
+// On a touch screen a sideways swipe at the tally moves between the results panel and the
+// tally's own columns under it.
+class TallySwipe : public Node {
+ public:
+  explicit TallySwipe(std::function<void()> on_sideways)
+      : Node("TallySwipe"), on_sideways_(std::move(on_sideways)) {
+    set_process_mode(ProcessMode::ALWAYS);
+    set_process_input(true);
+  }
+  void input(InputEvent& event) override {
+    const auto* swipe = event.as<InputEventSwipe>();
+    if (!swipe || swipe->direction.x == 0.0) return;
+    event.set_handled();
+    on_sideways_();
+  }
+
+ private:
+  std::function<void()> on_sideways_;
+};
+
+ui::Label& add_badge(HudLayout& layout, ui::Control& parent, const char* name, Vec2 margin) {
+  auto& label = parent.add<ui::Label>(name);
+  layout.place(label, ui::AnchorPreset::TOP_LEFT, {220, 34}, margin, 1.1);
+  label.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  label.set_background(Color{0.0, 0.0, 0.0, 0.55});
+  label.set_shadow(true);
+  return label;
+}
+
+}  // namespace
+
+TableHud::TableHud(Node3D& table, CpuSeats& cpus, Actions actions)
+    : table_(table), actions_(std::move(actions)) {
+  build(table, cpus);
+}
+
+void TableHud::build(Node3D& table, CpuSeats& cpus) {
+  auto& hud = table.add<ui::Control>("Hud");
+  hud_ = &hud;
+  hud.place(ui::AnchorPreset::FULL_RECT);
+  current_time_label_ = &add_badge(layout_, hud, "CurrentTimeLabel", {16, 16});
+  elapsed_time_label_ = &add_badge(layout_, hud, "ElapsedTimeLabel", {16, 56});
+  show_clocks(0.0);
+
+  lbl_server_ = &hud.add<ui::Label>("LblServer");
+  // Under the top band, where it stands clear of the badges in a wide and a tall window.
+  layout_.on_scale([this](double s) {
+    lbl_server_->place(ui::AnchorPreset::TOP_LEFT, Vec2{220, 30} * s, {16 * s, messages_top(s)});
+    lbl_server_->set_font_scale(s);
+  });
+  lbl_server_->set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
+  lbl_server_->set_bold(true);
+  lbl_server_->set_shadow(true);
+  lbl_server_->set_color(ui::palette::ACCENT);
+
+  main_button_ = &hud.add<ui::Button>("MainButton", "Main menu");
+  layout_.place(*main_button_, ui::AnchorPreset::TOP_RIGHT, {150, 44}, {16, 16});
+  main_button_->pressed.connect(*this, [this] { actions_.main_menu(); });
+  // Leaving must work from the paused table too (the pause menu, the tally), or the button
+  // would sit there dead.
+  main_button_->set_process_mode(ProcessMode::ALWAYS);
+
+  btn_pause_ = &hud.add<ui::Button>("BtnPause", "Pause");
+  layout_.place(*btn_pause_, ui::AnchorPreset::TOP_RIGHT, {110, 44}, {178, 16});
+  btn_pause_->set_process_mode(ProcessMode::ALWAYS);
+  btn_pause_->pressed.connect(*this, [this] { actions_.pause(); });
+
+  differ_label_ = &hud.add<ui::Label>("TablesDifferLabel");
+  // Below the match's banner, and clear of the results panel at the bottom of a tall window.
+  layout_.on_scale([this](double s) {
+    const double width = std::min(620.0 * s, layout_.viewport().x - 32.0 * s);
+    differ_label_->place(ui::AnchorPreset::CENTER_TOP, {width, 56.0 * s},
+                         {0.0, messages_top(s) + (SERVER_LINE + BANNER_LINE) * s});
+    differ_label_->set_font_scale(0.95 * s);
+  });
+  differ_label_->set_autowrap(true);
+  differ_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  differ_label_->set_background(Color{0.45, 0.0, 0.0, 0.8});
+  differ_label_->set_shadow(true);
+  differ_label_->set_text(std::string(DIFFER_TEXT));
+  differ_label_->set_visible(false);
+
+  ready_label_ = &hud.add<ui::Label>("ReadyLabel");
+  layout_.place(*ready_label_, ui::AnchorPreset::CENTER, {600, 120}, {0, 0}, 4.0);
+  ready_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  ready_label_->set_bold(true);
+  ready_label_->set_shadow(true);
+  ready_label_->set_color(Color::hex("f5c54200"));
+
+  seat_badges_ = &hud.add<SeatBadges>(layout_);
+
+  notice_label_ = &hud.add<ui::Label>("NoticeLabel");
+  layout_.place(*notice_label_, ui::AnchorPreset::CENTER_BOTTOM, {560, 56}, {0, 16}, 0.95);
+  notice_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
+  notice_label_->set_autowrap(true);
+  notice_label_->set_background(Color{0.35, 0.05, 0.05, 0.85});
+  notice_label_->hide();
+
+  result_panel_ = &hud.add<RoundResultPanel>(layout_);
+  result_panel_->set_process_mode(ProcessMode::ALWAYS);
+  result_panel_->next_round.connect(*this, [this] { actions_.next_round(); });
+  result_panel_->new_match.connect(*this, [this] { actions_.new_match(); });
+
+  build_pause_menu(table, cpus);
+  table.add<SwipeDetector>().set_process_mode(ProcessMode::ALWAYS);
+  table.add<TallySwipe>([this] {
+    if (actions_.tally_shown()) result_panel_->set_visible(!result_panel_->visible());
+  });
+}
+
+void TableHud::build_pause_menu(Node3D& table, CpuSeats& cpus) {
+  pause_menu_ = &hud_->add<ui::Panel>("PauseMenu");
+  pause_menu_->set_title("Paused");
+  pause_menu_->set_title_visible(true);
+  pause_menu_->set_process_mode(ProcessMode::ALWAYS);
+  pause_menu_->hide();
+  auto& list = pause_menu_->add<ui::VBoxContainer>("Buttons");
+  list.place(ui::AnchorPreset::FULL_RECT);
+  auto add_menu_button = [&list](const char* name, const char* text) -> ui::Button& {
+    return list.add<ui::Button>(name, text);
+  };
+  btn_back_to_game_ = &add_menu_button("BtnBackToGame", "Back to game");
+  btn_back_to_start_ = &add_menu_button("BtnBackToStart", "Back to start");
+  btn_restart_game_ = &add_menu_button("BtnRestartGame", "Restart");
+  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", FORCE_END_TEXT.data());
+  btn_back_to_game_->pressed.connect(*this, [this] { actions_.back_to_game(); });
+  btn_back_to_start_->pressed.connect(*this, [this] { actions_.back_to_start(); });
+  btn_restart_game_->pressed.connect(*this, [this] { actions_.restart(); });
+  btn_force_vorlin_->pressed.connect(*this, [this] { actions_.force_end(); });
+
+  table.add<PauseKey>([this] { actions_.pause(); });
+  add_pause_menu_settings(table, *btn_pause_, *pause_menu_, list, cpus);
+  // The menu is as tall as its buttons, whoever added them, at every scale.
+  layout_.on_scale([this, &list](double s) {
+    constexpr double BUTTON = 52.0, GAP = 14.0, EDGE = 24.0, SIDE = 28.0, WIDTH = 380.0;
+    constexpr double TITLE = 70.0;  // the "Paused" title bar above the buttons' area
+    double buttons = 0.0;
+    for (const auto& child : list.children()) {
+      if (auto* button = dynamic_cast<ui::Button*>(child.get())) {
+        button->set_size({0, BUTTON * s});
+        button->set_font_scale(1.1 * s);
+        ++buttons;
+      }
+    }
+    list.set_offsets(SIDE * s, EDGE * s, -SIDE * s, -EDGE * s);
+    list.set_separation(GAP * s);
+    const double height = TITLE + 2 * EDGE + buttons * BUTTON + std::max(buttons - 1.0, 0.0) * GAP;
+    pause_menu_->place(ui::AnchorPreset::CENTER, Vec2{WIDTH, height} * s);
+  });
+}
+
+double TableHud::messages_top(double scale) const {
+  // The clocks reach this far down in a wide window, where the badges stand beside them.
+  constexpr double CLOCKS_BOTTOM = 96.0;
+  return std::max(SeatBadges::band_height(layout_.viewport(), scale), CLOCKS_BOTTOM * scale);
+}
+
+void TableHud::offer_force_end(bool offered) {
+  btn_force_vorlin_->set_disabled(!offered);
+  btn_force_vorlin_->set_text(offered ? std::string(FORCE_END_TEXT)
+                                      : std::string(HOST_ONLY_FORCE_END_TEXT));
+  btn_force_vorlin_->set_tooltip(
+      offered ? std::string() : std::string("Only the host can end an online round early"));
+}
+
+namespace {
+
+// Long enough to read, then out of the way; the wait runs on while paused.
+Task hide_later(Node& table, ui::Label& label, double seconds) {
+  TimerAwait shown = wait_seconds(table, seconds, true);
+  co_await shown;
+  label.hide();
+}
+
+}  // namespace
+
+void TableHud::show_notice(const std::string& text) {
+  notice_label_->set_text(text);
+  notice_label_->show();
+  hide_later(table_, *notice_label_, NOTICE_SECONDS);
+}
+
+void TableHud::show_clocks(double elapsed) {
+  current_time_label_->set_text(time_of_day_text());
+  elapsed_time_label_->set_text(elapsed_text(elapsed));
+}
+
+}  // namespace vorlin

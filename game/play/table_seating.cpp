@@ -1,0 +1,99 @@
+#include "game/play/table_seating.hpp"
+
+#include <string>
+
+#include "engine/io/log.hpp"
+#include "engine/ui/label.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/table_hud.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "game/seat/cpu_seats.hpp"
+#include "game/seat/hand.hpp"
+#include "game/table/portrait.hpp"
+
+namespace vorlin {
+
+namespace {
+
+void rotate_seats(const std::array<Hand*, SEAT_COUNT>& seats, int local) {
+  std::array<Transform, SEAT_COUNT> poses;
+  for (size_t k = 0; k < poses.size(); ++k) poses[k] = seats[k]->global_transform();
+  for (size_t k = 0; k < poses.size(); ++k)
+    seats[k]->set_global_transform(poses[rotated_pose(static_cast<int>(k), local)]);
+}
+
+}  // namespace
+
+SeatedTable seat_offline(const TableSeating& table) {
+  SeatedTable seated;
+  if (table.all_cpu) {
+    table.cpus->take(*table.seats[0], 0);
+  } else {
+    table.seats[0]->cursor = table.pointer;
+    seated.local_index = 0;
+  }
+  for (size_t i = 1; i < table.seats.size(); ++i) table.cpus->take(*table.seats[i], i);
+  return seated;
+}
+
+SeatedTable seat_online(const TableSeating& table, OnlineMatch& match) {
+  std::optional<SeatList> seats = read_seat_list(match.match_data);
+  if (!seats) {
+    log_error(
+        "PlayGame: the match data holds no usable list of four seats (\"hands\"); "
+        "the table opens offline");
+    match.set_online(false);
+    return seat_offline(table);
+  }
+  match.set_online(true);
+  SeatedTable seated;
+  seated.table_id = table_id_of(*seats);
+  const bool host = match.is_network_server();
+  for (size_t i = 0; i < seats->size(); ++i) {
+    const SeatEntry& entry = (*seats)[i];
+    Hand& seat = *table.seats[i];
+    seat.listed = entry;
+    if (entry.id == match.get_my_session_id()) {
+      seated.local_index = static_cast<int>(i);
+      if (!table.cpu_plays_local_seat) seat.cursor = table.pointer;
+    }
+    if (host) {
+      table.hud->lbl_server().set_text("Server");
+      if (entry.is_cpu()) table.cpus->take(seat);
+    }
+  }
+  if (!host) table.hud->offer_force_end(false);
+  if (table.cpu_plays_local_seat && seated.local_index)
+    table.cpus->take(*table.seats[static_cast<size_t>(*seated.local_index)]);
+  if (seated.local_index && *seated.local_index != 0)
+    rotate_seats(table.seats, *seated.local_index);
+  seated.seats = std::move(seats);
+  return seated;
+}
+
+void name_online_seats(const TableSeating& table, const SeatedTable& seated,
+                       const OnlineMatch& match) {
+  for (size_t i = 0; i < table.seats.size(); ++i) {
+    Hand& seat = *table.seats[i];
+    if (seated.local_index && *seated.local_index == static_cast<int>(i)) continue;
+    if (!seat.listed || seat.listed->is_cpu()) continue;
+    seat.portrait->set_image_text(PlayerPrefs::DEFAULT_AVATAR_RESOURCE);
+    // A player who left before the table opened is no longer listed: the seat keeps its number.
+    const Player* player = find_player(match.players(), seat.listed->id);
+    if (!player || player->username.empty()) continue;
+    seat.player_name = player->username;
+    seat.portrait->set_player_name(player->username);
+  }
+}
+
+void replace_unusable_avatar(const TableSeating& table, const SeatedTable& seated) {
+  if (!seated.local_index) return;
+  Portrait& portrait = *table.seats[static_cast<size_t>(*seated.local_index)]->portrait;
+  const std::string problem = portrait.picture_problem();
+  if (problem.empty()) return;
+  portrait.set_image_text(PlayerPrefs::DEFAULT_AVATAR_RESOURCE);
+  table.hud->show_notice("Your avatar picture cannot be shown: " + problem +
+                         ". The default picture stands in for it.");
+}
+
+}  // namespace vorlin
