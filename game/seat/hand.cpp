@@ -80,9 +80,17 @@ void Hand::build_parts() {
   vorlin_label = &add<SeatLabel>("VorlinLabel", "Vorlin!");
   vorlin_label->set_position(Vec3(SCORE_X, LABEL_Y, LABEL_Z));
 
-  pop_top_label->pressed.connect(*this, [this] { _on_pop_top_label_pressed(); });
-  reverse_label->pressed.connect(*this, [this] { _on_reverse_label_pressed(); });
-  vorlin_label->pressed.connect(*this, [this] { _on_vorlin_label_pressed(); });
+  // A click on a label acts only for the seat whose pointer made it: a computer's seat or
+  // another person's shows its offers, but they are not this player's to take.
+  pop_top_label->pressed.connect(*this, [this] {
+    if (cursor) _on_pop_top_label_pressed();
+  });
+  reverse_label->pressed.connect(*this, [this] {
+    if (cursor) _on_reverse_label_pressed();
+  });
+  vorlin_label->pressed.connect(*this, [this] {
+    if (cursor) _on_vorlin_label_pressed();
+  });
 }
 
 // Four states in one group, each entered by the event of its name from wherever the seat is:

@@ -296,6 +296,33 @@ TEST(HandTest, LabelClicksActOnlyWhileShown) {
   EXPECT_TRUE(t.manager->move_queue.back()->is_reverse);
 }
 
+// Clicks reach a label through its pressed signal: only the seat that holds the pointer takes
+// them; a computer's seat shows its offers, but a click on them does nothing.
+TEST(HandTest, LabelClicksActOnlyForTheSeatThatHoldsThePointer) {
+  SeatTable t;
+  auto& marker = t.table->add<Node3D>("cursor_marker");
+  Hand& own = t.add_hand(1, &marker);
+  Hand& computer = t.add_hand(2);
+  t.open();
+  t.run(through_the_deal);
+  t.manager->move_queue.clear();
+  for (Hand* seat : {&computer, &own}) {
+    seat->connected_pop_top(true);
+    seat->pop_top_label->pressed.emit();
+    seat->connected_reverse(true);
+    seat->reverse_label->pressed.emit();
+    vorlin::test::empty_pile(*seat->score_pile);
+    seat->vorlin_label->pressed.emit();
+  }
+  std::vector<std::pair<std::string, MoveType>> asked;
+  for (const MoveStampRef& record : t.manager->move_queue)
+    asked.emplace_back(record->client, record->move_type);
+  const std::vector<std::pair<std::string, MoveType>> expected{{"Hand1", MoveType::POP_TOP},
+                                                               {"Hand1", MoveType::ROUND_OVER}};
+  EXPECT_EQ(asked, expected);
+  EXPECT_TRUE(computer.reverse_label->shown()) << "the computer's offer stands";
+}
+
 TEST(HandTest, RoundEndIsCalledOnlyWithAnEmptyScorePile) {
   SeatTable t;
   Hand& hand = t.add_hand(1);
