@@ -108,8 +108,9 @@ void PlayGame::build_parts() {
                                      .new_match = [this] { _on_btn_new_match_pressed(); },
                                      .tally_shown = [this] { return round_scores().has_value(); },
                                  });
-  exits_ = std::make_unique<TableExits>(*this, *hud_, dynamic_cast<PlayerPointer*>(cursor_marker_),
-                                        [this] { round_end_->clear_overlay(); });
+  exits_ = std::make_unique<TableExits>(
+      *this, *hud_, dynamic_cast<PlayerPointer*>(cursor_marker_),
+      [this] { round_end_->clear_overlay(); }, [this] { return match_at_stake(); });
   clip_player_ = &add<ClipPlayer>("AnimationPlayer");
   clip_player_->set_process_mode(ProcessMode::ALWAYS);
   add_table_clips(*clip_player_, hud_->ready_label(), *round_end_->display().banner);
@@ -273,6 +274,18 @@ void PlayGame::end_round_by_force() {
 }
 
 // ---------------------------------------------------------------- controls
+
+// Online the match goes on for the others whatever this table's state; offline a match is lost
+// unless it has been won already. Nobody is asked at the simulator's table.
+bool PlayGame::match_at_stake() const {
+  if (options_.all_cpu) return false;
+  if (online_table() && is_online_table(get_tree())) return true;
+  return !(tally_ && tally_->match_winner());
+}
+
+ConfirmDialog& PlayGame::leave_dialog() const {
+  return exits_->leave_dialog();
+}
 
 bool PlayGame::leaving() const {
   return exits_->leaving();

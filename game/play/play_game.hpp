@@ -31,6 +31,7 @@ namespace vorlin {
 class Camera3D;
 class CenterPlayMat;
 class ClipPlayer;
+class ConfirmDialog;
 class CpuOpponent;
 class CpuSeats;
 class Hand;
@@ -156,6 +157,8 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   static constexpr double BANNER_CLEARANCE = 8.0;
   // Whether one of the table's exits has begun to leave it; the others then do nothing.
   bool leaving() const;
+  // Main menu, Restart and Back to start ask it while a match is at stake ("LeaveDialog").
+  ConfirmDialog& leave_dialog() const;
 
   void ready() override;
   void process(double dt) override;
@@ -169,6 +172,7 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   void open_seats();
   void _on_seat_dealt();
   bool online_table() const { return seated_table_id_ != 0; }
+  bool match_at_stake() const;
 
   Options options_;
   Node3D* cursor_marker_ = nullptr;

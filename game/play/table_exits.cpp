@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
@@ -11,12 +12,53 @@
 #include "game/scene_paths.hpp"
 #include "game/seat/player_pointer.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/confirm_dialog.hpp"
 
 namespace vorlin {
 
 TableExits::TableExits(Node3D& table, TableHud& hud, PlayerPointer* pointer,
-                       std::function<void()> clear_display)
-    : table_(table), hud_(hud), pointer_(pointer), clear_display_(std::move(clear_display)) {}
+                       std::function<void()> clear_display, std::function<bool()> match_at_stake)
+    : table_(table),
+      hud_(hud),
+      pointer_(pointer),
+      clear_display_(std::move(clear_display)),
+      match_at_stake_(std::move(match_at_stake)) {
+  // Added after the table's own keys, so that Escape answers the question before it reaches
+  // the pause menu.
+  leave_dialog_ = &table.add<ConfirmDialog>("LeaveDialog", "Leave the table",
+                                            std::string(LEAVE_MATCH_TEXT), "Leave", "Stay");
+  leave_dialog_->accepted.connect(*leave_dialog_, [this] { answered(true); });
+  leave_dialog_->declined.connect(*leave_dialog_, [this] { answered(false); });
+}
+
+void TableExits::ask_then(std::function<void()> leave) {
+  if (leaving_ || leave_dialog_->is_asking()) return;
+  if (!match_at_stake_()) {
+    leave();
+    return;
+  }
+  SceneTree& tree = table_.get_tree();
+  const bool online = is_online_table(tree);
+  leave_dialog_->message().set_text(std::string(online ? LEAVE_ONLINE_TEXT : LEAVE_MATCH_TEXT));
+  pending_leave_ = std::move(leave);
+  // A held card would stay glued to the pointer behind the question.
+  if (pointer_) pointer_->let_go();
+  paused_for_question_ = !online && !tree.is_paused();
+  if (paused_for_question_) tree.set_paused(true);
+  leave_dialog_->ask();
+}
+
+void TableExits::answered(bool leave) {
+  std::function<void()> go = std::move(pending_leave_);
+  pending_leave_ = nullptr;
+  const bool resume = paused_for_question_;
+  paused_for_question_ = false;
+  if (leave && go) {
+    go();
+    return;
+  }
+  if (resume) table_.get_tree().set_paused(false);
+}
 
 void TableExits::menu_wipe_out() {
   if (auto* changer = table_.get_tree().find_singleton<Changer>()) {
@@ -89,15 +131,17 @@ void TableExits::back_to_game() {
 }
 
 void TableExits::back_to_start() {
-  if (leaving_) return;
-  empty_match_data();
-  leave_for(scene_paths::SPLASH_STARTER, 0.0);
+  ask_then([this] {
+    empty_match_data();
+    leave_for(scene_paths::SPLASH_STARTER, 0.0);
+  });
 }
 
 void TableExits::restart() {
-  if (leaving_) return;
-  empty_match_data();
-  leave_for(scene_paths::TABLE, 0.0);
+  ask_then([this] {
+    empty_match_data();
+    leave_for(scene_paths::TABLE, 0.0);
+  });
 }
 
 namespace {
@@ -121,11 +165,12 @@ Task TableExits::close_menu_then(std::function<void()> end) {
 }
 
 void TableExits::main_menu() {
-  if (leaving_) return;
-  empty_match_data();
-  // The main menu when the program has one, else the start.
-  const bool has_menu = table_.get_tree().has_scene(std::string(scene_paths::MAIN_MENU));
-  leave_for(has_menu ? scene_paths::MAIN_MENU : scene_paths::SPLASH_STARTER, LEAVING_WIPE);
+  ask_then([this] {
+    empty_match_data();
+    // The main menu when the program has one, else the start.
+    const bool has_menu = table_.get_tree().has_scene(std::string(scene_paths::MAIN_MENU));
+    leave_for(has_menu ? scene_paths::MAIN_MENU : scene_paths::SPLASH_STARTER, LEAVING_WIPE);
+  });
 }
 
 void TableExits::new_match() {

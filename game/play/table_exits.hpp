@@ -1,6 +1,7 @@
 // The ways off the table and the pause between: the pause menu's wipe, Back to start, Restart,
 // Main menu, and the way on to the next table. Only one way out is ever taken; the others then
-// do nothing.
+// do nothing. While a match is at stake, the ways that end it ask first: offline the game stands
+// still while the player answers, online the race goes on.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 namespace vorlin {
 
+class ConfirmDialog;
 class Node3D;
 class PlayerPointer;
 class TableHud;
@@ -19,10 +21,16 @@ class TableExits {
   static constexpr double MENU_WIPE = 0.1;
   static constexpr double LEAVING_WIPE = 2.0;
   static constexpr double NEXT_ROUND_WIPE = 0.6;
+  static constexpr std::string_view LEAVE_MATCH_TEXT = "Leave this match? Its totals are lost.";
+  static constexpr std::string_view LEAVE_ONLINE_TEXT = "Leave the online match?";
 
-  // `clear_display` makes the round's darkened display clear again on the way out.
+  // `clear_display` makes the round's darkened display clear again on the way out;
+  // `match_at_stake` says whether leaving now would lose a match (the question is asked then).
   TableExits(Node3D& table, TableHud& hud, PlayerPointer* pointer,
-             std::function<void()> clear_display);
+             std::function<void()> clear_display, std::function<bool()> match_at_stake);
+
+  // The question before Main menu, Restart and Back to start ("LeaveDialog").
+  ConfirmDialog& leave_dialog() const { return *leave_dialog_; }
 
   // Whether one of the table's exits has begun to leave it.
   bool leaving() const { return leaving_; }
@@ -43,6 +51,9 @@ class TableExits {
   bool leave_for(std::string_view scene_path, double wipe);
 
  private:
+  // Leaves at once when nothing is at stake, else once the player has said yes.
+  void ask_then(std::function<void()> leave);
+  void answered(bool leave);
   // Records still queued and the match's seat list belong to this table.
   void empty_match_data();
   void menu_wipe_out();
@@ -52,6 +63,11 @@ class TableExits {
   TableHud& hud_;
   PlayerPointer* pointer_;
   std::function<void()> clear_display_;
+  std::function<bool()> match_at_stake_;
+  ConfirmDialog* leave_dialog_ = nullptr;
+  std::function<void()> pending_leave_;
+  // The question stopped the game, which goes on when the player stays.
+  bool paused_for_question_ = false;
   bool leaving_ = false;
 };
 

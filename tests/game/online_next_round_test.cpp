@@ -17,6 +17,7 @@
 #include "game/play/round_result.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "tests/support/fake_nakama_server.hpp"
 #include "tests/support/loopback_settings.hpp"
 #include "tests/support/online_table_peers.hpp"
@@ -128,6 +129,7 @@ TEST_F(OnlineNextRoundTest, APlayerWhoLeftAtTheTallyIsTheComputersSeatInTheNextR
   const std::string gone = leaver->session();
   ASSERT_TRUE(end_round_everywhere(everyone()));
   ASSERT_TRUE(leaver->table()->main_button().press());
+  ASSERT_TRUE(leaver->table()->leave_dialog().btn_yes().press());
   ASSERT_TRUE(players.pump([&] { return !host.banner().empty() && !stayer->banner().empty(); }));
 
   ASSERT_TRUE(next_round_everywhere({&host, stayer}));

@@ -15,6 +15,7 @@
 #include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "tests/support/fake_nakama_server.hpp"
 #include "tests/support/loopback_settings.hpp"
 #include "tests/support/online_table_peers.hpp"
@@ -51,6 +52,7 @@ TEST_F(OnlineTableLifecycleTest, APlayerWhoLeavesIsPlayedOnByTheHostsComputer) {
   TablePeer* stayer = players.guests()[1];
   const std::string seat = leaver->session();
   ASSERT_TRUE(leaver->table()->main_button().press());
+  ASSERT_TRUE(leaver->table()->leave_dialog().btn_yes().press());
   EXPECT_FALSE(leaver->match->is_online());
   ASSERT_TRUE(players.pump([&] { return !host.banner().empty() && !stayer->banner().empty(); }));
   for (TablePeer* peer : {&host, stayer})
@@ -93,6 +95,7 @@ TEST_F(OnlineTableLifecycleTest, WhenTheHostLeavesEveryGuestIsToldAndPlaysOn) {
   std::vector<TablePeer*> guests = players.guests();
   ASSERT_TRUE(host.table()->btn_pause().press());
   ASSERT_TRUE(host.table()->btn_back_to_start().press());
+  ASSERT_TRUE(host.table()->leave_dialog().btn_yes().press());
   ASSERT_TRUE(
       players.pump([&] { return !guests[0]->banner().empty() && !guests[1]->banner().empty(); }));
   for (TablePeer* guest : guests) {
@@ -109,6 +112,7 @@ TEST_F(OnlineTableLifecycleTest, TheBannerStandsAFewSecondsAndThenFadesAway) {
   TablePeer& host = players.host();
   TablePeer* stayer = players.guests()[1];
   ASSERT_TRUE(players.guests()[0]->table()->main_button().press());
+  ASSERT_TRUE(players.guests()[0]->table()->leave_dialog().btn_yes().press());
   ASSERT_TRUE(players.pump([&] { return !host.banner().empty() && !stayer->banner().empty(); }));
   players.play(OnlineTableWatch::BANNER_SECONDS - 1.0);
   EXPECT_FALSE(stayer->banner().empty()) << "gone before it could be read";
@@ -138,6 +142,7 @@ TEST_F(OnlineTableLifecycleTest, WhenTheServerGoesAwayEveryTableSaysSoAndPlaysOn
   EXPECT_TRUE(goes_on(some, other));
   // The way back still works.
   ASSERT_TRUE(some.table()->main_button().press());
+  ASSERT_TRUE(some.table()->leave_dialog().btn_yes().press());
   EXPECT_TRUE(players.pump([&] { return some.on(scene_paths::MAIN_MENU); }));
 }
 

@@ -17,6 +17,7 @@
 #include "game/play/next_deal.hpp"
 #include "game/play/round_result.hpp"
 #include "game/seat/hand.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "game/table/card_body.hpp"
 #include "tests/game/play_test_tree.hpp"
 
@@ -258,12 +259,15 @@ TEST(PlayMatch, ExitsAndPauseHoldWhenPressedAtAwkwardMoments) {
       {"main menu twice switches once",
        [](PlayGame& t) {
          t.main_button().press();
+         t.main_button().press();  // while the question stands
+         t.leave_dialog().btn_yes().press();
          t.main_button().press();
        },
        false, 1, 0},
       {"back to start during the main menu's wipe is ignored",
        [](PlayGame& t) {
          t.main_button().press();
+         t.leave_dialog().btn_yes().press();
          t.btn_back_to_start().press();
        },
        false, 1, 0},

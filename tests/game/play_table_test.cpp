@@ -26,6 +26,7 @@
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/pile.hpp"
 #include "tests/game/play_test_tree.hpp"
@@ -268,6 +269,7 @@ TEST(PlayTable, RestartFromAnOnlineTableOpensAFreshOfflineTable) {
   t.tree.advance(1.0);
   old_table.btn_pause().press();
   ASSERT_TRUE(old_table.btn_restart_game().press());
+  ASSERT_TRUE(old_table.leave_dialog().btn_yes().press());
   EXPECT_FALSE(t.tree.is_paused());
   EXPECT_TRUE(t.match->match_data.empty());
   t.tree.advance_frames(1);
@@ -291,6 +293,7 @@ TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
   PlayGame& table = t.open();
   table.btn_pause().press();
   ASSERT_TRUE(table.btn_back_to_start().press());
+  ASSERT_TRUE(table.leave_dialog().btn_yes().press());
   EXPECT_TRUE(t.match->match_data.empty());
   EXPECT_FALSE(t.tree.is_paused());
   t.tree.advance_frames(1);
@@ -300,6 +303,7 @@ TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
   t.match->match_data = hands_list({"a", "b", "_CPU_1", "_CPU_2"});
   PlayGame& second = t.open();
   ASSERT_TRUE(second.main_button().press());
+  ASSERT_TRUE(second.leave_dialog().btn_yes().press());
   EXPECT_TRUE(t.match->match_data.empty());
   EXPECT_TRUE(t.tree.is_paused());  // the wipe covers the screen first
   t.tree.advance(PlayGame::LEAVING_WIPE + 0.1);
@@ -312,8 +316,58 @@ TEST(PlayTable, LeavingTheTableEmptiesTheMatchDataAndGoesToTheSplash) {
   t.tree.advance(0.2);
   ASSERT_TRUE(t.tree.is_paused());
   ASSERT_TRUE(third.main_button().press());
+  ASSERT_TRUE(third.leave_dialog().btn_yes().press());
   t.tree.advance(PlayGame::LEAVING_WIPE + 0.1);
   EXPECT_TRUE(splash_built);
+}
+
+// The ways that end a match ask first: offline the game stands still meanwhile, and staying (the
+// button or Escape) goes back to the game as it was; online the race goes on behind the question.
+TEST(PlayTable, MainMenuRestartAndBackToStartAskBeforeAMatchIsLost) {
+  PlayTree t;
+  int splashes = 0;
+  t.tree.register_scene(std::string(scene_paths::SPLASH_STARTER), [&](SceneTree&) {
+    ++splashes;
+    return std::make_unique<Node>("splash_starter");
+  });
+  PlayGame& table = t.open();
+  t.tree.advance(PlayGame::OPENING_WIPE + 0.5);
+  ASSERT_FALSE(t.tree.is_paused());
+  ConfirmDialog& question = table.leave_dialog();
+  ASSERT_TRUE(table.main_button().press());
+  EXPECT_TRUE(question.is_asking());
+  EXPECT_EQ(question.message().text(), "Leave this match? Its totals are lost.");
+  EXPECT_TRUE(t.tree.is_paused()) << "the offline game stands still while the player answers";
+  ASSERT_TRUE(question.btn_no().press());
+  EXPECT_FALSE(t.tree.is_paused());
+  EXPECT_FALSE(table.leaving());
+
+  table.btn_pause().press();
+  t.tree.advance(0.2);
+  for (ui::Button* exit : {&table.btn_restart_game(), &table.btn_back_to_start()}) {
+    ASSERT_TRUE(exit->press());
+    EXPECT_TRUE(question.is_asking());
+    t.tree.push_input(InputEvent(KeyEvent{.keycode = 27, .key_name = "Escape"}));
+    t.tree.advance_frames(1);
+    EXPECT_FALSE(question.is_asking()) << "Escape answers no";
+    EXPECT_TRUE(table.pause_menu().visible()) << "and leaves the pause menu where it was";
+    EXPECT_TRUE(t.tree.is_paused());
+  }
+  EXPECT_EQ(t.tree.current_scene(), &table);
+  ASSERT_TRUE(table.btn_back_to_start().press());
+  ASSERT_TRUE(question.btn_yes().press());
+  t.tree.advance_frames(1);
+  EXPECT_EQ(splashes, 1);
+
+  t.match->match_data = hands_list({"host-session", "second-session", "_CPU_1", "_CPU_2"});
+  t.match->my_session_id = "second-session";
+  t.match->my_peer_id = 2;
+  PlayGame& online = t.open();
+  t.tree.advance(PlayGame::OPENING_WIPE + 0.5);
+  ASSERT_TRUE(online.main_button().press());
+  EXPECT_EQ(online.leave_dialog().message().text(), "Leave the online match?");
+  EXPECT_FALSE(t.tree.is_paused()) << "an online race does not wait";
+  EXPECT_FALSE(t.match->match_data.empty());
 }
 
 TEST(PlayTable, RecordsLeftFromAnEarlierTableNeverReachTheNewOne) {

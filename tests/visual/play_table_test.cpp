@@ -13,6 +13,8 @@
 #include "engine/render/camera3d.hpp"
 #include "engine/render/game_window.hpp"
 #include "engine/render/label_3d.hpp"
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
@@ -24,6 +26,7 @@
 #include "game/seat/hand.hpp"
 #include "game/seat/seat_label.hpp"
 #include "game/shell/changer.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
@@ -181,6 +184,34 @@ TEST_F(PlayTableLook, NarrowerWindowsShowTheSideSeatsWhole) {
       const Vec2 label = camera.unproject_position(seat->reverse_label->global_position());
       EXPECT_TRUE(on_screen(label, Vec2{size.x, size.y})) << name << " " << seat->name();
     }
+  }
+}
+
+// The question before a match is lost stands whole in the middle of the window at every shape,
+// over the table it would leave.
+TEST_F(PlayTableLook, TheLeaveQuestionStandsWholeOverTheTable) {
+  open_window({1152, 648});
+  deal();
+  ASSERT_TRUE(table_->main_button().press());
+  ConfirmDialog& question = table_->leave_dialog();
+  ASSERT_TRUE(question.is_asking());
+  for (const Vec2 size : {Vec2{1920, 1080}, Vec2{1280, 800}, Vec2{1080, 1920}}) {
+    window_->set_size(size);
+    tree_.advance_frames(4);
+    tree_.find_singleton<WindowWatcher>()->resize_watch();
+    const Image img = frame();
+    const std::string name = "vorlin_play_leave_" + std::to_string(static_cast<int>(size.x)) + "x" +
+                             std::to_string(static_cast<int>(size.y)) + ".png";
+    img.save_png(output_dir() / name);
+    ASSERT_EQ(img.width(), static_cast<int>(size.x)) << name;
+    for (const ui::Control* part : {static_cast<const ui::Control*>(&question.message()),
+                                    static_cast<const ui::Control*>(&question.btn_yes()),
+                                    static_cast<const ui::Control*>(&question.btn_no())}) {
+      const Rect2 r = part->global_rect();
+      EXPECT_TRUE(on_screen(r.position, size) && on_screen(r.position + r.size, size)) << name;
+    }
+    const Rect2 yes = question.btn_yes().global_rect();
+    EXPECT_NEAR(yes.position.y + yes.size.y / 2, size.y / 2, size.y / 4) << name;
   }
 }
 
