@@ -207,10 +207,10 @@ TEST_F(PlayTableLook, TheLeaveQuestionStandsWholeOverTheTable) {
     for (const ui::Control* part : {static_cast<const ui::Control*>(&question.message()),
                                     static_cast<const ui::Control*>(&question.btn_yes()),
                                     static_cast<const ui::Control*>(&question.btn_no())}) {
-      const Rect2 r = part->global_rect();
+      const ui::Rect2 r = part->global_rect();
       EXPECT_TRUE(on_screen(r.position, size) && on_screen(r.position + r.size, size)) << name;
     }
-    const Rect2 yes = question.btn_yes().global_rect();
+    const ui::Rect2 yes = question.btn_yes().global_rect();
     EXPECT_NEAR(yes.position.y + yes.size.y / 2, size.y / 2, size.y / 4) << name;
   }
 }
