@@ -136,6 +136,9 @@ void add_played_cards(Tween& tween, const RoundEndDisplay& display,
 void add_cards_left(Tween& tween, const RoundEndDisplay& display,
                     const std::vector<RoundEndSeat>& seats, const std::vector<Vec3>& portraits,
                     Vec3 spot, RoundScores& scores, int longest_played) {
+  // The row's final counts are the table's own score when it is known; the flights only place
+  // the cards.
+  const RoundScores* told = display.scores ? &*display.scores : nullptr;
   for (const RoundEndSeat& seat : seats)
     if (seat.vorlin_label) seat.vorlin_label->set_shown(false);
   Label3D* played_heading = display.played_heading;
@@ -163,8 +166,8 @@ void add_cards_left(Tween& tween, const RoundEndDisplay& display,
       });
     }
     if (cards.empty()) tween.tween_interval(EMPTY_SCORE_PILE_STEP);
-    const int played = scores[i].played;
-    const int left = scores[i].left;
+    const int played = told ? (*told)[i].played : scores[i].played;
+    const int left = told ? (*told)[i].left : scores[i].left;
     tween.tween_callback([&played_label, &left_label, played_heading, left_heading, played, left,
                           at, spot, longest_played, row_shift] {
       if (!played_label.visible())
@@ -296,12 +299,14 @@ RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,
                         const std::vector<RoundEndSeat>& seats, Vec3 spot) {
   std::vector<Vec3> portraits;
   for (const RoundEndSeat& seat : seats) portraits.push_back(seat.portrait->global_position());
-  RoundScores scores{};
+  // Where each card flies: its place in its seat's row.
+  RoundScores flown{};
   int longest_played = 0;
-  add_played_cards(tween, display, seats, portraits, spot, scores, longest_played);
-  add_cards_left(tween, display, seats, portraits, spot, scores, longest_played);
-  add_totals(tween, display, seats, portraits, spot, scores, longest_played);
-  return scores;
+  add_played_cards(tween, display, seats, portraits, spot, flown, longest_played);
+  add_cards_left(tween, display, seats, portraits, spot, flown, longest_played);
+  const RoundScores shown = display.scores.value_or(flown);
+  add_totals(tween, display, seats, portraits, spot, shown, longest_played);
+  return shown;
 }
 
 TaskOf<RoundScores> play_round_end(Node& owner, RoundEndDisplay display,

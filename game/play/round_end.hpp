@@ -27,6 +27,14 @@ class Portrait;
 class SeatLabel;
 class Tween;
 
+// The tally's outcome per seat, in seat-list order.
+struct RoundScore {
+  int played = 0;  // the seat's cards found on the centre piles
+  int left = 0;    // cards found in its score pile
+  int total() const { return played - left; }
+};
+using RoundScores = std::array<RoundScore, SEAT_COUNT>;
+
 // What one seat brings to the round's end.
 struct RoundEndSeat {
   int seat_number = 1;  // 1 to 4, as the cards' back_idx counts
@@ -52,15 +60,10 @@ struct RoundEndDisplay {
   // spots say.
   const Camera3D* camera = nullptr;
   double covered_top = 0.0;
+  // The round's score as the table's model reckons it, which the tally shows; without it (a table
+  // laid out by hand, which no model follows) the tally shows the cards it finds.
+  std::optional<RoundScores> scores;
 };
-
-// The tally's outcome per seat, in seat-list order.
-struct RoundScore {
-  int played = 0;  // the seat's cards found on the centre piles
-  int left = 0;    // cards found in its score pile
-  int total() const { return played - left; }
-};
-using RoundScores = std::array<RoundScore, SEAT_COUNT>;
 
 namespace round_end {
 

@@ -11,6 +11,8 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/audio/sound_board.hpp"
+#include "game/model/table_reading.hpp"
+#include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/play/round_result.hpp"
@@ -60,6 +62,16 @@ FramePoints tally_points(const std::array<Hand*, SEAT_COUNT>& seats,
        {display.played_heading, display.left_heading, display.total_heading})
     if (heading && heading->visible()) add_around(heading->global_position(), LABEL_ROOM);
   return points;
+}
+
+// The round's score as the table's model reckons it, once the model has followed the whole round.
+std::optional<RoundScores> model_scores(SceneTree& tree) {
+  const auto* manager = tree.find_singleton<MoveManager>();
+  if (!manager || !manager->model_in_step()) return std::nullopt;
+  const model::RoundScore counted = model::score_round(manager->table_model().state());
+  RoundScores scores;
+  for (size_t i = 0; i < scores.size(); ++i) scores[i] = {counted[i].played, counted[i].left};
+  return scores;
 }
 
 }  // namespace
@@ -169,6 +181,7 @@ void TableRoundEnd::play(std::optional<size_t> caller) {
   display.covered_top =
       SeatBadges::band_height(tree.viewport_size(), table_.hud->layout().scale()) +
       table_.banner_clearance;
+  display.scores = model_scores(tree);
   then_finish(owner_, play_round_end(owner_, display, std::move(seats), caller, round_number()),
               [this](const RoundScores& scores) { finish(scores); });
 }

@@ -39,6 +39,9 @@ class PlayRoundEnd : public ::testing::Test {
     t_.tree.advance(6.0);  // stacked, dealt, playing
     ASSERT_EQ(seat(0).score_pile->cards.size(), 10u);
     t_.tree.set_paused(true);
+    // The tests lay the piles out by hand, which the table's model does not follow: the tally
+    // shows the cards it finds.
+    t_.manager->clear();
     CenterPlayMat& mat = table_->center_mat();
     for (Pile* pile : mat.can_enter_piles) moved_off_centre_ += pile->cards.size();
     mat.can_enter_piles.clear();
