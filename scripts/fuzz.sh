@@ -1,13 +1,34 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang into build-fuzz/ and runs each for SECONDS (default 20),
-# starting from its seed corpus in tests/fuzz/corpus/. Fails when any target finds a crash, a
-# leak, a hang or a broken property; the input that did it is kept in build-fuzz/findings/.
-# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# starting from its corpus in tests/fuzz/corpus/ with the dictionary for its kind of input from
+# tests/fuzz/dict/. Fails when any target finds a crash, a leak, a hang or a broken property; the
+# input that did it is kept in build-fuzz/findings/.
+# With --keep, what a run found is merged back into tests/fuzz/corpus/, minimised (only inputs
+# that add coverage stay), so that the next run, CI's included, starts where this one ended.
+# Usage: scripts/fuzz.sh [--keep] [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+keep=no
+if [ "${1:-}" = --keep ]; then
+  keep=yes
+  shift
+fi
 seconds="${1:-20}"
 [ $# -gt 0 ] && shift
+# A kept corpus stays small: inputs are short, and each target's folder has a size limit.
+max_len=4096
+kept_kb_limit=24
+
+# The dictionary for a target's kind of input; none for raw bytes (pictures, base64).
+dictionary_of() {
+  case "$1" in
+    http_response_fuzz) echo tests/fuzz/dict/http.dict ;;
+    web_socket_frames_fuzz) echo tests/fuzz/dict/websocket.dict ;;
+    base64_fuzz | image_fuzz | picture_file_fuzz) echo "" ;;
+    *) echo tests/fuzz/dict/json.dict ;;
+  esac
+}
 dir=build-fuzz
 ./scripts/setup.sh clang libclang-rt-14-dev
 
@@ -30,9 +51,11 @@ for name in "${targets[@]}"; do
   corpus="$dir/corpus/$name"        # what this machine's runs have grown, kept between runs
   findings="$dir/findings/$name"
   log="$dir/findings/$name.log"
-  mkdir -p "$corpus" "$findings"
+  mkdir -p "$corpus" "$findings" "$seeds"
+  dict="$(dictionary_of "$name")"
   # New inputs go into the first folder; the seeds are only read.
   if "$binary" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 \
+      -max_len="$max_len" ${dict:+-dict="$dict"} \
       -artifact_prefix="$findings/" "$corpus" "$seeds" >"$log" 2>&1; then
     status=ok
   else
@@ -43,6 +66,18 @@ for name in "${targets[@]}"; do
   echo "$name: ${runs:-?} executions in ${seconds} s: $status"
   if [ "$status" = FOUND ]; then
     grep -E "ERROR|fuzz property broken|SUMMARY|Test unit written" "$log" | head -20 >&2 || true
+  elif [ "$keep" = yes ]; then
+    merged="$dir/merged/$name"
+    rm -rf "$merged" && mkdir -p "$merged"
+    "$binary" -merge=1 -max_len="$max_len" ${dict:+-dict="$dict"} "$merged" "$seeds" "$corpus" \
+      >>"$log" 2>&1
+    kb="$(du -sk --apparent-size "$merged" | cut -f1)"
+    if [ "$kb" -le "$kept_kb_limit" ]; then
+      rm -rf "$seeds" && mv "$merged" "$seeds"
+      echo "  kept $(ls "$seeds" | wc -l) inputs ($kb KB) in $seeds"
+    else
+      echo "  not kept: the minimised corpus is $kb KB, more than $kept_kb_limit KB" >&2
+    fi
   fi
 done
 

@@ -152,12 +152,12 @@ std::optional<std::string> read_limited(const std::filesystem::path& path, std::
     return std::nullopt;
   }
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-  const auto too_large = [&](std::uint64_t bytes) {
-    log_error("Cannot read ", path.string(), ": ", bytes, " bytes or more is more than the ",
-              limit, " this file may hold");
+  const auto too_large = [&] {
+    log_error("Cannot read ", path.string(), ": it holds more than the ", limit,
+              " bytes this file may have (", size, " when it was opened)");
     return std::nullopt;
   };
-  if (whole && size > limit) return too_large(size);
+  if (whole && size > limit) return too_large();
   std::string content;
   content.reserve(static_cast<size_t>(std::min<std::uint64_t>(size, limit)));
   char buffer[64 * 1024];
@@ -175,7 +175,7 @@ std::optional<std::string> read_limited(const std::filesystem::path& path, std::
       return std::nullopt;
     }
     content.append(buffer, static_cast<size_t>(n));
-    if (whole && content.size() > limit) return too_large(content.size());
+    if (whole && content.size() > limit) return too_large();
   }
   return content;
 }
