@@ -71,13 +71,17 @@ for name in "${targets[@]}"; do
     rm -rf "$merged" && mkdir -p "$merged"
     "$binary" -merge=1 -max_len="$max_len" ${dict:+-dict="$dict"} "$merged" "$seeds" "$corpus" \
       >>"$log" 2>&1
-    kb="$(du -sk --apparent-size "$merged" | cut -f1)"
-    if [ "$kb" -le "$kept_kb_limit" ]; then
-      rm -rf "$seeds" && mv "$merged" "$seeds"
-      echo "  kept $(ls "$seeds" | wc -l) inputs ($kb KB) in $seeds"
-    else
-      echo "  not kept: the minimised corpus is $kb KB, more than $kept_kb_limit KB" >&2
-    fi
+    # Over the limit, the shortest inputs stay: they reach the most per byte.
+    kept="$dir/kept/$name"
+    rm -rf "$kept" && mkdir -p "$kept"
+    bytes=0
+    while IFS= read -r file; do
+      size="$(stat -c %s "$merged/$file")"
+      [ $((bytes + size)) -le $((kept_kb_limit * 1024)) ] || break
+      cp "$merged/$file" "$kept/" && bytes=$((bytes + size))
+    done < <(ls -Sr "$merged")
+    rm -rf "$seeds" && mv "$kept" "$seeds"
+    echo "  kept $(ls "$seeds" | wc -l) of $(ls "$merged" | wc -l) inputs ($((bytes / 1024)) KB) in $seeds"
   fi
 done
 
