@@ -14,15 +14,20 @@
 #include "game/audio/sound_board.hpp"
 #include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/shell/notices.hpp"
 #include "game/shell/window_watcher.hpp"
 
 namespace vorlin {
 
 namespace {
 
-constexpr Vec2 PANEL_SIZE{560, 460};
-constexpr double ROW_HEIGHT = 44.0;
-constexpr double LABEL_WIDTH = 210.0;
+constexpr Vec2 PANEL_SIZE{600, 640};
+constexpr double ROW_HEIGHT = 40.0;
+constexpr double LABEL_WIDTH = 220.0;
+constexpr double SEPARATION = 10.0;
+constexpr double MARGIN = 12.0;
+constexpr double DESIGN_HEIGHT = 648.0;  // kept free around the panel in a small window
+constexpr Color NOT_SAVED_COLOR{1.0, 0.72, 0.3, 1.0};
 
 // The entries of the mode list, in order.
 constexpr WindowMode MODES[] = {WindowMode::WINDOWED, WindowMode::FULLSCREEN};
@@ -33,6 +38,13 @@ std::string size_text(Vec2 size) {
   char text[48];
   std::snprintf(text, sizeof text, "%d × %d", static_cast<int>(size.x), static_cast<int>(size.y));
   return text;
+}
+
+template <class T, size_t N>
+int index_in(const T (&values)[N], T value) {
+  for (size_t i = 0; i < N; ++i)
+    if (values[i] == value) return static_cast<int>(i);
+  return 0;
 }
 
 }  // namespace
@@ -46,6 +58,7 @@ SettingsPanel::SettingsPanel(std::string name) : Panel(std::move(name)) {
   // It edits the settings of a paused table too.
   set_process_mode(ProcessMode::ALWAYS);
   set_process_input(true);
+  set_process(true);
   build();
   hide();
 }
@@ -56,14 +69,16 @@ ui::Control& SettingsPanel::add_row(Control& list, const char* name, const char*
   auto& label = row.add<ui::Label>("Label", text);
   label.place(ui::AnchorPreset::LEFT_WIDE, {LABEL_WIDTH, 0});
   label.set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
+  rows_.push_back({name, text, &label, &row});
   return row;
 }
 
 void SettingsPanel::build() {
   auto& list = add<ui::VBoxContainer>("Rows");
+  list_ = &list;
   list.place(ui::AnchorPreset::FULL_RECT);
   list.set_offsets(26, 18, -26, -18);
-  list.set_separation(12);
+  list.set_separation(SEPARATION);
 
   auto add_options = [this, &list](const char* row_name, const char* text) -> ui::OptionButton& {
     Control& row = add_row(list, row_name, text);
@@ -81,17 +96,26 @@ void SettingsPanel::build() {
   opt_orientation_->add_item("Always wide (landscape)");
   opt_orientation_->add_item("Always tall (portrait)");
   opt_cpu_speed_ = &add_options("CpuSpeed", "Computer players");
-  for (const CpuSpeed speed : {CpuSpeed::EASY, CpuSpeed::NORMAL, CpuSpeed::HARD})
+  for (const CpuSpeed speed : CPU_SPEEDS_GENTLEST_FIRST)
     opt_cpu_speed_->add_item(std::string(cpu_speed_name(speed)));
   opt_cpu_speed_->set_tooltip(
-      "How quickly the computer's seats play; a table in play keeps "
-      "its pace until the next round");
+      "How quickly the computer's seats play, from Learning (time to look around) to Hard; a "
+      "table in play keeps its pace until the next round");
+  opt_card_size_ = &add_options("CardSize", "Card size");
+  for (const CardSize size : CARD_SIZES) opt_card_size_->add_item(std::string(card_size_name(size)));
+  opt_card_palette_ = &add_options("CardPalette", "Card colours");
+  for (const CardPalette palette : CARD_PALETTES)
+    opt_card_palette_->add_item(std::string(card_palette_name(palette)));
+  opt_card_palette_->set_tooltip(
+      "High contrast keeps the four colours apart for every eye; each colour also has its own "
+      "mark in the card's corner");
 
   chk_lay_on_release_ = &list.add<ui::CheckBox>("ChkLayOnRelease", "Lay cards where I let go");
   chk_lay_on_release_->set_size({0, ROW_HEIGHT});
   chk_lay_on_release_->set_tooltip(
       "A card you drag is laid on the pile under it when you let go, instead of as soon as it "
       "passes over a pile that takes it");
+  rows_.push_back({"ChkLayOnRelease", chk_lay_on_release_->text(), nullptr, chk_lay_on_release_});
 
   Control& volume_row = add_row(list, "Volume", "Sound volume");
   sld_volume_ = &volume_row.add<ui::HSlider>("Slider", 0.0, 1.0);
@@ -100,6 +124,12 @@ void SettingsPanel::build() {
   sld_volume_->set_format("%.0f %%");
   sld_volume_->set_display_scale(100.0);
 
+  lbl_not_saved_ = &list.add<ui::Label>("LblNotSaved", "");
+  lbl_not_saved_->set_size({0, ROW_HEIGHT});
+  lbl_not_saved_->set_autowrap(true);
+  lbl_not_saved_->set_color(NOT_SAVED_COLOR);
+  lbl_not_saved_->set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
+
   btn_back_ = &list.add<ui::Button>("BtnBack", "Back");
   btn_back_->set_size({0, 50});
 
@@ -107,6 +137,8 @@ void SettingsPanel::build() {
   opt_window_size_->item_selected.connect(*this, [this](int i) { _on_window_size_selected(i); });
   opt_orientation_->item_selected.connect(*this, [this](int i) { _on_orientation_selected(i); });
   opt_cpu_speed_->item_selected.connect(*this, [this](int i) { _on_cpu_speed_selected(i); });
+  opt_card_size_->item_selected.connect(*this, [this](int i) { _on_card_size_selected(i); });
+  opt_card_palette_->item_selected.connect(*this, [this](int i) { _on_card_palette_selected(i); });
   chk_lay_on_release_->toggled.connect(*this, [this](bool on) { _on_lay_on_release_toggled(on); });
   sld_volume_->value_committed.connect(*this, [this](double v) { _on_volume_changed(v); });
   btn_back_->pressed.connect(*this, [this] { close(); });
@@ -122,7 +154,42 @@ WindowWatcher* SettingsPanel::watcher() const {
 
 void SettingsPanel::open() {
   refresh();
+  if (is_inside_tree()) fit(get_tree().viewport_size());
   show();
+}
+
+void SettingsPanel::process(double /*dt*/) {
+  if (visible()) fit(get_tree().viewport_size());
+}
+
+// The panel is drawn for a window of the design height; in a smaller window it shrinks, text
+// and all, so that Back stays on screen.
+void SettingsPanel::fit(Vec2 viewport) {
+  if (viewport == fitted_viewport_) return;
+  fitted_viewport_ = viewport;
+  const double room = std::min((viewport.x - 2 * MARGIN) / PANEL_SIZE.x,
+                               (viewport.y - 2 * MARGIN) / PANEL_SIZE.y);
+  // It grows with a large window as the rest of the screen's controls do, from the height the
+  // screens are drawn for.
+  const double grown = std::min(viewport.x, viewport.y) / DESIGN_HEIGHT;
+  const double s = std::clamp(std::min(room, grown), 0.3, 2.0);
+  place(ui::AnchorPreset::CENTER, PANEL_SIZE * s);
+  set_font_scale(s);
+  list_->set_offsets(26 * s, 18 * s, -26 * s, -18 * s);
+  list_->set_separation(SEPARATION * s);
+  for (const auto& child : list_->children()) {
+    auto* control = dynamic_cast<ui::Control*>(child.get());
+    if (!control) continue;
+    control->set_size({0, (control == btn_back_ ? 50.0 : ROW_HEIGHT) * s});
+    control->set_font_scale(s);
+    for (const auto& part : control->children())
+      if (auto* inner = dynamic_cast<ui::Control*>(part.get())) {
+        inner->set_font_scale(s);
+        if (inner->name() != "Label") inner->set_offsets(LABEL_WIDTH * s, 0, 0, 0);
+      }
+    for (const Row& row : rows_)
+      if (row.control == control && row.label) row.label->place(ui::AnchorPreset::LEFT_WIDE, {LABEL_WIDTH * s, 0});
+  }
 }
 
 void SettingsPanel::input(InputEvent& event) {
@@ -138,7 +205,9 @@ void SettingsPanel::close() {
 }
 
 void SettingsPanel::fill_sizes(Vec2 current) {
-  sizes_.assign(WINDOW_SIZES.begin(), WINDOW_SIZES.end());
+  const WindowWatcher* w = watcher();
+  sizes_ = w ? w->offered_sizes() : std::vector<Vec2>{};
+  // The window's own size stays among the choices, whatever it is.
   if (std::find(sizes_.begin(), sizes_.end(), current) == sizes_.end()) sizes_.push_back(current);
   opt_window_size_->clear();
   for (const Vec2 size : sizes_) opt_window_size_->add_item(size_text(size));
@@ -156,41 +225,84 @@ void SettingsPanel::refresh() {
   fill_sizes(w ? w->windowed_size()
                : Vec2{WindowSettings::DEFAULT_WIDTH, WindowSettings::DEFAULT_HEIGHT});
   opt_window_size_->set_disabled(full);
-  opt_window_size_->set_tooltip(full ? "Used in the windowed mode" : "");
+  opt_window_size_->set_tooltip(full ? "Used in the windowed mode" : "Sizes that fit this screen");
   const Orientation orientation = w ? w->orientation() : settings.orientation;
-  for (int i = 0; i < 3; ++i)
-    if (ORIENTATIONS[i] == orientation) opt_orientation_->select(i);
-  opt_cpu_speed_->select(static_cast<int>(settings.cpu_speed));
+  opt_orientation_->select(index_in(ORIENTATIONS, orientation));
+  opt_cpu_speed_->select(index_in(CPU_SPEEDS_GENTLEST_FIRST, settings.cpu_speed));
+  opt_card_size_->select(index_in(CARD_SIZES, settings.card_size));
+  opt_card_palette_->select(index_in(CARD_PALETTES, settings.card_palette));
   chk_lay_on_release_->set_pressed(settings.lay_on_release);
   sld_volume_->set_value(settings.sound_volume);
 }
 
+void SettingsPanel::saved(const std::string& row_name, bool ok) {
+  if (ok)
+    unsaved_.erase(row_name);
+  else
+    unsaved_.insert(row_name);
+  for (const Row& row : rows_) {
+    if (row.name != row_name) continue;
+    const std::string text = ok ? row.text : row.text + std::string(NOT_SAVED);
+    if (row.label) {
+      row.label->set_text(text);
+      row.label->set_color(ok ? ui::palette::TEXT : NOT_SAVED_COLOR);
+    } else if (row.control == chk_lay_on_release_) {
+      chk_lay_on_release_->set_text(text);
+    }
+  }
+  if (unsaved_.empty()) {
+    lbl_not_saved_->set_text("");
+    return;
+  }
+  lbl_not_saved_->set_text(
+      "Some settings could not be saved (is the disk full or read-only?). They apply until "
+      "the game is closed.");
+  if (!ok && is_inside_tree())
+    notify_player(get_tree(), "A setting could not be saved: " +
+                                  (prefs() ? prefs()->prefs_path().string() : std::string("")) +
+                                  " cannot be written. It applies until the game is closed.");
+}
+
 void SettingsPanel::_on_window_mode_selected(int index) {
-  if (WindowWatcher* w = watcher()) w->change_mode(MODES[std::clamp(index, 0, 1)]);
+  if (WindowWatcher* w = watcher()) saved("WindowMode", w->change_mode(MODES[std::clamp(index, 0, 1)]));
   refresh();
 }
 
 void SettingsPanel::_on_window_size_selected(int index) {
   if (index < 0 || index >= static_cast<int>(sizes_.size())) return;
-  if (WindowWatcher* w = watcher()) w->change_size(sizes_[static_cast<size_t>(index)]);
+  if (WindowWatcher* w = watcher())
+    saved("WindowSize", w->change_size(sizes_[static_cast<size_t>(index)]));
 }
 
 void SettingsPanel::_on_orientation_selected(int index) {
-  if (WindowWatcher* w = watcher()) w->change_orientation(ORIENTATIONS[std::clamp(index, 0, 2)]);
+  if (WindowWatcher* w = watcher())
+    saved("Orientation", w->change_orientation(ORIENTATIONS[std::clamp(index, 0, 2)]));
 }
 
 void SettingsPanel::_on_cpu_speed_selected(int index) {
-  const auto speed = static_cast<CpuSpeed>(std::clamp(index, 0, 2));
-  if (PlayerPrefs* p = prefs()) store_cpu_speed(*p, speed);
+  const CpuSpeed speed = CPU_SPEEDS_GENTLEST_FIRST[std::clamp(index, 0, 3)];
+  if (PlayerPrefs* p = prefs()) saved("CpuSpeed", store_cpu_speed(*p, speed));
   cpu_speed_changed.emit(speed);
 }
 
+void SettingsPanel::_on_card_size_selected(int index) {
+  const CardSize size = CARD_SIZES[std::clamp(index, 0, 2)];
+  if (PlayerPrefs* p = prefs()) saved("CardSize", store_card_size(*p, size));
+  card_size_changed.emit(size);
+}
+
+void SettingsPanel::_on_card_palette_selected(int index) {
+  const CardPalette palette = CARD_PALETTES[std::clamp(index, 0, 1)];
+  if (PlayerPrefs* p = prefs()) saved("CardPalette", store_card_palette(*p, palette));
+  card_palette_changed.emit(palette);
+}
+
 void SettingsPanel::_on_lay_on_release_toggled(bool on) {
-  if (PlayerPrefs* p = prefs()) store_lay_on_release(*p, on);
+  if (PlayerPrefs* p = prefs()) saved("ChkLayOnRelease", store_lay_on_release(*p, on));
 }
 
 void SettingsPanel::_on_volume_changed(double volume) {
-  if (PlayerPrefs* p = prefs()) store_sound_volume(*p, volume);
+  if (PlayerPrefs* p = prefs()) saved("Volume", store_sound_volume(*p, volume));
   // The player hears the new level.
   play_cue(get_tree(), SoundCue::LAY);
 }

@@ -8,6 +8,7 @@
 #include "engine/io/log.hpp"
 #include "engine/render/game_window.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/shell/notices.hpp"
 
 namespace vorlin {
 
@@ -36,6 +37,21 @@ class TreeWindow : public WatchedWindow {
   // both the window and the headless tree.
   void on_resized(const Lifetime& owner, std::function<void()> fn) override {
     tree_.viewport_resized.connect(owner, std::move(fn));
+  }
+  std::optional<ScreenArea> screen() const override {
+    if (const GameWindow* w = window()) return screen_area_of_window(w->window_id());
+    return std::nullopt;
+  }
+  std::optional<WindowMode> current_mode() const override {
+    if (const GameWindow* w = window()) return w->mode();
+    return std::nullopt;
+  }
+  Vec2 inner_size() const override {
+    if (const GameWindow* w = window()) return w->size();
+    return tree_.viewport_size();
+  }
+  void centre() override {
+    if (const GameWindow* w = window()) centre_window_on_screen(w->window_id());
   }
 
  private:
@@ -80,8 +96,9 @@ std::optional<double> read_side(const nlohmann::json& size, const char* member) 
 
 Vec2 read_size(const PlayerPrefs& prefs) {
   const Vec2 fallback{WindowSettings::DEFAULT_WIDTH, WindowSettings::DEFAULT_HEIGHT};
-  const nlohmann::json value =
-      prefs.get_pref("window_size", nlohmann::json{{"x", fallback.x}, {"y", fallback.y}});
+  // No size saved: the player never chose one, and the first window is fitted to the screen.
+  if (!prefs.has_pref(pref_keys::WINDOW_SIZE)) return fallback;
+  const nlohmann::json value = prefs.get_pref(pref_keys::WINDOW_SIZE);
   if (value.is_object()) {
     const auto x = read_side(value, "x");
     const auto y = read_side(value, "y");
@@ -121,55 +138,109 @@ WindowWatcher::~WindowWatcher() = default;
 void WindowWatcher::ready() {
   SceneTree& tree = get_tree();
   if (!window_) window_ = watch_tree_window(tree);
-  window_->on_resized(*this, [this] { resize_watch(); });
+  window_->on_resized(*this, [this] {
+    resize_watch();
+    notice_dragged_size();
+  });
+  // A size the player never chose (the packaged default) gives way to one that suits the screen.
+  const bool size_saved = prefs() && prefs()->has_pref(pref_keys::WINDOW_SIZE) &&
+                          read_window_size_chosen(prefs());
   settings_ = read_window_settings(prefs());
   // The size is kept for a later switch back to the windowed mode.
-  if (settings_.mode != WindowMode::WINDOWED && prefs() &&
-      prefs()->has_pref(pref_keys::WINDOW_SIZE))
+  if (settings_.mode != WindowMode::WINDOWED && size_saved)
     settings_.size = read_window_settings_size(*prefs());
   orientation_ = read_orientation(prefs());
+  settings_.size = opening_size(size_saved);
   window_->set_mode(settings_.mode);
-  if (settings_.mode == WindowMode::WINDOWED) window_->set_size(settings_.size);
+  if (settings_.mode == WindowMode::WINDOWED) {
+    window_->set_size(settings_.size);
+    window_->centre();
+  }
   set_process_mode(ProcessMode::ALWAYS);
   set_process_input(true);
   resize_watch();
+}
+
+Vec2 WindowWatcher::opening_size(bool size_saved) const {
+  const std::optional<ScreenArea> screen = window_->screen();
+  if (!screen) return settings_.size;
+  if (size_saved) return shrink_to_fit(settings_.size, *screen);
+  std::optional<bool> landscape;
+  if (orientation_ == Orientation::LANDSCAPE) landscape = true;
+  if (orientation_ == Orientation::PORTRAIT) landscape = false;
+  return first_window_size(*screen, landscape);
+}
+
+std::vector<Vec2> WindowWatcher::offered_sizes() const {
+  const std::optional<ScreenArea> screen = window_ ? window_->screen() : std::nullopt;
+  // Headless there is no screen to fit: every usual size counts as fitting.
+  return offered_window_sizes(screen.value_or(ScreenArea{Vec2(WindowSettings::MAX_SIDE)}));
+}
+
+void WindowWatcher::notice_dragged_size() {
+  if (settings_.mode != WindowMode::WINDOWED || window_->current_mode() != WindowMode::WINDOWED)
+    return;
+  const Vec2 now = window_->inner_size();
+  if (now == settings_.size) return;
+  settings_.size = now;
+  if (save_pending_) return;
+  save_pending_ = true;
+  get_tree().call_after(DRAGGED_SIZE_SAVE_DELAY, *this, [this] { save_dragged_size(); }, true);
+}
+
+void WindowWatcher::save_dragged_size() {
+  save_pending_ = false;
+  PlayerPrefs* p = prefs();
+  if (p && !store_window_size(*p, settings_.size))
+    notify_player(get_tree(), "The window's new size could not be saved; the next start opens "
+                              "at the size saved before.");
 }
 
 PlayerPrefs* WindowWatcher::prefs() const {
   return is_inside_tree() ? get_tree().find_singleton<PlayerPrefs>() : nullptr;
 }
 
-void WindowWatcher::change_mode(WindowMode mode) {
-  if (!window_) return;
+bool WindowWatcher::change_mode(WindowMode mode) {
+  if (!window_) return false;
   settings_.mode = mode;
   window_->set_mode(mode);
   if (mode == WindowMode::WINDOWED) window_->set_size(settings_.size);
-  if (PlayerPrefs* p = prefs()) p->set_pref(pref_keys::WINDOW_MODE, window_mode_number(mode));
+  PlayerPrefs* p = prefs();
+  const bool saved = !p || p->set_pref(pref_keys::WINDOW_MODE, window_mode_number(mode));
   resize_watch();
+  return saved;
 }
 
-void WindowWatcher::toggle_fullscreen() {
-  change_mode(settings_.mode == WindowMode::WINDOWED ? WindowMode::FULLSCREEN
-                                                     : WindowMode::WINDOWED);
+bool WindowWatcher::toggle_fullscreen() {
+  return change_mode(settings_.mode == WindowMode::WINDOWED ? WindowMode::FULLSCREEN
+                                                            : WindowMode::WINDOWED);
 }
 
-void WindowWatcher::change_size(Vec2 size) {
+bool WindowWatcher::change_size(Vec2 size) {
   settings_.size = size;
-  if (PlayerPrefs* p = prefs()) store_window_size(*p, size);
-  if (window_ && settings_.mode == WindowMode::WINDOWED) window_->set_size(size);
+  PlayerPrefs* p = prefs();
+  const bool saved = !p || store_window_size(*p, size);
+  if (window_ && settings_.mode == WindowMode::WINDOWED) {
+    window_->set_size(size);
+    window_->centre();
+  }
+  return saved;
 }
 
-void WindowWatcher::change_orientation(Orientation orientation) {
+bool WindowWatcher::change_orientation(Orientation orientation) {
   orientation_ = orientation;
-  if (PlayerPrefs* p = prefs()) store_orientation(*p, orientation);
+  PlayerPrefs* p = prefs();
+  const bool saved = !p || store_orientation(*p, orientation);
   resize_watch();
+  return saved;
 }
 
 void WindowWatcher::input(InputEvent& event) {
   const auto* key = event.as<KeyEvent>();
   if (!key || !key->pressed || key->echo || key->key_name != "F11") return;
   event.set_handled();
-  toggle_fullscreen();
+  if (!toggle_fullscreen())
+    notify_player(get_tree(), "The window mode could not be saved; the next start opens as before.");
 }
 
 void WindowWatcher::resize_watch() {

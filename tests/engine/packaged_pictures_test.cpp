@@ -31,9 +31,11 @@ std::string numbered(std::string_view folder, int n, std::string_view suffix = "
 
 std::vector<Expected> packaged_pictures() {
   std::vector<Expected> all;
-  for (int x = 0; x < 5; ++x)
-    for (int y = 0; y < 8; ++y)
-      all.push_back({numbered(numbered("assets/images/card_faces/", x, "_"), y, ".png"), 256, 384});
+  // The usual faces and the high-contrast ones, under the same names.
+  for (const char* folder : {"assets/images/card_faces/", "assets/images/card_faces_high_contrast/"})
+    for (int x = 0; x < 5; ++x)
+      for (int y = 0; y < 8; ++y)
+        all.push_back({numbered(numbered(folder, x, "_"), y, ".png"), 256, 384});
   for (int n = 1; n <= 4; ++n) {
     all.push_back({numbered("assets/images/card_backs/back_", n, ".png"), 256, 384});
     all.push_back({numbered("assets/images/cpu_players/cpu_", n, ".png"), 256, 256});

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
 #include "engine/ui/h_slider.hpp"
+#include "engine/ui/label.hpp"
 #include "engine/ui/option_button.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/texture_rect.hpp"
@@ -101,7 +103,10 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, ChoicesTakeEffectAtOnceAndComeBackFromTheFile) {
   SettingsPanel& panel = open_panel();
   EXPECT_EQ(panel.opt_window_mode().selected_text(), "Windowed");
-  EXPECT_EQ(panel.opt_cpu_speed().selected_text(), "Normal");
+  // A new player starts on the gentlest pace.
+  EXPECT_EQ(panel.opt_cpu_speed().selected_text(), "Learning");
+  EXPECT_EQ(panel.opt_card_size().selected_text(), "Normal");
+  EXPECT_EQ(panel.opt_card_palette().selected_text(), "Standard");
   EXPECT_FALSE(panel.chk_lay_on_release().is_pressed());
   EXPECT_DOUBLE_EQ(panel.sld_volume().value(), 0.8);
 
@@ -113,7 +118,9 @@ TEST_F(SettingsTest, ChoicesTakeEffectAtOnceAndComeBackFromTheFile) {
   EXPECT_TRUE(panel.opt_window_size().disabled());
   ASSERT_TRUE(panel.opt_orientation().choose(2));
   EXPECT_EQ(reports_.back(), false);  // a wide window, shown tall
-  ASSERT_TRUE(panel.opt_cpu_speed().choose(2));
+  ASSERT_TRUE(panel.opt_cpu_speed().choose(3));
+  ASSERT_TRUE(panel.opt_card_size().choose(2));
+  ASSERT_TRUE(panel.opt_card_palette().choose(1));
   ASSERT_TRUE(panel.chk_lay_on_release().toggle());
   ASSERT_TRUE(panel.sld_volume().drag(0.35));
   ASSERT_TRUE(panel.btn_back().press());
@@ -125,6 +132,10 @@ TEST_F(SettingsTest, ChoicesTakeEffectAtOnceAndComeBackFromTheFile) {
   EXPECT_EQ(reread.get_pref("window_size"), (nlohmann::json{{"x", 1280}, {"y", 720}}));
   const GameSettings s = read_game_settings(&reread);
   EXPECT_EQ(s.cpu_speed, CpuSpeed::HARD);
+  EXPECT_EQ(s.card_size, CardSize::LARGEST);
+  EXPECT_EQ(reread.get_pref("card_size"), "largest");
+  EXPECT_EQ(s.card_palette, CardPalette::HIGH_CONTRAST);
+  EXPECT_EQ(reread.get_pref("card_palette"), "high_contrast");
   EXPECT_EQ(s.orientation, Orientation::PORTRAIT);
   EXPECT_TRUE(s.lay_on_release);
   EXPECT_DOUBLE_EQ(s.sound_volume, 0.35);
@@ -139,6 +150,51 @@ TEST_F(SettingsTest, ChoicesTakeEffectAtOnceAndComeBackFromTheFile) {
   ASSERT_TRUE(panel.opt_window_mode().choose(0));
   EXPECT_EQ(window_->mode, WindowMode::WINDOWED);
   EXPECT_EQ(window_->size, Vec2(1280, 720));
+}
+
+// A data folder that nothing may write to, not even root: procfs refuses new files.
+constexpr const char* READ_ONLY_FOLDER = "/proc/self/fdinfo";
+
+TEST_F(SettingsTest, AChangeThatCannotBeSavedSaysSoAndShowsAsNotSaved) {
+  ScopedEnv read_only("VORLIN_DATA_DIR", READ_ONLY_FOLDER);
+  LogCapture log;
+  SettingsPanel& panel = open_panel();
+  EXPECT_TRUE(panel.lbl_not_saved().text().empty());
+
+  ASSERT_TRUE(panel.opt_cpu_speed().choose(1));
+  ASSERT_TRUE(panel.chk_lay_on_release().toggle());
+  ASSERT_TRUE(panel.opt_window_size().choose(0));
+  // The changes apply all the same, for as long as the game runs.
+  EXPECT_EQ(read_cpu_speed(tree_.find_singleton<PlayerPrefs>()), CpuSpeed::EASY);
+  EXPECT_EQ(panel.unsaved_rows(),
+            (std::set<std::string>{"CpuSpeed", "ChkLayOnRelease", "WindowSize"}));
+  auto* cpu_label = dynamic_cast<ui::Label*>(panel.get_node("Rows/CpuSpeed/Label"));
+  ASSERT_NE(cpu_label, nullptr);
+  EXPECT_EQ(cpu_label->text(), "Computer players (not saved)");
+  EXPECT_EQ(panel.chk_lay_on_release().text(), "Lay cards where I let go (not saved)");
+  EXPECT_NE(panel.lbl_not_saved().text().find("could not be saved"), std::string::npos);
+  EXPECT_TRUE(log.contains("A setting could not be saved", LogLevel::ERROR));
+  // F11 says so too.
+  tree_.push_input(key("F11"));
+  tree_.advance_frames(1);
+  EXPECT_TRUE(log.contains("The window mode could not be saved", LogLevel::ERROR));
+}
+
+// Once the file can be written again, the next change of the row is saved and the mark goes.
+TEST_F(SettingsTest, TheNotSavedMarkGoesWhenTheRowIsSavedLater) {
+  LogCapture log;
+  SettingsPanel& panel = open_panel();
+  // The store's folder goes away under it and a file takes its place.
+  fs::remove_all(dir_);
+  ASSERT_TRUE(write_file_atomic(dir_, "not a folder"));
+  ASSERT_TRUE(panel.opt_card_size().choose(1));
+  EXPECT_EQ(panel.unsaved_rows(), (std::set<std::string>{"CardSize"}));
+  fs::remove(dir_);
+  fs::create_directories(dir_);
+  ASSERT_TRUE(panel.opt_card_size().choose(2));
+  EXPECT_TRUE(panel.unsaved_rows().empty());
+  EXPECT_TRUE(panel.lbl_not_saved().text().empty());
+  EXPECT_EQ(PlayerPrefs().get_pref("card_size"), "largest");
 }
 
 TEST_F(SettingsTest, F11TogglesFullScreenAndEscapeClosesThePanel) {
@@ -164,17 +220,20 @@ TEST_F(SettingsTest, BadStoredSettingsFallBackToTheDefaultsWithALine) {
     const char* key;
     nlohmann::json value;
   };
-  const std::vector<Case> cases = {{"cpu_speed", 3},      {"cpu_speed", "Hard"},
-                                   {"sound_volume", 1.5}, {"sound_volume", "loud"},
-                                   {"orientation", 7},    {"lay_on_release", 1}};
+  const std::vector<Case> cases = {{"cpu_speed", 4},        {"cpu_speed", "Hard"},
+                                   {"sound_volume", 1.5},   {"sound_volume", "loud"},
+                                   {"orientation", 7},      {"lay_on_release", 1},
+                                   {"card_size", "huge"},   {"card_palette", 1}};
   PlayerPrefs prefs;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " " + c.value.dump());
     prefs.clear_prefs();
     prefs.set_pref(c.key, c.value);
     LogCapture log;
-    EXPECT_EQ(read_game_settings(&prefs).cpu_speed, CpuSpeed::NORMAL);
     const GameSettings s = read_game_settings(&prefs);
+    EXPECT_EQ(s.cpu_speed, CpuSpeed::LEARNING);
+    EXPECT_EQ(s.card_size, CardSize::NORMAL);
+    EXPECT_EQ(s.card_palette, CardPalette::STANDARD);
     EXPECT_DOUBLE_EQ(s.sound_volume, GameSettings::DEFAULT_VOLUME);
     EXPECT_EQ(s.orientation, Orientation::FOLLOW_WINDOW);
     EXPECT_FALSE(s.lay_on_release);
@@ -303,7 +362,7 @@ TEST_F(TableSettingsTest, ThePauseMenuOpensTheSettingsAndComesBack) {
   EXPECT_TRUE(panel->visible());
   EXPECT_FALSE(table.pause_menu().visible());
   // It works while the table is paused, and Escape goes back to the menu.
-  ASSERT_TRUE(panel->opt_cpu_speed().choose(0));
+  ASSERT_TRUE(panel->opt_cpu_speed().choose(1));
   EXPECT_EQ(read_cpu_speed(prefs_), CpuSpeed::EASY);
   // The opponents at this table take the new pace.
   EXPECT_DOUBLE_EQ(table.hand_cpus[2]->process_max, cpu_pause_range(CpuSpeed::EASY).max);
@@ -332,8 +391,9 @@ TEST_F(TableSettingsTest, ThePauseMenuOpensTheSettingsAndComesBack) {
   EXPECT_TRUE(play_->tree.is_paused());
 }
 
-// Easy plays fewer moves a minute than Normal, and Hard more; measured at 15 frames a second,
-// with Normal also at 144 to show the pace does not hang on the frame rate.
+// Learning plays fewer moves a minute than Easy, Easy fewer than Normal, and Hard more; measured
+// at 15 frames a second, with Normal also at 144 to show the pace does not hang on the frame
+// rate.
 TEST_F(TableSettingsTest, TheOpponentsSpeedSetsTheirPace) {
   LogCapture quiet;
   prefs_->set_pref("seen_how_to_play", true);
@@ -345,7 +405,8 @@ TEST_F(TableSettingsTest, TheOpponentsSpeedSetsTheirPace) {
   constexpr int FROM = 10, TO = 40;
   std::vector<double> per_minute;
   for (const Run run : {Run{CpuSpeed::EASY, 1.0 / 15}, Run{CpuSpeed::NORMAL, 1.0 / 15},
-                        Run{CpuSpeed::HARD, 1.0 / 15}, Run{CpuSpeed::NORMAL, 1.0 / 144}}) {
+                        Run{CpuSpeed::HARD, 1.0 / 15}, Run{CpuSpeed::NORMAL, 1.0 / 144},
+                        Run{CpuSpeed::LEARNING, 1.0 / 15}}) {
     store_cpu_speed(*prefs_, run.speed);
     PlayGame& table = play_->open();
     // The records' stamps are the tree's time, which goes on from table to table.
@@ -355,11 +416,13 @@ TEST_F(TableSettingsTest, TheOpponentsSpeedSetsTheirPace) {
     per_minute.push_back(cpu_moves(opened + FROM, opened + TO) / 3.0 * 60.0 / (TO - FROM));
   }
   std::printf(
-      "moves a minute per seat: easy %.1f, normal %.1f, hard %.1f, normal at 144 fps %.1f\n",
-      per_minute[0], per_minute[1], per_minute[2], per_minute[3]);
+      "moves a minute per seat: learning %.1f, easy %.1f, normal %.1f, hard %.1f, normal at 144 "
+      "fps %.1f\n",
+      per_minute[4], per_minute[0], per_minute[1], per_minute[2], per_minute[3]);
   SCOPED_TRACE(::testing::Message()
                << "moves a minute per seat: easy " << per_minute[0] << ", normal " << per_minute[1]
                << ", hard " << per_minute[2] << ", normal at 144 fps " << per_minute[3]);
+  EXPECT_LT(per_minute[4] * 1.3, per_minute[0]);
   EXPECT_LT(per_minute[0] * 1.3, per_minute[1]);
   EXPECT_LT(per_minute[1] * 1.3, per_minute[2]);
   EXPECT_NEAR(per_minute[3], per_minute[1], per_minute[1] * 0.35);

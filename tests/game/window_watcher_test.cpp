@@ -34,6 +34,9 @@ class FakeWindow : public WatchedWindow {
     resize(size);
   }
   Vec2 size_with_decorations() const override { return inner + borders; }
+  std::optional<ScreenArea> screen() const override { return area; }
+  std::optional<WindowMode> current_mode() const override { return mode; }
+  Vec2 inner_size() const override { return inner; }
   void on_resized(const Lifetime& owner, std::function<void()> fn) override {
     resized.connect(owner, std::move(fn));
   }
@@ -46,6 +49,7 @@ class FakeWindow : public WatchedWindow {
   WindowMode mode = WindowMode::WINDOWED;
   Vec2 inner{640, 480};
   Vec2 borders{0, 0};
+  std::optional<ScreenArea> area;
   std::vector<std::string> calls;
   Signal<> resized;
 };
@@ -84,9 +88,10 @@ class WindowWatcherTest : public ::testing::Test {
   }
 
   // Adds the watcher over a fake window and records every report.
-  WindowWatcher& watch(Vec2 borders = {0, 0}) {
+  WindowWatcher& watch(Vec2 borders = {0, 0}, std::optional<ScreenArea> area = std::nullopt) {
     auto fake = std::make_unique<FakeWindow>();
     fake->borders = borders;
+    fake->area = area;
     window_ = fake.get();
     auto watcher = std::make_unique<WindowWatcher>(std::move(fake));
     watcher->size_change.connect([this](bool landscape) { reports_.push_back(landscape); });
@@ -109,10 +114,91 @@ TEST_F(WindowWatcherTest, FirstStartWithoutWindowPrefsOpensDefaultLandscape) {
   ASSERT_FALSE(reports_.empty());
   EXPECT_TRUE(reports_.back());
   EXPECT_EQ(watcher.is_landscape(), true);
-  // The store names each missing key once.
+  // The store names the missing mode; a missing size is the normal first start.
   EXPECT_TRUE(log.contains("Unknown property requested: window_fullscreen", LogLevel::ERROR));
-  EXPECT_TRUE(log.contains("Unknown property requested: window_size", LogLevel::ERROR));
-  EXPECT_EQ(log.count(LogLevel::ERROR), 2u);
+  EXPECT_EQ(log.count(LogLevel::ERROR), 1u);
+}
+
+// The first window takes about four fifths of the screen's usable area in the table's shape;
+// a size the player chose is kept, shrunk only when it no longer fits the screen.
+TEST_F(WindowWatcherTest, TheOpeningSizeSuitsTheScreen) {
+  struct Case {
+    const char* prefs;
+    ScreenArea screen;
+    Vec2 opened;
+  };
+  const char* never_chosen = R"({"window_fullscreen": 0, "window_size": {"x": 1152, "y": 648},
+                                 "window_size_chosen": false})";
+  const char* chose_1920 = R"({"window_fullscreen": 0, "window_size": {"x": 1920, "y": 1080},
+                               "window_size_chosen": true})";
+  const char* chose_800 = R"({"window_fullscreen": 0, "window_size": {"x": 800, "y": 600},
+                              "window_size_chosen": true})";
+  const std::vector<Case> cases = {
+      {never_chosen, {{1920, 1080}}, {1717, 966}},
+      {never_chosen, {{1920, 1040}, {2, 32}}, {1685, 948}},
+      {never_chosen, {{1280, 800}}, {1207, 679}},
+      {never_chosen, {{1080, 1920}}, {966, 1717}},
+      {"{\"window_fullscreen\": 0}", {{1280, 800}}, {1207, 679}},
+      {chose_1920, {{1920, 1080}}, {1920, 1080}},
+      {chose_1920, {{1280, 800}, {0, 30}}, {1280, 720}},
+      {chose_1920, {{1080, 1920}}, {1080, 607}},
+      {chose_800, {{1280, 800}}, {800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.prefs) + " on " + std::to_string(int(c.screen.usable.x)) + "x" +
+                 std::to_string(int(c.screen.usable.y)));
+    SetUpFresh();
+    start_with_prefs(c.prefs);
+    LogCapture quiet;
+    watch({0, 0}, c.screen);
+    EXPECT_EQ(window_->inner, c.opened);
+    EXPECT_TRUE(fits_screen(window_->inner, c.screen));
+  }
+}
+
+TEST_F(WindowWatcherTest, ASizeSetByDraggingIsKeptForTheNextStart) {
+  start_with_prefs(R"({"window_fullscreen": 0})");
+  LogCapture quiet;
+  watch({0, 0}, ScreenArea{{1920, 1080}});
+  const Vec2 opened = window_->inner;
+  tree_->advance(1.0);
+  // The watcher's own size is not the player's choice.
+  EXPECT_FALSE(tree_->find_singleton<PlayerPrefs>()->has_pref("window_size"));
+  // A drag: many sizes in a row, saved once it stands still.
+  for (int w = 1300; w <= 1400; w += 20) window_->resize({w, 800});
+  tree_->advance(0.2);
+  EXPECT_FALSE(PlayerPrefs().has_pref("window_size"));
+  tree_->advance(0.5);
+  const PlayerPrefs reread;
+  EXPECT_EQ(reread.get_pref("window_size"), (nlohmann::json{{"x", 1400}, {"y", 800}}));
+  EXPECT_EQ(reread.get_pref("window_size_chosen"), true);
+  // Full screen's size is the screen's, not a choice.
+  window_->mode = WindowMode::FULLSCREEN;
+  window_->resize({1920, 1080});
+  tree_->advance(1.0);
+  EXPECT_EQ(PlayerPrefs().get_pref("window_size"), (nlohmann::json{{"x", 1400}, {"y", 800}}));
+  EXPECT_NE(opened, Vec2(1400, 800));
+
+  // The next start opens at the dragged size.
+  SetUpFresh();
+  tree_->add_singleton(std::make_unique<PlayerPrefs>());
+  watch({0, 0}, ScreenArea{{1920, 1080}});
+  EXPECT_EQ(window_->inner, Vec2(1400, 800));
+}
+
+TEST(WindowFit, TheSizesOfferedAreThoseThatFitTheScreen) {
+  auto offered = [](ScreenArea screen) {
+    std::vector<std::string> texts;
+    for (const Vec2 s : offered_window_sizes(screen))
+      texts.push_back(std::to_string(int(s.x)) + "x" + std::to_string(int(s.y)));
+    return texts;
+  };
+  EXPECT_EQ(offered({{1280, 800}, {0, 30}}), (std::vector<std::string>{"1152x648", "1280x720"}));
+  EXPECT_EQ(offered({{1920, 1080}, {2, 32}}),
+            (std::vector<std::string>{"1152x648", "1280x720", "1366x768", "1600x900"}));
+  EXPECT_EQ(offered({{1080, 1920}}),
+            (std::vector<std::string>{"648x1152", "720x1280", "768x1366", "900x1600", "1080x1920"}));
+  EXPECT_TRUE(offered({{600, 400}}).empty());
 }
 
 TEST_F(WindowWatcherTest, SavedModeAndSizeAppliedAtStart) {

@@ -1,5 +1,7 @@
 #include "tools/art/card_face.hpp"
 
+#include <cmath>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,39 +33,37 @@ Shape numeral(const Font& font, int value, double height, Vec centre) {
   return unite(digit, capsule({centre.x - half, y}, {centre.x + half, y}, height * 0.055));
 }
 
-void draw_card_body(Canvas& c, const SuitColours& suit) {
+void draw_card_body(Canvas& c, const SuitColours& suit, bool tinted) {
   c.fill(rounded_rect({0, 0, kW, kH}, 0),
          linear_gradient({0, 0}, lighter(suit.main, 0.12), {0, kH}, darker(suit.main, 0.12)));
   const Shape panel = rounded_rect({9, 9, kW - 9, kH - 9}, 17);
-  c.fill(panel,
-         radial_gradient({kW / 2, kH * 0.42}, kH * 0.62, Rgba::hex("fffdf8"), Rgba::hex("f6ecd8")));
+  // A tinted panel carries the colour over the whole face, not only along its border.
+  const Rgba inner = tinted ? lighter(suit.pale, 0.55) : Rgba::hex("fffdf8");
+  const Rgba outer = tinted ? suit.pale : Rgba::hex("f6ecd8");
+  c.fill(panel, radial_gradient({kW / 2, kH * 0.42}, kH * 0.62, inner, outer));
   c.fill(outline(rounded_rect({16, 16, kW - 16, kH - 16}, 12), 2.0), suit.main.with_alpha(0.55));
 }
 
-// A paw print, about 30 units across, toes up.
-Shape paw() {
-  std::vector<Shape> parts{
-      grown(polygon(Contour{{-10, 4}, {10, 4}, {14, 16}, {0, 20}, {-14, 16}}), 5),
-      ellipse({-15, -7}, 5, 6.5, radians(-25)),
-      ellipse({-5, -14}, 5, 7),
-      ellipse({5, -14}, 5, 7),
-      ellipse({15, -7}, 5, 6.5, radians(25)),
-  };
-  return unite(parts);
-}
+// The corner value is read on cards fanned over each other and on small cards across the
+// table, so it is as large as the corner allows.
+constexpr double kCornerDigitHeight = 62;
+constexpr Vec kCornerDigit{42, 54};
+constexpr Vec kCornerMark{214, 46};
+constexpr double kCornerMarkSize = 46;
 
-// The top-left index and a trail of paw prints; the bottom-right one is the same layer
-// turned half a turn.
-Canvas corner_index(const FaceIdentity& card, const Font& font) {
-  const SuitColours& suit = kSuits[card.colour];
+// The top-left index (value and animal) and the colour's mark in the other top corner; the
+// bottom corners hold the same layer turned half a turn.
+Canvas corner_index(const FaceIdentity& card, const Font& font, const SuitColours& suit) {
   Canvas layer(kCardWidth, kCardHeight);
-  for (auto [at, turn] : {std::pair{Vec{216, 36}, 30.0}, std::pair{Vec{188, 52}, 18.0}}) {
-    Pen(layer, Frame(at, 0.5, radians(turn))).fill(paw(), suit.main.with_alpha(0.2));
-  }
-  const Shape digit = numeral(font, card.value, 46, {40, 50});
-  layer.fill(outline(digit, 4.5), suit.deep);
+  const Shape mark = colour_mark(card.colour, kCornerMark, kCornerMarkSize);
+  layer.fill(outline(mark, 5), suit.deep);
+  layer.fill(mark, suit.main);
+  const Shape digit = numeral(font, card.value, kCornerDigitHeight, kCornerDigit);
+  layer.fill(outline(digit, 5.5), suit.deep);
   layer.fill(digit, suit.main);
-  const Pen icon(layer, Frame({40, needs_underline(card.value) ? 110.0 : 104.0}, 0.52));
+  const double icon_y = kCornerDigit.y + kCornerDigitHeight * 0.5 +
+                        (needs_underline(card.value) ? 40.0 : 30.0);
+  const Pen icon(layer, Frame({36, icon_y}, 0.46));
   if (card.cat) {
     draw_cat_icon(icon, suit.main, suit.deep);
   } else {
@@ -72,8 +72,7 @@ Canvas corner_index(const FaceIdentity& card, const Font& font) {
   return layer;
 }
 
-void draw_medallion(Canvas& c, const FaceIdentity& card) {
-  const SuitColours& suit = kSuits[card.colour];
+void draw_medallion(Canvas& c, const FaceIdentity& card, const SuitColours& suit) {
   c.fill(grown(circle(kMedallion + Vec{0, 4}, kMedallionRadius), 1), Rgba{0, 0, 0, 0.18}, 6);
   c.fill(circle(kMedallion, kMedallionRadius),
          radial_gradient(kMedallion + Vec{-10, -16}, kMedallionRadius * 1.1,
@@ -88,8 +87,8 @@ void draw_medallion(Canvas& c, const FaceIdentity& card) {
   }
 }
 
-void draw_centre_value(Canvas& c, const FaceIdentity& card, const Font& font) {
-  const SuitColours& suit = kSuits[card.colour];
+void draw_centre_value(Canvas& c, const FaceIdentity& card, const Font& font,
+                       const SuitColours& suit) {
   const Shape digit = numeral(font, card.value, 86, {kW / 2, 294});
   c.fill(translated(grown(digit, 3), {3, 4}), Rgba{0, 0, 0, 0.22}, 5);
   c.fill(outline(digit, 7.0), suit.deep);
@@ -99,12 +98,41 @@ void draw_centre_value(Canvas& c, const FaceIdentity& card, const Font& font) {
 
 }  // namespace
 
-Canvas draw_card_face(const FaceIdentity& card, const Font& font) {
+Shape colour_mark(int colour, Vec centre, double size) {
+  const double r = size / 2;
+  switch (colour) {
+    case 0:
+      return circle(centre, r * 0.92);
+    case 1:
+      return grown(polygon(Contour{centre + Vec{0, -r * 0.92},
+                                   centre + Vec{r * 0.95, r * 0.72},
+                                   centre + Vec{-r * 0.95, r * 0.72}}),
+                   1.5);
+    case 2:
+      return grown(polygon(Contour{centre + Vec{0, -r}, centre + Vec{r, 0}, centre + Vec{0, r},
+                                   centre + Vec{-r, 0}}),
+                   1.0);
+    default: {
+      Contour star;
+      for (int i = 0; i < 10; ++i) {
+        const double angle = -std::numbers::pi / 2 + i * std::numbers::pi / 5;
+        const double radius = i % 2 == 0 ? r * 1.05 : r * 0.45;
+        star.push_back(centre + Vec{radius * std::cos(angle), radius * std::sin(angle)});
+      }
+      return polygon(star);
+    }
+  }
+}
+
+Canvas draw_card_face(const FaceIdentity& card, const Font& font, const SuitPalette& palette) {
+  const SuitColours& suit = palette[card.colour];
+  // The high-contrast faces tint their whole panel.
+  const bool tinted = &palette == &kSuitsHighContrast;
   Canvas c(kCardWidth, kCardHeight);
-  draw_card_body(c, kSuits[card.colour]);
-  draw_medallion(c, card);
-  draw_centre_value(c, card, font);
-  const Canvas index = corner_index(card, font);
+  draw_card_body(c, suit, tinted);
+  draw_medallion(c, card, suit);
+  draw_centre_value(c, card, font, suit);
+  const Canvas index = corner_index(card, font, suit);
   c.draw(index);
   c.draw(index, true);
   return c;

@@ -1,10 +1,12 @@
-// Paints one card face: colour border, corner indices with value and animal, and the animal
-// with its large value in the middle.
+// Paints one card face: colour border, corner indices with a large value, the animal and the
+// colour's own mark (so the colour is never told by hue alone), and the animal with its large
+// value in the middle.
 #pragma once
 
 #include "tools/art/canvas.hpp"
 #include "tools/art/card_identity.hpp"
 #include "tools/art/font.hpp"
+#include "tools/art/palette.hpp"
 
 namespace vorlin::art {
 
@@ -12,6 +14,11 @@ namespace vorlin::art {
 inline constexpr int kCardWidth = 256;
 inline constexpr int kCardHeight = 384;
 
-Canvas draw_card_face(const FaceIdentity& card, const Font& font);
+Canvas draw_card_face(const FaceIdentity& card, const Font& font,
+                      const SuitPalette& palette = kSuits);
+
+// The mark of a colour, about `size` units across around `centre`: blue a disc, green a
+// triangle, red a square standing on its corner, yellow a star.
+Shape colour_mark(int colour, Vec centre, double size);
 
 }  // namespace vorlin::art

@@ -1,19 +1,25 @@
 #include "tools/art/catalogue.hpp"
 
+#include <utility>
+
 #include "tools/art/card_back.hpp"
 #include "tools/art/card_face.hpp"
 #include "tools/art/card_identity.hpp"
+#include "tools/art/palette.hpp"
 #include "tools/art/portraits.hpp"
 
 namespace vorlin::art {
 
 std::vector<Picture> catalogue() {
   std::vector<Picture> all;
-  for (int x = 0; x < kGridColumns; ++x) {
-    for (int y = 0; y < kGridRows; ++y) {
-      all.push_back(
-          {"assets/images/card_faces/" + std::to_string(x) + "_" + std::to_string(y) + ".png",
-           kCardWidth, kCardHeight, PictureKind::kFace, x, y});
+  for (const auto& [folder, kind] :
+       {std::pair{"assets/images/card_faces/", PictureKind::kFace},
+        std::pair{"assets/images/card_faces_high_contrast/", PictureKind::kFaceHighContrast}}) {
+    for (int x = 0; x < kGridColumns; ++x) {
+      for (int y = 0; y < kGridRows; ++y) {
+        all.push_back({std::string(folder) + std::to_string(x) + "_" + std::to_string(y) + ".png",
+                       kCardWidth, kCardHeight, kind, x, y});
+      }
     }
   }
   for (int n = 1; n <= 4; ++n) {
@@ -33,6 +39,8 @@ Canvas paint(const Picture& picture, const Font& font) {
   switch (picture.kind) {
     case PictureKind::kFace:
       return draw_card_face(identity_at(picture.x, picture.y), font);
+    case PictureKind::kFaceHighContrast:
+      return draw_card_face(identity_at(picture.x, picture.y), font, kSuitsHighContrast);
     case PictureKind::kBack:
       return draw_card_back(picture.x);
     case PictureKind::kCpu:

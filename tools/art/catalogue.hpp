@@ -9,7 +9,8 @@
 
 namespace vorlin::art {
 
-enum class PictureKind { kFace, kBack, kCpu, kAvatar };
+// kFaceHighContrast: the same faces in the high-contrast colours.
+enum class PictureKind { kFace, kFaceHighContrast, kBack, kCpu, kAvatar };
 
 struct Picture {
   std::string path;  // relative to the resources folder
@@ -20,7 +21,8 @@ struct Picture {
   int y = 0;  // face: grid row
 };
 
-// Faces in grid order (x outer, y inner), then backs, CPU pictures and the default avatar.
+// Faces in grid order (x outer, y inner), the high-contrast faces in the same order, then
+// backs, CPU pictures and the default avatar.
 std::vector<Picture> catalogue();
 Canvas paint(const Picture& picture, const Font& font);
 

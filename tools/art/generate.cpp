@@ -100,27 +100,29 @@ bool write_contact_sheet(const std::filesystem::path& file, const Font& font) {
   constexpr int kThumb = kPortraitSize / 2;
   constexpr int kColumns = 10;
   const int width = kGap + kColumns * (kFaceW + kGap);
-  const int height = kGap + 5 * (kFaceH + kGap) + kThumb + kGap;
+  // Four rows of faces, four of high-contrast faces, the backs, then the portraits.
+  const int height = kGap + 9 * (kFaceH + kGap) + kThumb + kGap;
   Canvas sheet(width, height, Rgba::hex("3c4048"));
   auto slot_x = [&](int column) { return kGap + column * (kFaceW + kGap); };
 
   for (const Picture& picture : catalogue()) {
     const Canvas art = paint(picture, font);
     switch (picture.kind) {
-      case PictureKind::kFace: {
+      case PictureKind::kFace:
+      case PictureKind::kFaceHighContrast: {
         const FaceIdentity card = identity_at(picture.x, picture.y);
-        sheet.draw_scaled(art, slot_x(card.value), kGap + card.colour * (kFaceH + kGap), kFaceW,
-                          kFaceH);
+        const int row = card.colour + (picture.kind == PictureKind::kFace ? 0 : 4);
+        sheet.draw_scaled(art, slot_x(card.value), kGap + row * (kFaceH + kGap), kFaceW, kFaceH);
         break;
       }
       case PictureKind::kBack:
-        sheet.draw_scaled(art, slot_x(picture.x - 1), kGap + 4 * (kFaceH + kGap), kFaceW, kFaceH);
+        sheet.draw_scaled(art, slot_x(picture.x - 1), kGap + 8 * (kFaceH + kGap), kFaceW, kFaceH);
         break;
       case PictureKind::kCpu:
       case PictureKind::kAvatar: {
         const int seat = picture.kind == PictureKind::kCpu ? picture.x : 1;
         const int column = picture.kind == PictureKind::kCpu ? 4 + (seat - 1) : 8;
-        const int y = kGap + 4 * (kFaceH + kGap);
+        const int y = kGap + 8 * (kFaceH + kGap);
         sheet.draw_scaled(art, slot_x(column), y, kThumb, kThumb);
         const RgbaImage shown = recoloured(to_image(art), kSeatColours[seat - 1]);
         const Canvas table = Canvas::from_rgba8(shown.width, shown.height, shown.pixels);
