@@ -21,7 +21,7 @@ namespace vorlin {
 
 namespace {
 
-constexpr Vec2 PANEL_SIZE{600, 640};
+constexpr Vec2 PANEL_SIZE{600, 600};
 constexpr double ROW_HEIGHT = 40.0;
 constexpr double LABEL_WIDTH = 220.0;
 constexpr double SEPARATION = 10.0;
@@ -208,7 +208,14 @@ void SettingsPanel::fill_sizes(Vec2 current) {
   const WindowWatcher* w = watcher();
   sizes_ = w ? w->offered_sizes() : std::vector<Vec2>{};
   // The window's own size stays among the choices, whatever it is.
-  if (std::find(sizes_.begin(), sizes_.end(), current) == sizes_.end()) sizes_.push_back(current);
+  if (std::find(sizes_.begin(), sizes_.end(), current) == sizes_.end()) {
+    sizes_.push_back(current);
+    // In its place among them: wide before tall, smaller first.
+    std::stable_sort(sizes_.begin(), sizes_.end(), [](Vec2 a, Vec2 b) {
+      const bool a_wide = a.x >= a.y, b_wide = b.x >= b.y;
+      return a_wide != b_wide ? a_wide : a.x < b.x;
+    });
+  }
   opt_window_size_->clear();
   for (const Vec2 size : sizes_) opt_window_size_->add_item(size_text(size));
   opt_window_size_->select(

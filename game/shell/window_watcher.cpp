@@ -163,7 +163,8 @@ void WindowWatcher::ready() {
 
 Vec2 WindowWatcher::opening_size(bool size_saved) const {
   const std::optional<ScreenArea> screen = window_->screen();
-  if (!screen) return settings_.size;
+  // A tree without a store (a test, a tool) opens at the plain default.
+  if (!screen || !prefs()) return settings_.size;
   if (size_saved) return shrink_to_fit(settings_.size, *screen);
   std::optional<bool> landscape;
   if (orientation_ == Orientation::LANDSCAPE) landscape = true;
