@@ -8,9 +8,12 @@
 #include "engine/io/log.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/check_box.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "game/profile/game_settings.hpp"
 #include "game/profile/player_prefs.hpp"
+#include "game/shell/notices.hpp"
 #include "game/table/card_identity.hpp"
 
 namespace vorlin {
@@ -31,8 +34,8 @@ constexpr const char* RULES =
     "with the other animal (a cat 5 on a dog 6), and any card onto an empty one. The score "
     "pile holds ten cards: race to empty it.\n\n"
     "Pick a card up with the left mouse button and drag it: it is laid as soon as it passes "
-    "over a pile that takes it (or where you let go, if you choose that in Settings), and "
-    "flies home otherwise. A 0 dropped anywhere on the centre mat opens a centre pile; each "
+    "over a pile that takes it (or where you let go, if you choose that below or in "
+    "Settings), and flies home otherwise. A 0 dropped anywhere on the centre mat opens a centre pile; each "
     "is built upward by one in the same colour.\n\n"
     "Undo takes back a turn of the deal pile; Pop top moves the deal pile's top card to the "
     "bottom. Once your score pile is empty, click Vorlin! to end the round: you score one "
@@ -50,6 +53,9 @@ constexpr Vec2 BUTTON_SIZE{220, 48};
 constexpr double BUTTON_MARGIN = 18.0;
 constexpr double RULES_GAP = 12.0;
 constexpr Vec2 PANEL_MARGIN{40, 30};
+constexpr double CHOICE_HEIGHT = 34.0;
+constexpr double CHOICE_LABEL_WIDTH = 230.0;
+constexpr double CHOICE_WIDTH = 260.0;
 
 double scale_for(Vec2 viewport) {
   if (viewport.x <= 0.0 || viewport.y <= 0.0) return 1.0;
@@ -94,12 +100,13 @@ HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
   btn_close_ = &add<ui::Button>("BtnClose", "Let's play");
   on_scale([this](double s) {
     rules_->set_offsets(MARGIN * s, (MARGIN + PICTURE_HEIGHT + RULES_GAP) * s, -MARGIN * s,
-                        -(BUTTON_SIZE.y + 2 * BUTTON_MARGIN) * s);
+                        -(BUTTON_SIZE.y + 2 * BUTTON_MARGIN + CHOICE_HEIGHT + RULES_GAP) * s);
     rules_->set_font_scale(s);
     btn_close_->place(ui::AnchorPreset::CENTER_BOTTOM, BUTTON_SIZE * s, {0, BUTTON_MARGIN * s});
     btn_close_->set_font_scale(s);
   });
   btn_close_->pressed.connect(*this, [this] { close(); });
+  build_landing_choice();
   hide();
   set_process(true);
 }
@@ -169,6 +176,54 @@ void HowToPlayPanel::build_seat_picture() {
   add_caption(seat, "LblWood", "Wood piles", x(2), x(4) + CARD_SIZE.x - x(2));
   add_caption(seat, "LblScore", "Score pile", x(5) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
   add_caption(seat, "LblPortrait", "You", x(6), CARD_SIZE.x);
+}
+
+// "Lay the cards you drag": the two answers side by side, one row above the button.
+void HowToPlayPanel::build_landing_choice() {
+  auto& row = add<ui::Control>("LandingChoice");
+  row.set_anchors(0.5, 1, 0.5, 1);
+  constexpr double WIDTH = CHOICE_LABEL_WIDTH + 2 * CHOICE_WIDTH;
+  on_scale([&row](double s) {
+    const double bottom = -(BUTTON_SIZE.y + 2 * BUTTON_MARGIN) * s;
+    row.set_offsets(-WIDTH / 2 * s, bottom - CHOICE_HEIGHT * s, WIDTH / 2 * s, bottom);
+  });
+  auto& label = row.add<ui::Label>("Label", "Lay the cards you drag:");
+  label.set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
+  chk_lay_on_pass_ = &row.add<ui::CheckBox>("ChkLayOnPass", "as they pass over a pile");
+  chk_lay_on_release_ = &row.add<ui::CheckBox>("ChkLayOnRelease", "where I let go");
+  on_scale([&label, this](double s) {
+    label.place(ui::AnchorPreset::LEFT_WIDE, {CHOICE_LABEL_WIDTH * s, 0});
+    label.set_font_scale(s);
+    chk_lay_on_pass_->place(ui::AnchorPreset::LEFT_WIDE, {CHOICE_WIDTH * s, 0},
+                            {CHOICE_LABEL_WIDTH * s, 0});
+    chk_lay_on_release_->place(ui::AnchorPreset::LEFT_WIDE, {CHOICE_WIDTH * s, 0},
+                               {(CHOICE_LABEL_WIDTH + CHOICE_WIDTH) * s, 0});
+    chk_lay_on_pass_->set_font_scale(s);
+    chk_lay_on_release_->set_font_scale(s);
+  });
+  chk_lay_on_pass_->toggled.connect(*this, [this](bool on) { choose_landing(!on); });
+  chk_lay_on_release_->toggled.connect(*this, [this](bool on) { choose_landing(on); });
+  chk_lay_on_pass_->set_pressed(true);
+}
+
+void HowToPlayPanel::open() {
+  const PlayerPrefs* prefs = is_inside_tree() ? get_tree().find_singleton<PlayerPrefs>() : nullptr;
+  const bool on_release = read_lay_on_release(prefs);
+  chk_lay_on_pass_->set_pressed(!on_release);
+  chk_lay_on_release_->set_pressed(on_release);
+  show();
+}
+
+// The two boxes answer one question: ticking one clears the other, and a tick taken away
+// chooses the other answer.
+void HowToPlayPanel::choose_landing(bool on_release) {
+  chk_lay_on_pass_->set_pressed(!on_release);
+  chk_lay_on_release_->set_pressed(on_release);
+  PlayerPrefs* prefs = is_inside_tree() ? get_tree().find_singleton<PlayerPrefs>() : nullptr;
+  if (prefs && !store_lay_on_release(*prefs, on_release))
+    notify_player(get_tree(), "Where cards are laid could not be saved: " +
+                                  prefs->prefs_path().string() +
+                                  " cannot be written. The choice applies until the game is closed.");
 }
 
 void HowToPlayPanel::close() {

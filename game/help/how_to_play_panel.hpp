@@ -1,5 +1,6 @@
-// The "How to play" screen: a picture of a seat's piles with their names, and the rules in a
-// few paragraphs. Shown from the main menu, and once by itself at the player's first table.
+// The "How to play" screen: a picture of a seat's piles with their names, the rules in a few
+// paragraphs, and the choice of where a dragged card is laid (as it passes over a pile, or where
+// the player lets go). Shown from the main menu, and once by itself at the player's first table.
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@ namespace vorlin {
 
 namespace ui {
 class Button;
+class CheckBox;
 class Label;
 }  // namespace ui
 
@@ -22,13 +24,17 @@ class HowToPlayPanel : public ui::Panel {
 
   explicit HowToPlayPanel(std::string name = "HowToPlayPanel");
 
-  void open() { show(); }
+  // Shows the panel with the landing choice as it stands.
+  void open();
   // Hides the panel and raises `closed`.
   void close();
   Signal<> closed;
 
   ui::Button& btn_close() const { return *btn_close_; }
   const ui::Label& rules() const { return *rules_; }
+  // The two answers to "where is a dragged card laid"; exactly one is ticked.
+  ui::CheckBox& chk_lay_on_pass() const { return *chk_lay_on_pass_; }
+  ui::CheckBox& chk_lay_on_release() const { return *chk_lay_on_release_; }
 
   // Escape closes the panel.
   void input(InputEvent& event) override;
@@ -37,6 +43,8 @@ class HowToPlayPanel : public ui::Panel {
 
  private:
   void build_seat_picture();
+  void build_landing_choice();
+  void choose_landing(bool on_release);
   void add_card(ui::Control& parent, const std::string& name, const std::string& resource,
                 double x);
   void add_caption(ui::Control& parent, const char* name, const char* text, double x, double width);
@@ -48,6 +56,8 @@ class HowToPlayPanel : public ui::Panel {
 
   ui::Label* rules_ = nullptr;
   ui::Button* btn_close_ = nullptr;
+  ui::CheckBox* chk_lay_on_pass_ = nullptr;
+  ui::CheckBox* chk_lay_on_release_ = nullptr;
 };
 
 }  // namespace vorlin

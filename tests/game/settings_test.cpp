@@ -261,6 +261,34 @@ TEST_F(SettingsTest, HowToPlayShowsTheDefaultPictureForADamagedAvatar) {
   EXPECT_TRUE(log.contains("default picture", LogLevel::WARNING));
 }
 
+// How to play asks where a dragged card is laid: one answer ticked at a time, kept in the
+// preference the pointer reads, and the rules shown again show the answer given.
+TEST_F(SettingsTest, HowToPlayOffersWhereADraggedCardIsLaid) {
+  PlayerPrefs& prefs = tree_.add_singleton(std::make_unique<PlayerPrefs>());
+  auto owned = std::make_unique<HowToPlayPanel>();
+  HowToPlayPanel& help = *owned;
+  tree_.change_scene_to(std::move(owned));
+  tree_.advance_frames(1);
+  help.open();
+  EXPECT_TRUE(help.chk_lay_on_pass().is_pressed());
+  EXPECT_FALSE(help.chk_lay_on_release().is_pressed());
+
+  ASSERT_TRUE(help.chk_lay_on_release().toggle());
+  EXPECT_TRUE(read_lay_on_release(&prefs));
+  EXPECT_FALSE(help.chk_lay_on_pass().is_pressed());
+  EXPECT_EQ(PlayerPrefs().get_pref("lay_on_release"), true);
+  // Taking the tick away gives the other answer, never none.
+  ASSERT_TRUE(help.chk_lay_on_release().toggle());
+  EXPECT_FALSE(read_lay_on_release(&prefs));
+  EXPECT_TRUE(help.chk_lay_on_pass().is_pressed());
+
+  store_lay_on_release(prefs, true);
+  help.close();
+  help.open();
+  EXPECT_TRUE(help.chk_lay_on_release().is_pressed());
+  EXPECT_FALSE(help.chk_lay_on_pass().is_pressed());
+}
+
 TEST_F(SettingsTest, TheMainMenuOpensSettingsAndHelpAndEscapeAsksToQuit) {
   tree_.add_singleton(std::make_unique<PlayerPrefs>());
   tree_.add_singleton(std::make_unique<WindowWatcher>(std::make_unique<FakeWindow>()));
