@@ -141,8 +141,7 @@ void CharacterEditor::build_overlay() {
 void CharacterEditor::ready() {
   camera_->make_current();
   uncover_screen(get_tree(), WIPE_SECONDS);
-  initial_position_ = camera_->unproject_position(character_->global_position());
-  place_frame(initial_position_ + FRAME_FROM_ORIGIN);
+  fit_frame();
   show_frame_position();
   show_avatar_picture();
   seen_ = current_look();
@@ -153,7 +152,18 @@ CharacterEditor::Look CharacterEditor::current_look() const {
   return {character_->get_full_body(), character_->curr_anim};
 }
 
+void CharacterEditor::fit_frame() {
+  const Vec2 viewport = get_tree().viewport_size();
+  fitted_viewport_ = viewport;
+  frame_scale_ = viewport.y > 0.0 ? viewport.y / DESIGN_VIEWPORT.y : 1.0;
+  initial_position_ = camera_->unproject_position(character_->global_position());
+  pict_rect_->set_size(Vec2(FRAME_SIDE * frame_scale_));
+  place_frame(initial_position_ + FRAME_FROM_ORIGIN * frame_scale_);
+}
+
 void CharacterEditor::process(double) {
+  // A new window size puts the frame back over the character, at the new scale.
+  if (get_tree().viewport_size() != fitted_viewport_) fit_frame();
   Look now = current_look();
   if (now == seen_) return;
   history_.push_back(std::move(seen_));
@@ -182,14 +192,16 @@ void CharacterEditor::place_frame(Vec2 top_left) {
 }
 
 // In this order, so that with a window too narrow for the limits the right one wins and the
-// frame still stays left of the character.
+// frame still stays left of the character; and never past the window's top-left corner.
 void CharacterEditor::limit_frame() {
+  const double s = frame_scale_;
+  const double middle = get_tree().viewport_size().x / 2.0;
   Vec2 p = pict_rect_->position();
-  p.x = std::max(p.x, FRAME_MIN_X);
-  p.x = std::min(p.x, initial_position_.x + FRAME_MAX_X_FROM_ORIGIN);
-  p.y = std::max(p.y, FRAME_MIN_Y);
-  p.y = std::min(p.y, FRAME_MAX_Y);
-  pict_rect_->set_position(p);
+  p.x = std::max(p.x, middle + (FRAME_MIN_X - DESIGN_VIEWPORT.x / 2.0) * s);
+  p.x = std::min(p.x, initial_position_.x + FRAME_MAX_X_FROM_ORIGIN * s);
+  p.y = std::max(p.y, FRAME_MIN_Y * s);
+  p.y = std::min(p.y, FRAME_MAX_Y * s);
+  pict_rect_->set_position(glm::max(p, Vec2(0.0)));
 }
 
 void CharacterEditor::show_frame_position() {
@@ -204,14 +216,14 @@ void CharacterEditor::input(InputEvent& event) {
           !pict_rect_->global_rect().contains(button->position))
         return;
       following_ = true;
-      place_frame(button->position + FRAME_FROM_POINTER);
+      place_frame(button->position + FRAME_FROM_POINTER * frame_scale_);
     } else {
       if (!following_) return;
       following_ = false;
     }
   } else if (const auto* motion = event.as<MouseMotionEvent>()) {
     if (!following_) return;
-    place_frame(motion->position + FRAME_FROM_POINTER);
+    place_frame(motion->position + FRAME_FROM_POINTER * frame_scale_);
   } else {
     return;
   }
@@ -221,9 +233,9 @@ void CharacterEditor::input(InputEvent& event) {
 }
 
 ui::Rect2 CharacterEditor::capture_region() const {
-  // The frame is never scaled: its size on screen is its own.
   const Vec2 size = pict_rect_->size();
-  return {pict_rect_->global_rect().position + Vec2(CAPTURE_INSET), size - Vec2(CAPTURE_SHRINK)};
+  return {pict_rect_->global_rect().position + Vec2(CAPTURE_INSET * frame_scale_),
+          size - Vec2(CAPTURE_SHRINK * frame_scale_)};
 }
 
 bool CharacterEditor::take_snapshot() {

@@ -30,6 +30,10 @@ class TextureRect;
 class CharacterEditor : public ui::Control {
  public:
   static constexpr double WIPE_SECONDS = 2.0;
+  // The frame's measures below are for a window of this size; in any other window they scale
+  // with its height, as the character on screen does, and the horizontal limit keeps its
+  // distance from the window's middle.
+  static constexpr Vec2 DESIGN_VIEWPORT{1152.0, 648.0};
   static constexpr double FRAME_SIDE = 350.0;
   // The frame's top-left corner relative to the character's origin on screen at set-up, and
   // relative to the pointer while it is dragged.
@@ -71,6 +75,8 @@ class CharacterEditor : public ui::Control {
   Vec2 initial_position() const { return initial_position_; }
   // The part of the view a snapshot takes, in window pixels.
   ui::Rect2 capture_region() const;
+  // How much larger than at the design size the frame is drawn in this window.
+  double frame_scale() const { return frame_scale_; }
 
   // Captures the framed part of the view, saves it whole as the avatar picture, shows it and
   // stores the look and animation. False, with a line on standard error, when there is no view
@@ -90,6 +96,9 @@ class CharacterEditor : public ui::Control {
   void build_view();
   void build_overlay();
   void place_frame(Vec2 top_left);
+  // Measures the character's place and the frame's scale for the window's size, and puts the
+  // frame over the character.
+  void fit_frame();
   void limit_frame();
   void show_frame_position();
   bool show_avatar_picture();
@@ -113,6 +122,8 @@ class CharacterEditor : public ui::Control {
   ui::Button* btn_undo_ = nullptr;
   ConfirmDialog* leave_dialog_ = nullptr;
   Vec2 initial_position_{0.0};
+  double frame_scale_ = 1.0;
+  Vec2 fitted_viewport_{0.0};
   bool following_ = false;
   // The looks before each change, and the look as last seen.
   std::vector<Look> history_;

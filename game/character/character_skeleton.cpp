@@ -1,5 +1,6 @@
 #include "game/character/character_skeleton.hpp"
 
+#include "engine/core/scene_tree.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 
 namespace vorlin {
@@ -62,6 +63,7 @@ void CharacterSkeleton::pose_pieces() {
 }
 
 void CharacterSkeleton::process(double /*dt*/) {
+  if (!get_tree().frame_hooks() || !is_visible_in_tree()) return;
   pose_pieces();
 }
 

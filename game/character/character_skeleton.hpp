@@ -58,6 +58,9 @@ class CharacterSkeleton : public Node3D {
 
   // Poses the visible pieces; hidden pieces are posed when they are shown.
   void pose_pieces();
+  // Poses the pieces for the frame about to be drawn. A tree that draws nothing (headless: a
+  // simulation, the online arena) never poses them, nor does a skeleton that is not shown;
+  // whoever reads a piece's place there poses it first.
   void process(double dt) override;
 
  private:

@@ -21,6 +21,7 @@
 #include "game/settings/settings_panel.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/confirm_dialog.hpp"
+#include "game/stats/statistics_panel.hpp"
 #include "game/table/card_identity.hpp"
 #include "game/table/card_look.hpp"
 
@@ -29,7 +30,7 @@ namespace vorlin {
 namespace {
 
 constexpr double PI = std::numbers::pi;
-constexpr Vec2 PANEL_SIZE{460, 362};
+constexpr Vec2 PANEL_SIZE{520, 362};
 // The panel sits a little below the middle, leaving the top of the felt to the title.
 constexpr double PANEL_DROP = 70.0;
 constexpr Vec2 BUTTON_SIZE{0, 52};
@@ -161,31 +162,36 @@ void MainMenu::build() {
   version.set_shadow(true);
 }
 
-// Settings, How to play and Quit: one row of smaller buttons under the screens, and the
-// panels they open over the menu.
+// Settings, How to play, Statistics and Quit: one row of smaller buttons under the screens, and
+// the panels they open over the menu.
 void MainMenu::build_extras(Control& list) {
   auto& row = list.add<ui::Control>("Extras");
   layout_.on_scale([&row](double s) { row.set_size({0, EXTRA_ROW_HEIGHT * s}); });
   auto add_extra = [this, &row](const char* name, const char* text, int slot) -> ui::Button& {
     auto& button = row.add<ui::Button>(name, text);
-    const double third = 1.0 / 3.0;
-    button.set_anchors(third * slot, 0, third * (slot + 1), 1);
+    constexpr int SLOTS = 4;
+    const double share = 1.0 / SLOTS;
+    button.set_anchors(share * slot, 0, share * (slot + 1), 1);
     layout_.on_scale([&button, slot](double s) {
-      button.set_offsets(slot == 0 ? 0 : EXTRA_GAP / 2 * s, 0, slot == 2 ? 0 : -EXTRA_GAP / 2 * s,
-                         0);
-      button.set_font_scale(s);
+      button.set_offsets(slot == 0 ? 0 : EXTRA_GAP / 2 * s, 0,
+                         slot == SLOTS - 1 ? 0 : -EXTRA_GAP / 2 * s, 0);
+      button.set_font_scale(0.92 * s);
     });
     return button;
   };
   btn_settings_ = &add_extra("BtnSettings", "Settings", 0);
   btn_help_ = &add_extra("BtnHelp", "How to play", 1);
-  btn_quit_ = &add_extra("BtnQuit", "Quit", 2);
+  btn_stats_ = &add_extra("BtnStats", "Statistics", 2);
+  btn_quit_ = &add_extra("BtnQuit", "Quit", 3);
   btn_settings_->pressed.connect(*this, [this] { _on_btn_settings_pressed(); });
   btn_help_->pressed.connect(*this, [this] { _on_btn_help_pressed(); });
+  btn_stats_->pressed.connect(*this, [this] { _on_btn_stats_pressed(); });
   btn_quit_->pressed.connect(*this, [this] { _on_btn_quit_pressed(); });
 
   settings_panel_ = &add<SettingsPanel>();
   settings_panel_->closed.connect(*this, [this] { show_buttons(true); });
+  stats_panel_ = &add<StatisticsPanel>();
+  stats_panel_->closed.connect(*this, [this] { show_buttons(true); });
   quit_dialog_ = &add<ConfirmDialog>("QuitDialog", "Quit", std::string("Leave ") + GAME_NAME + "?",
                                      "Quit", "Stay");
   quit_dialog_->accepted.connect(*this, [this] { get_tree().quit(0); });
@@ -209,6 +215,11 @@ void MainMenu::_on_btn_help_pressed() {
   }
   show_buttons(false);
   help_panel_->open();
+}
+
+void MainMenu::_on_btn_stats_pressed() {
+  show_buttons(false);
+  stats_panel_->open();
 }
 
 void MainMenu::_on_btn_quit_pressed() {

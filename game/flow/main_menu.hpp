@@ -1,6 +1,7 @@
 // The main menu: a panel of buttons on a card table's felt under the game's title, leading to a
 // game against the computer, to online play, to the character editor and to the colour sample,
-// with the settings, the "How to play" screen and Quit below them and this device's id at the
+// with the settings, the "How to play" screen, the statistics and Quit below them and this
+// device's id at the
 // bottom. A screen whose scene is not in this build shows its button disabled. Escape asks
 // whether to quit.
 #pragma once
@@ -18,6 +19,7 @@ class ConfirmDialog;
 class HowToPlayPanel;
 class Node3D;
 class SettingsPanel;
+class StatisticsPanel;
 
 namespace ui {
 class Button;
@@ -40,8 +42,10 @@ class MainMenu : public ui::Control {
   ui::Button& btn_sample() const { return *btn_sample_; }
   ui::Button& btn_settings() const { return *btn_settings_; }
   ui::Button& btn_help() const { return *btn_help_; }
+  ui::Button& btn_stats() const { return *btn_stats_; }
   ui::Button& btn_quit() const { return *btn_quit_; }
   SettingsPanel& settings_panel() const { return *settings_panel_; }
+  StatisticsPanel& stats_panel() const { return *stats_panel_; }
   ConfirmDialog& quit_dialog() const { return *quit_dialog_; }
   // Made when first opened; none before.
   HowToPlayPanel* help_panel() const { return help_panel_; }
@@ -52,6 +56,7 @@ class MainMenu : public ui::Control {
   void _on_btn_sample_button_up();
   void _on_btn_settings_pressed();
   void _on_btn_help_pressed();
+  void _on_btn_stats_pressed();
   void _on_btn_quit_pressed();
 
   void ready() override;
@@ -82,10 +87,12 @@ class MainMenu : public ui::Control {
   ui::Button* btn_sample_ = nullptr;
   ui::Button* btn_settings_ = nullptr;
   ui::Button* btn_help_ = nullptr;
+  ui::Button* btn_stats_ = nullptr;
   ui::Button* btn_quit_ = nullptr;
   HudLayout layout_;
   ui::Control* menu_panel_ = nullptr;
   SettingsPanel* settings_panel_ = nullptr;
+  StatisticsPanel* stats_panel_ = nullptr;
   HowToPlayPanel* help_panel_ = nullptr;
   ConfirmDialog* quit_dialog_ = nullptr;
 };

@@ -53,9 +53,11 @@ constexpr Vec2 BUTTON_SIZE{220, 48};
 constexpr double BUTTON_MARGIN = 18.0;
 constexpr double RULES_GAP = 12.0;
 constexpr Vec2 PANEL_MARGIN{40, 30};
-constexpr double CHOICE_HEIGHT = 34.0;
-constexpr double CHOICE_LABEL_WIDTH = 230.0;
-constexpr double CHOICE_WIDTH = 260.0;
+// The question on one line and its two answers side by side below it, no wider than the seat's
+// picture, so that it fits wherever the picture does.
+constexpr double CHOICE_LINE = 30.0;
+constexpr double CHOICE_HEIGHT = 2 * CHOICE_LINE;
+constexpr double CHOICE_WIDTH = 250.0;
 
 double scale_for(Vec2 viewport) {
   if (viewport.x <= 0.0 || viewport.y <= 0.0) return 1.0;
@@ -182,22 +184,22 @@ void HowToPlayPanel::build_seat_picture() {
 void HowToPlayPanel::build_landing_choice() {
   auto& row = add<ui::Control>("LandingChoice");
   row.set_anchors(0.5, 1, 0.5, 1);
-  constexpr double WIDTH = CHOICE_LABEL_WIDTH + 2 * CHOICE_WIDTH;
+  constexpr double WIDTH = 2 * CHOICE_WIDTH;
   on_scale([&row](double s) {
     const double bottom = -(BUTTON_SIZE.y + 2 * BUTTON_MARGIN) * s;
     row.set_offsets(-WIDTH / 2 * s, bottom - CHOICE_HEIGHT * s, WIDTH / 2 * s, bottom);
   });
   auto& label = row.add<ui::Label>("Label", "Lay the cards you drag:");
-  label.set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
+  label.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   chk_lay_on_pass_ = &row.add<ui::CheckBox>("ChkLayOnPass", "as they pass over a pile");
   chk_lay_on_release_ = &row.add<ui::CheckBox>("ChkLayOnRelease", "where I let go");
   on_scale([&label, this](double s) {
-    label.place(ui::AnchorPreset::LEFT_WIDE, {CHOICE_LABEL_WIDTH * s, 0});
+    label.place(ui::AnchorPreset::TOP_LEFT, Vec2{WIDTH, CHOICE_LINE} * s);
     label.set_font_scale(s);
-    chk_lay_on_pass_->place(ui::AnchorPreset::LEFT_WIDE, {CHOICE_WIDTH * s, 0},
-                            {CHOICE_LABEL_WIDTH * s, 0});
-    chk_lay_on_release_->place(ui::AnchorPreset::LEFT_WIDE, {CHOICE_WIDTH * s, 0},
-                               {(CHOICE_LABEL_WIDTH + CHOICE_WIDTH) * s, 0});
+    chk_lay_on_pass_->place(ui::AnchorPreset::TOP_LEFT, Vec2{CHOICE_WIDTH, CHOICE_LINE} * s,
+                            Vec2{0, CHOICE_LINE} * s);
+    chk_lay_on_release_->place(ui::AnchorPreset::TOP_LEFT, Vec2{CHOICE_WIDTH, CHOICE_LINE} * s,
+                               Vec2{CHOICE_WIDTH, CHOICE_LINE} * s);
     chk_lay_on_pass_->set_font_scale(s);
     chk_lay_on_release_->set_font_scale(s);
   });

@@ -291,6 +291,9 @@ TEST_F(CharacterBodyTest, ThePiecesFollowTheAnimatedBones) {
   const double rest_x = hand->global_position().x;
   body_->set_anim_play("Victory");
   tree_.advance(0.8);
+  // A headless tree draws nothing, so nothing is posed until someone looks.
+  EXPECT_DOUBLE_EQ(hand->global_position().y, rest_y);
+  body_->skeleton().pose_pieces();
   EXPECT_GT(hand->global_position().y, rest_y + 0.5);
   EXPECT_GT(hand->global_position().y, 1.2);
   EXPECT_LT(hand->global_position().x, rest_x - 0.2);

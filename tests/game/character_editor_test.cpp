@@ -188,6 +188,42 @@ TEST_F(CharacterEditorTest, WithoutARenderedViewTheSnapshotKeepsThePictureAndThe
   EXPECT_EQ(tree_.current_scene(), editor_);
 }
 
+// The frame is drawn for a 1152×648 window; in a full-screen window it grows with the
+// character, so the picture still shows the character and not the sky, and a resize puts it
+// back over the character at the new scale.
+TEST_F(CharacterEditorTest, TheFrameScalesWithTheWindow) {
+  for (const Vec2 viewport : {Vec2{1920, 1080}, Vec2{1280, 800}, Vec2{1080, 1920}}) {
+    SCOPED_TRACE(std::to_string(int(viewport.x)) + "x" + std::to_string(int(viewport.y)));
+    tree_.set_viewport_size(viewport);
+    open();
+    const double s = viewport.y / 648.0;
+    EXPECT_DOUBLE_EQ(editor_->frame_scale(), s);
+    const Vec2 origin = editor_->camera().unproject_position(editor_->character().global_position());
+    EXPECT_EQ(editor_->initial_position(), origin);
+    auto near = [](Vec2 a, Vec2 b) { return glm::all(glm::lessThan(glm::abs(a - b), Vec2(1e-6))); };
+    EXPECT_TRUE(near(editor_->pict_rect().size(), Vec2(350 * s)));
+    EXPECT_TRUE(near(frame(), origin + Vec2(-175, -350) * s));
+    const ui::Rect2 region = editor_->capture_region();
+    EXPECT_TRUE(near(region.size, Vec2((350 - 10) * s)));
+    // The character's head is inside what the snapshot takes.
+    const Vec2 head = editor_->camera().unproject_position(editor_->character().global_position() +
+                                                           Vec3{0.0, 1.1, 0.0});
+    EXPECT_TRUE(region.contains(head)) << head.x << "," << head.y;
+    // A drag keeps the frame inside the window.
+    pointer(true, frame() + Vec2(20 * s));
+    move({-4000, -4000});
+    EXPECT_GE(frame().x, 0.0);
+    EXPECT_GE(frame().y, 0.0);
+    pointer(false, {0, 0});
+  }
+  // Back to the design size: the measures of old.
+  tree_.set_viewport_size({1152, 648});
+  tree_.advance_frames(1);
+  EXPECT_DOUBLE_EQ(editor_->frame_scale(), 1.0);
+  EXPECT_EQ(editor_->pict_rect().size(), Vec2(350));
+  EXPECT_EQ(frame(), editor_->initial_position() + Vec2(-175, -350));
+}
+
 TEST_F(CharacterEditorTest, TheFrameFollowsADragWithinItsLimits) {
   open();
   const Vec2 origin = editor_->initial_position();

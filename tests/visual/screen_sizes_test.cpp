@@ -15,6 +15,7 @@
 #include "engine/render/game_window.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/ui/button.hpp"
+#include "engine/ui/check_box.hpp"
 #include "engine/ui/color_picker.hpp"
 #include "engine/ui/label.hpp"
 #include "game/flow/main_menu.hpp"
@@ -129,13 +130,20 @@ TEST_P(ScreenSizesLook, TheMenusPanelStandsBelowTheTaglineAndTheRulesAboveTheirB
   HowToPlayPanel& help = *menu.help_panel();
   const ui::Rect2 button = help.btn_close().global_rect();
   EXPECT_TRUE(inside(button, help.global_rect()));
-  // No text between the rules' rect and the button, nor beside the button.
+  // The question where cards are laid stands between the rules and the button, inside the panel;
+  // no text runs below it nor beside the button.
   const ui::Rect2 rules = help.rules().global_rect();
-  const ui::Rect2 below_rules{
-      {rules.position.x, rules.end().y},
-      {button.position.x - rules.position.x, help.global_rect().end().y - rules.end().y}};
-  EXPECT_EQ(light_in(img, below_rules), 0);
+  const ui::Rect2 choice = static_cast<ui::Control*>(help.find_child("LandingChoice"))->global_rect();
+  EXPECT_TRUE(inside(choice, help.global_rect()));
+  EXPECT_LE(rules.end().y, choice.position.y);
+  EXPECT_LE(choice.end().y, button.position.y);
+  EXPECT_TRUE(inside(help.chk_lay_on_release().global_rect(), help.global_rect()));
+  const ui::Rect2 below_choice{
+      {rules.position.x, choice.end().y},
+      {button.position.x - rules.position.x, help.global_rect().end().y - choice.end().y}};
+  EXPECT_EQ(light_in(img, below_choice), 0);
   EXPECT_GT(light_in(img, rules), 500);
+  EXPECT_GT(light_in(img, choice), 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSizesLook, ::testing::ValuesIn(SIZES),
