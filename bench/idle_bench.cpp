@@ -8,7 +8,8 @@
 //
 // Options: --seconds N measured per state (default 20), --state NAME (menu, play, paused,
 // tally, help; default all of them, one after another), --rounds N runs every state N times,
-// interleaved, so a change in the machine's load shows as spread rather than as a difference.
+// interleaved, so a change in the machine's load shows as spread rather than as a difference;
+// --shot FILE saves the window at the end of each state measured (one state: one picture).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -103,9 +104,12 @@ void open_help(SceneTree& tree) {
 // After the deal, `then` runs on the table.
 void once_dealt(SceneTree& tree, void (*then)(PlayGame&)) {
   open_table(tree, false);
-  tree.call_after(5.0, tree.root(), [&tree, then] {
-    if (PlayGame* table = table_of(tree)) then(*table);
-  }, true);
+  tree.call_after(
+      5.0, tree.root(),
+      [&tree, then] {
+        if (PlayGame* table = table_of(tree)) then(*table);
+      },
+      true);
 }
 
 void open_paused(SceneTree& tree) {
@@ -118,11 +122,8 @@ void open_tally(SceneTree& tree) {
 
 const std::vector<State>& states() {
   static const std::vector<State> all = {
-      {"menu", 4.0, open_menu},
-      {"play", 6.0, open_playing_table},
-      {"paused", 7.0, open_paused},
-      {"tally", 14.0, open_tally},
-      {"help", 4.0, open_help},
+      {"menu", 4.0, open_menu},    {"play", 6.0, open_playing_table}, {"paused", 7.0, open_paused},
+      {"tally", 24.0, open_tally}, {"help", 4.0, open_help},
   };
   return all;
 }
@@ -134,7 +135,7 @@ struct Figure {
 };
 
 // Runs the game's loop on `state` and measures `seconds` of it after it has settled.
-Figure measure(GameWindow& window, const State& state, double seconds) {
+Figure measure(GameWindow& window, const State& state, double seconds, const char* shot) {
   const auto data_dir = fresh_data_dir();
   Figure figure;
   {
@@ -147,20 +148,28 @@ Figure measure(GameWindow& window, const State& state, double seconds) {
     double cpu_start = 0.0;
     auto wall_start = std::chrono::steady_clock::now();
     std::uint64_t drawn_start = 0, steps_start = 0;
-    tree.call_after(state.settle, tree.root(), [&] {
-      cpu_start = process_cpu_seconds();
-      wall_start = std::chrono::steady_clock::now();
-      drawn_start = window.frames_drawn();
-      steps_start = tree.frame_count();
-    }, true);
-    tree.call_after(state.settle + seconds, tree.root(), [&] {
-      const double wall =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-      figure.core_percent = 100.0 * (process_cpu_seconds() - cpu_start) / wall;
-      figure.frames_drawn = window.frames_drawn() - drawn_start;
-      figure.steps = tree.frame_count() - steps_start;
-      tree.quit(0);
-    }, true);
+    tree.call_after(
+        state.settle, tree.root(),
+        [&] {
+          cpu_start = process_cpu_seconds();
+          wall_start = std::chrono::steady_clock::now();
+          drawn_start = window.frames_drawn();
+          steps_start = tree.frame_count();
+        },
+        true);
+    tree.call_after(
+        state.settle + seconds, tree.root(),
+        [&] {
+          const double wall =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+          figure.core_percent = 100.0 * (process_cpu_seconds() - cpu_start) / wall;
+          figure.frames_drawn = window.frames_drawn() - drawn_start;
+          figure.steps = tree.frame_count() - steps_start;
+          if (shot && !window.capture().save_png(shot))
+            std::fprintf(stderr, "idle_bench: cannot write %s\n", shot);
+          tree.quit(0);
+        },
+        true);
     LogCapture chatter;  // the opponents' commentary is not the benchmark's
     window.run(tree);
     for (const LogCapture::Line& line : chatter.lines())
@@ -172,7 +181,7 @@ Figure measure(GameWindow& window, const State& state, double seconds) {
   return figure;
 }
 
-int run(const std::string& only, double seconds, int rounds) {
+int run(const std::string& only, double seconds, int rounds, const char* shot) {
   WindowOptions options;
   options.size = {1152, 648};
   auto window = GameWindow::open(options);
@@ -181,7 +190,7 @@ int run(const std::string& only, double seconds, int rounds) {
     for (const State& state : states()) {
       if (!only.empty() && only != state.name) continue;
       const double load_before = load_average();
-      const Figure f = measure(*window, state, seconds);
+      const Figure f = measure(*window, state, seconds, shot);
       std::printf(
           "idle_bench: %-6s %5.1f %% of one core over %.0f s (%llu frames drawn, %llu steps; "
           "load %.1f)\n",
@@ -199,15 +208,18 @@ int main(int argc, char** argv) {
   std::string only;
   double seconds = 20.0;
   int rounds = 1;
+  const char* shot = nullptr;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--seconds")
       seconds = std::max(1.0, std::atof(argv[i + 1]));
     else if (arg == "--state")
       only = argv[i + 1];
+    else if (arg == "--shot")
+      shot = argv[i + 1];
     else if (arg == "--rounds")
       rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   vorlin::find_build_resources();
-  return vorlin::run(only, seconds, rounds);
+  return vorlin::run(only, seconds, rounds, shot);
 }

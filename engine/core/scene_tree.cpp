@@ -135,6 +135,11 @@ void SceneTree::step(double dt) {
   if (hooks_) hooks_->poll(*this);
   auto events = std::move(pending_input_);
   pending_input_.clear();
+  step_busy_ =
+      !events.empty() || scene_change_pending_ || !deferred_.empty() || !delete_queue_.empty();
+  next_timer_.reset();
+  requested_wake_ = pending_wake_;
+  pending_wake_.reset();
   for (auto& e : events) dispatch_input(e);
 
   accumulator_ += dt;
@@ -148,13 +153,21 @@ void SceneTree::step(double dt) {
 
   time_ += dt;
   process_step(dt);
+  step_busy_ = step_busy_ || !deferred_.empty() || !delete_queue_.empty() ||
+               scene_change_pending_ || physics_nodes_run_ > 0;
   flush_deferred();
   flush_deletions();
   apply_scene_change();
   flush_deferred();
   frame_end.emit();
   ++frames_;
+  last_step_busy_ = step_busy_;
   if (hooks_) hooks_->draw(*this);
+}
+
+void SceneTree::wake_within(double seconds) {
+  const double s = std::max(seconds, 0.0);
+  pending_wake_ = pending_wake_ ? std::min(*pending_wake_, s) : s;
 }
 
 void SceneTree::advance(double seconds, double frame_dt) {
@@ -169,10 +182,13 @@ void SceneTree::advance_frames(int n, double frame_dt) {
 void SceneTree::physics_step() {
   rebuild_lists();
   ++iterating_;
+  physics_nodes_run_ = 0;
   for_each_awake(physics_awake_, physics_list_.size(), [this](size_t i) {
     Node* n = physics_list_[i];
-    if (n && n->physics_enabled_ && n->tree_ && n->runs_while(paused_))
+    if (n && n->physics_enabled_ && n->tree_ && n->runs_while(paused_)) {
       n->physics_process(PHYSICS_DT);
+      ++physics_nodes_run_;
+    }
   });
   --iterating_;
   if (physics_) physics_->detect_area_overlaps();
@@ -202,7 +218,15 @@ void SceneTree::tick_timers(double dt, bool physics) {
     // Only this loop drops entries, so the slot keeps the timer alive while it fires (a fired
     // timer may add timers, moving the slots but not the timers).
     Timer* timer = timers_[i].get();
-    if (timer->is_physics() == physics && !timer->tick(dt, paused_)) timers_[i].reset();
+    if (timer->is_physics() != physics) continue;
+    const double before = timer->time_left();
+    if (!timer->tick(dt, paused_)) {
+      timers_[i].reset();
+      step_busy_ = true;  // it fired: whatever it started shows in the next frames
+    } else if (timer->time_left() < before) {
+      // Counting down (a paused timer stands still and wakes nobody).
+      next_timer_ = next_timer_ ? std::min(*next_timer_, timer->time_left()) : timer->time_left();
+    }
   }
   std::erase_if(timers_, [](const auto& t) { return !t || t->is_stopped(); });
 }
@@ -211,7 +235,11 @@ void SceneTree::tick_tweens(double dt, bool physics) {
   const size_t count = tweens_.size();
   for (size_t i = 0; i < count; ++i) {
     Tween* tween = tweens_[i].get();  // kept alive by its slot, as the timers are
-    if (!tween->tree_tick(dt, physics, paused_)) tweens_[i].reset();
+    const double before = tween->elapsed();
+    const bool alive = tween->tree_tick(dt, physics, paused_);
+    // A tween that moved on (or ended) keeps the frames coming; one standing still does not.
+    if (!alive || tween->elapsed() != before) step_busy_ = true;
+    if (!alive) tweens_[i].reset();
   }
   std::erase_if(tweens_, [](const auto& t) { return !t; });
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <typeinfo>
@@ -100,6 +101,20 @@ class SceneTree {
   }
   bool quit_requested() const { return quit_requested_; }
   int exit_code() const { return exit_code_; }
+
+  // --- Rest: what the last step found running, so a window can sleep while nothing does ---
+  // Whether the next frame should follow at once: the step delivered input, ran deferred calls,
+  // freed nodes or switched scenes, advanced a tween, or ran the physics of some node. Frame
+  // updates alone do not count (a node that polls every frame changes nothing by itself); what
+  // they change on screen the window finds out by itself.
+  bool last_step_busy() const { return last_step_busy_; }
+  // Seconds from the end of the last step until the earliest timer that counted down in it ends;
+  // none when no timer is counting.
+  std::optional<double> seconds_to_next_timer() const { return next_timer_; }
+  // Asks that a frame follow within `seconds` (for work the tree cannot see, such as a
+  // caret's blink); the request holds for the next step only.
+  void wake_within(double seconds);
+  std::optional<double> requested_wake() const { return requested_wake_; }
 
   // --- Input ---
   // Queues an event; it is delivered at the start of the next frame.
@@ -223,6 +238,14 @@ class SceneTree {
   uint64_t physics_frames_ = 0;
   bool quit_requested_ = false;
   int exit_code_ = 0;
+
+  bool last_step_busy_ = true;
+  bool step_busy_ = false;
+  // Physics nodes that ran in the latest physics step (kept across frames that take none).
+  size_t physics_nodes_run_ = 0;
+  std::optional<double> next_timer_;
+  std::optional<double> requested_wake_;
+  std::optional<double> pending_wake_;
 };
 
 // What the visible engine plugs into the loop. The headless tree has none.

@@ -4,7 +4,6 @@
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <stb_truetype.h>
 
 #include <algorithm>
 #include <array>
@@ -15,10 +14,13 @@
 #include "engine/io/files.hpp"
 #include "engine/io/log.hpp"
 #include "engine/io/paths.hpp"
+#include "engine/render/frame_digest.hpp"
 #include "engine/render/gl_object.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/sdl_on_demand.hpp"
+#include "engine/render/ui_glyphs.hpp"
 #include "engine/render/ui_renderer.hpp"
+#include "engine/ui/frame_notes.hpp"
 #include "engine/ui/ui_layer.hpp"
 
 namespace vorlin {
@@ -27,9 +29,6 @@ struct GameWindow::Sdl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   std::optional<GlContextLife> life;
-  // Kept alive for ImGui, which reads the font files' bytes from memory while it builds its
-  // atlas.
-  std::vector<std::string> font_bytes;
 
   ~Sdl() {
     if (context) SDL_GL_DeleteContext(context);
@@ -51,17 +50,6 @@ std::optional<MouseButton> to_button(Uint8 sdl_button) {
     default:
       return std::nullopt;
   }
-}
-
-// ImGui's font size means the line height (stb_truetype's ScaleForPixelHeight); convert an em
-// size so the UI's text matches the 3D labels' sizes.
-float imgui_size_for_em(const std::string& bytes, double em_px) {
-  stbtt_fontinfo info;
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (!stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)))
-    return static_cast<float>(em_px);
-  return static_cast<float>(em_px) * stbtt_ScaleForMappingEmToPixels(&info, 1.0f) /
-         stbtt_ScaleForPixelHeight(&info, 1.0f);
 }
 
 Uint32 fullscreen_flags(WindowMode mode) {
@@ -88,6 +76,27 @@ glm::ivec2 allowed_size(const WindowOptions& options, Vec2 size) {
   const glm::ivec2 smallest = smallest_size(options, size);
   return {std::max(smallest.x, static_cast<int>(size.x)),
           std::max(smallest.y, static_cast<int>(size.y))};
+}
+
+bool is_player_input(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // SDL's drivers that draw into memory and show nothing.
@@ -177,6 +186,7 @@ GameWindow::~GameWindow() {
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   if (ui_renderer_) {
     ui_renderer_.reset();
+    ui::set_frame_notes(nullptr);
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
   }
@@ -193,21 +203,10 @@ void GameWindow::init_ui(double font_size) {
   // No imgui.ini or log files in the working directory.
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
-  for (const char* name : {"assets/fonts/DejaVuSans.ttf", "assets/fonts/DejaVuSans-Bold.ttf"}) {
-    const auto path = resource_path(name);
-    auto bytes = path ? read_file(*path) : std::nullopt;
-    if (!bytes) {
-      log_error("UI font missing: ", path ? path->string() : name);
-      continue;
-    }
-    ImFontConfig config;
-    // ImGui must not free our buffer; we keep it until the atlas is built.
-    config.FontDataOwnedByAtlas = false;
-    const float size = imgui_size_for_em(*bytes, font_size);
-    sdl_->font_bytes.push_back(std::move(*bytes));
-    std::string& kept = sdl_->font_bytes.back();
-    io.Fonts->AddFontFromMemoryTTF(kept.data(), static_cast<int>(kept.size()), size, &config);
-  }
+  glyphs_ =
+      std::make_unique<UiGlyphs>(font_size, UiGlyphs::regular_faces(), UiGlyphs::bold_faces());
+  glyphs_->build();
+  ui::set_frame_notes(glyphs_.get());
   ImGui::StyleColorsDark();
   if (!ImGui_ImplSDL2_InitForOpenGL(sdl_->window, sdl_->context)) {
     log_error("Cannot start the UI layer");
@@ -221,9 +220,6 @@ void GameWindow::init_ui(double font_size) {
     ImGui::DestroyContext();
     return;
   }
-  // The atlas is built and never built again: the font files' bytes are not needed any more.
-  io.Fonts->ClearInputData();
-  sdl_->font_bytes.clear();
 }
 
 void GameWindow::attach(SceneTree& tree) {
@@ -329,6 +325,7 @@ void GameWindow::poll(SceneTree& tree) {
 
 void GameWindow::handle_event(const void* event, SceneTree& tree) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+  if (is_player_input(e)) last_input_ = std::chrono::steady_clock::now();
   // What the UI takes does not reach the 3D world. Releases and motion always pass, so a drag
   // that ends over a panel still ends.
   const bool ui_mouse = ui_renderer_ && ImGui::GetIO().WantCaptureMouse;
@@ -343,6 +340,11 @@ void GameWindow::handle_event(const void* event, SceneTree& tree) {
           e.window.event == SDL_WINDOWEVENT_RESIZED)
         size_maybe_changed();
       if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_.reset();
+      // Uncovered, shown again or resized: the window system may have lost the picture.
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+        redraw_ = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -407,11 +409,36 @@ void GameWindow::handle_event(const void* event, SceneTree& tree) {
 // ---------------------------------------------------------------------------------------------
 // Frames
 
+namespace {
+
+// The UI's share of a frame's fingerprint: every vertex, index and command of ImGui's lists.
+std::uint64_t ui_digest(const ImDrawData& data) {
+  FrameDigest d;
+  d.add(data.DisplaySize);
+  for (int l = 0; l < data.CmdListsCount; ++l) {
+    const ImDrawList& list = *data.CmdLists[l];
+    d.add_bytes(list.VtxBuffer.Data, static_cast<size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    d.add_bytes(list.IdxBuffer.Data, static_cast<size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      d.add(cmd.ClipRect);
+      d.add(cmd.TextureId);
+      d.add(cmd.VtxOffset);
+      d.add(cmd.IdxOffset);
+      d.add(cmd.ElemCount);
+    }
+  }
+  return d.value();
+}
+
+}  // namespace
+
 void GameWindow::draw(SceneTree& tree) {
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   const glm::ivec2 fb = drawable_size();
-  renderer_->render_scene(tree, fb);
+  // The UI runs first: what its handlers change in the world shows in this very frame.
+  std::uint64_t ui = 0;
   if (ui_renderer_) {
+    if (glyphs_) glyphs_->rebuild_if_wished(*ui_renderer_);
     ImGui_ImplSDL2_NewFrame();
     // The UI takes the pointer from the window's own events, which are relative to the window.
     // ImGui's SDL backend asks for the global pointer minus the window's position while the
@@ -424,8 +451,16 @@ void GameWindow::draw(SceneTree& tree) {
     ImGui::NewFrame();
     ui::draw_controls(tree);
     ImGui::Render();
-    ui_renderer_->render(*ImGui::GetDrawData());
+    ui = ui_digest(*ImGui::GetDrawData()) ^ ui::frame_content_digest();
   }
+  const Shown now{renderer_->scene_digest(tree, fb), ui, renderer_->overlay_digest(tree)};
+  const bool wanted = redraw_ || !frame_captures_.empty() || screenshot_.has_value();
+  last_frame_new_ = wanted || !shown_ || *shown_ != now;
+  if (!last_frame_new_) return;
+  shown_ = now;
+  redraw_ = false;
+  renderer_->render_scene(tree, fb);
+  if (ui_renderer_) ui_renderer_->render(*ImGui::GetDrawData());
   renderer_->render_overlays(tree, fb);
   ++frames_drawn_;
   finish_frame_captures(tree);
@@ -479,6 +514,31 @@ void GameWindow::take_screenshot(ScreenshotRequest request) {
   screenshot_ = std::move(request);
 }
 
+bool GameWindow::may_rest(const SceneTree& tree) const {
+  return !tree.last_step_busy() && !last_frame_new_ && !redraw_ && frame_captures_.empty() &&
+         !screenshot_ && !tree.quit_requested();
+}
+
+double GameWindow::rest_seconds(const SceneTree& tree) const {
+  double rest = IDLE_WAKE_SECONDS;
+  if (const auto timer = tree.seconds_to_next_timer()) rest = std::min(rest, *timer);
+  if (const auto asked = tree.requested_wake()) rest = std::min(rest, *asked);
+  // A clock of the time of day shows a new second at the turn of the wall clock's second.
+  using namespace std::chrono;
+  const auto since_second = system_clock::now().time_since_epoch() % seconds(1);
+  rest = std::min(rest, 1.0 - duration<double>(since_second).count() + 0.002);
+  return std::max(rest, 0.0);
+}
+
+double GameWindow::frame_rate_now() const {
+  const double fps = options_.max_fps;
+  if (fps <= 0.0) return fps;
+  // While the player only watches, the table's motion is drawn at a calmer rate.
+  const double since_input =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - last_input_).count();
+  return since_input > WATCHING_AFTER_SECONDS ? std::min(fps, WATCHING_FPS) : fps;
+}
+
 int GameWindow::run(SceneTree& tree) {
   attach(tree);
   using Clock = std::chrono::steady_clock;
@@ -487,11 +547,21 @@ int GameWindow::run(SceneTree& tree) {
   while (!tree.quit_requested()) {
     tree.step(dt);
     auto now = Clock::now();
-    if (!vsync_ && options_.max_fps > 0) {
-      const auto frame = std::chrono::duration<double>(1.0 / options_.max_fps);
+    if (may_rest(tree)) {
+      // Nothing moves and the frame stands as it was drawn: sleep until an event comes, or the
+      // next timer, clock or network poll is due. The event stays queued for the next step.
+      const double rest = rest_seconds(tree);
+      if (rest > 0.0) SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(rest * 1000.0)));
+      ++rests_;
+      now = Clock::now();
+    } else if (const double fps = frame_rate_now();
+               fps > 0.0 && (!vsync_ || fps < options_.max_fps)) {
+      // Vsync paces the frames where the driver has it; elsewhere the loop paces itself. An
+      // event cuts the pause short, so input is still answered in the frame it arrives.
+      const auto frame = std::chrono::duration<double>(1.0 / fps);
       if (now - last < frame) {
         const double rest = std::chrono::duration<double>(frame - (now - last)).count();
-        SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+        SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(rest * 1000.0)));
         now = Clock::now();
       }
     }

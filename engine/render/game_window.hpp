@@ -3,6 +3,7 @@
 // offers the real-clock run loop and captures of the rendered view.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,7 @@ namespace vorlin {
 
 class Renderer;
 class UiRenderer;
+class UiGlyphs;
 
 struct WindowOptions {
   Vec2 size{1152.0, 648.0};
@@ -60,8 +62,17 @@ class GameWindow : public FrameHooks {
   void poll(SceneTree& tree) override;
   void draw(SceneTree& tree) override;
 
-  // Steps the tree with the real clock until it asks to quit; returns its exit code.
+  // Steps the tree with the real clock until it asks to quit; returns its exit code. A frame is
+  // drawn only when it would differ from the one on screen; while nothing runs (no input, tween,
+  // physics or deferred work, and the last frame changed nothing) the loop sleeps until the next
+  // event, timer or turn of the clock's second, and wakes every IDLE_WAKE_SECONDS at least so
+  // that frame updates (the network's poll) keep running.
   int run(SceneTree& tree);
+  static constexpr double IDLE_WAKE_SECONDS = 0.1;
+  // A second after the player's last input, motion that goes on by itself (the CPU seats'
+  // cards) is drawn at this rate; the next input brings back the full one at once.
+  static constexpr double WATCHING_AFTER_SECONDS = 1.0;
+  static constexpr double WATCHING_FPS = 30.0;
   // Longest frame the run loop passes to the tree, so a stall does not jump the game ahead.
   static constexpr double MAX_FRAME_DT = 0.1;
 
@@ -93,6 +104,10 @@ class GameWindow : public FrameHooks {
   // SDL's id of the window, for events made up by tests.
   std::uint32_t window_id() const;
   std::uint64_t frames_drawn() const { return frames_drawn_; }
+  // Times the run loop went to sleep for want of anything to do.
+  std::uint64_t rests() const { return rests_; }
+  // Draws the next frame even if it looks like the last one.
+  void redraw() { redraw_ = true; }
 
  private:
   struct Sdl;
@@ -103,6 +118,21 @@ class GameWindow : public FrameHooks {
   void size_maybe_changed();
   glm::ivec2 drawable_size() const;
   void finish_frame_captures(SceneTree& tree);
+  bool may_rest(const SceneTree& tree) const;
+  double frame_rate_now() const;
+  double rest_seconds(const SceneTree& tree) const;
+
+  // The fingerprints of the frame on screen (none before the first).
+  struct Shown {
+    std::uint64_t scene = 0, ui = 0, overlays = 0;
+    bool operator==(const Shown&) const = default;
+  };
+  std::optional<Shown> shown_;
+  bool last_frame_new_ = true;
+  bool redraw_ = true;
+  std::uint64_t rests_ = 0;
+  std::chrono::steady_clock::time_point last_input_ = std::chrono::steady_clock::now();
+  std::unique_ptr<UiGlyphs> glyphs_;
 
   std::unique_ptr<Sdl> sdl_;
   std::unique_ptr<Renderer> renderer_;

@@ -11,7 +11,9 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -21,6 +23,7 @@
 #include "engine/render/camera3d.hpp"
 #include "engine/render/directional_light_3d.hpp"
 #include "engine/render/font.hpp"
+#include "engine/render/frame_digest.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/render_shaders.hpp"
@@ -50,6 +53,9 @@ struct Item {
   std::optional<TextureArrays::Slot> slot;
   // Outside every view in the renderer's first frame, and left for the next one.
   bool left_for_later = false;
+  // The mesh is remade in place when its content changes (a label's text), so a frame's
+  // fingerprint reads its vertices rather than its address.
+  bool remade_in_place = false;
   // What decides batching by picture: the shared array, else the texture itself.
   const void* picture() const {
     return slot ? slot->array : static_cast<const void*>(material->albedo_texture.get());
@@ -238,6 +244,8 @@ struct Renderer::Impl {
   std::shared_ptr<Font> font;
   bool font_tried = false;
   WorldEnvironment default_environment;
+  // Multiplies the colour of every surface of the main view (a dimmed table under a panel).
+  glm::vec4 scene_tint{1.0f};
   TextureArrays arrays;
   Stats stats;
   // Reused from frame to frame to spare allocations.
@@ -402,6 +410,7 @@ void Renderer::Impl::add_label(Label3D& label) {
   Item item;
   item.mesh = mesh;
   item.material = &label.material_for(*f);
+  item.remade_in_place = true;
   item.layers = label.layers();
   item.billboard = label.billboard;
   const Transform& world = label.global_transform();
@@ -842,6 +851,120 @@ void Renderer::Impl::render_target(SubViewport& view, double time) {
   const WorldEnvironment& env = scene.environment ? *scene.environment : default_environment;
   const Color clear = view.transparent_background ? Color{0, 0, 0, 0} : env.background_color;
   draw_view(*camera, {view.gpu().width, view.gpu().height}, true, clear, time);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fingerprints
+
+namespace {
+
+void add_texture(FrameDigest& d, const Texture* t) {
+  d.add(t);
+  if (t) d.add(t->version());
+}
+
+// Everything of a material that reaches its pixels; a shader that reads the time changes with it.
+void add_material(FrameDigest& d, const Material& m, double time) {
+  d.add(m.albedo_color);
+  add_texture(d, m.albedo_texture.get());
+  d.add(std::array<bool, 4>{m.unshaded, m.transparent, m.double_sided, m.no_depth_test});
+  d.add(m.alpha_scissor);
+  d.add(m.render_priority);
+  const std::string& code = m.fragment_shader();
+  if (!code.empty()) {
+    d.add_text(code);
+    if (code.find("u_time") != std::string::npos) d.add(time);
+  }
+  for (const auto& [name, value] : m.shader_parameters()) {
+    d.add_text(name);
+    std::visit(
+        [&d](const auto& v) {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, std::shared_ptr<Texture>>)
+            add_texture(d, v.get());
+          else
+            d.add(v);
+        },
+        value);
+  }
+}
+
+void add_camera(FrameDigest& d, const Camera3D* camera, glm::ivec2 size) {
+  d.add(camera);
+  if (!camera) return;
+  d.add(camera->global_transform());
+  d.add(camera->projection_matrix(static_cast<double>(size.x) / std::max(size.y, 1)));
+}
+
+}  // namespace
+
+std::uint64_t Renderer::scene_digest(SceneTree& tree, glm::ivec2 size) {
+  Impl& r = *impl_;
+  r.scene.items.clear();
+  r.scene.lights.clear();
+  r.scene.viewports.clear();
+  r.scene.environment = nullptr;
+  r.gather(tree.root());
+  FrameDigest d;
+  d.add(size);
+  d.add(r.scene_tint);
+  add_camera(d, tree.current_camera(), size);
+  const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;
+  d.add(env.background_color);
+  d.add(env.ambient_color);
+  for (const Light& light : r.scene.lights) d.add(light);
+  for (const SubViewport* view : r.scene.viewports) {
+    d.add(view->render_enabled);
+    d.add(view->transparent_background);
+    d.add(view->size());
+    add_camera(d, view->camera(),
+               {static_cast<int>(view->size().x), static_cast<int>(view->size().y)});
+  }
+  std::vector<DetailView> views;
+  if (const Camera3D* camera = tree.current_camera()) views.push_back(detail_view(*camera, size));
+  for (const SubViewport* view : r.scene.viewports)
+    if (view->render_enabled && view->camera())
+      views.push_back(detail_view(
+          *view->camera(), {static_cast<int>(view->size().x), static_cast<int>(view->size().y)}));
+  const double time = tree.time();
+  for (const Item& item : r.scene.items) {
+    // What no view shows, or what draws no pixel, may move as it likes.
+    if (draws_nothing(*item.material) ||
+        std::none_of(views.begin(), views.end(), [&](const DetailView& v) {
+          return (item.layers & v.mask) && !outside(item, v);
+        }))
+      continue;
+    d.add(item.mesh);
+    d.add(item.surface);
+    d.add(item.model);
+    d.add(item.billboard);
+    d.add(item.origin);
+    d.add(item.scale);
+    d.add(item.layers);
+    if (item.remade_in_place) {
+      const Surface& surface = item.mesh->surface(item.surface);
+      d.add_bytes(surface.vertices.data(), surface.vertices.size() * sizeof(Vertex));
+      d.add(surface.indices.size());
+    }
+    add_material(d, *item.material, time);
+  }
+  return d.value();
+}
+
+std::uint64_t Renderer::overlay_digest(SceneTree& tree) {
+  FrameDigest d;
+  const double time = tree.time();
+  auto visit = [&](auto&& self, Node& node) -> void {
+    if (auto* n3 = dynamic_cast<Node3D*>(&node); n3 && !n3->visible()) return;
+    if (auto* o = dynamic_cast<ScreenOverlay*>(&node); o && o->visible) {
+      d.add(o);
+      d.add(o->layer);
+      add_material(d, o->material(), time);
+    }
+    for (const auto& c : node.children()) self(self, *c);
+  };
+  visit(visit, tree.root());
+  return d.value();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // share an array texture), large meshes are instanced. Made by the window; needs a GL context.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <glm/glm.hpp>
@@ -26,6 +27,11 @@ class Renderer {
   void render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
   // Draws the tree's screen overlays over whatever the target holds.
   void render_overlays(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
+
+  // Fingerprints of what render_scene and render_overlays would draw now: equal fingerprints,
+  // equal pictures (FrameDigest).
+  std::uint64_t scene_digest(SceneTree& tree, glm::ivec2 size);
+  std::uint64_t overlay_digest(SceneTree& tree);
 
   // The font of labels that name none: the packaged DejaVu Sans, loaded on first use.
   Font* default_font();

@@ -77,6 +77,12 @@ VORLIN_SDL_FORWARD(int, SDL_GetNumVideoDrivers, (void), ())
 VORLIN_SDL_FORWARD(const char*, SDL_GetVideoDriver, (int index), (index))
 VORLIN_SDL_FORWARD(void, SDL_Delay, (Uint32 ms), (ms))
 VORLIN_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event))
+VORLIN_SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
+VORLIN_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event))
+VORLIN_SDL_FORWARD(SDL_bool, SDL_IsGameController, (int joystick_index), (joystick_index))
+VORLIN_SDL_FORWARD(void, SDL_GameControllerClose, (SDL_GameController * controller), (controller))
+VORLIN_SDL_FORWARD(SDL_GameController*, SDL_GameControllerFromInstanceID, (SDL_JoystickID joyid),
+                   (joyid))
 VORLIN_SDL_FORWARD(const char*, SDL_GetKeyName, (SDL_Keycode key), (key))
 VORLIN_SDL_FORWARD(SDL_Window*, SDL_CreateWindow,
                    (const char* title, int x, int y, int w, int h, Uint32 flags),

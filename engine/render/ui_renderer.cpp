@@ -80,12 +80,8 @@ std::unique_ptr<UiRenderer> UiRenderer::create() {
   return std::unique_ptr<UiRenderer>(new UiRenderer(std::move(*solid), std::move(*textured)));
 }
 
-UiRenderer::UiRenderer(ShaderProgram solid, ShaderProgram textured)
-    : solid_(std::move(solid)), textured_(std::move(textured)) {
+void UiRenderer::upload_fonts() {
   ImGuiIO& io = ImGui::GetIO();
-  io.BackendRendererName = "vorlin";
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
@@ -100,6 +96,15 @@ UiRenderer::UiRenderer(ShaderProgram solid, ShaderProgram textured)
   io.Fonts->SetTexID(texture_id(font_texture_.id()));
   // The atlas's pixels live on in the texture; its glyph tables are all the UI draws with.
   io.Fonts->ClearTexData();
+}
+
+UiRenderer::UiRenderer(ShaderProgram solid, ShaderProgram textured)
+    : solid_(std::move(solid)), textured_(std::move(textured)) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.BackendRendererName = "vorlin";
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+
+  upload_fonts();
 
   glBindVertexArray(vao_.id());
   glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());

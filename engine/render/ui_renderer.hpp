@@ -25,6 +25,9 @@ class UiRenderer {
   UiRenderer& operator=(const UiRenderer&) = delete;
 
   void render(const ImDrawData& data);
+  // Uploads ImGui's font atlas as it stands (again, after it was built anew) and lets its
+  // pixels go.
+  void upload_fonts();
 
  private:
   UiRenderer(ShaderProgram solid, ShaderProgram textured);

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/ui/draw_context.hpp"
+#include "engine/ui/frame_notes.hpp"
 #include "engine/ui/imgui_convert.hpp"
 #include "engine/ui/utf8.hpp"
 
@@ -105,6 +106,8 @@ void LineEdit::draw(DrawContext& ctx, const Rect2& rect) {
   if (secret_) flags |= ImGuiInputTextFlags_Password;
   if (!editable_) flags |= ImGuiInputTextFlags_ReadOnly;
 
+  note_text(text_);
+  note_text(placeholder_);
   const std::string before = text_;
   // In secret mode ImGui would show stars; its glyphs are hidden and dots drawn over them.
   if (secret_) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));

@@ -7,6 +7,7 @@
 
 #include "engine/io/log.hpp"
 #include "engine/ui/draw_context.hpp"
+#include "engine/ui/frame_notes.hpp"
 #include "engine/ui/imgui_convert.hpp"
 
 namespace vorlin::ui {
@@ -58,6 +59,7 @@ void OptionButton::draw(DrawContext& ctx, const Rect2& rect) {
   ImGui::SetCursorScreenPos(to_im(rect.position));
   ImGui::SetNextItemWidth(static_cast<float>(rect.size.x));
   int picked = -1;
+  for (const std::string& item : items_) note_text(item);
   if (ImGui::BeginCombo("##options", selected_text().c_str(), ImGuiComboFlags_HeightLarge)) {
     ImGui::PopStyleVar();
     for (int i = 0; i < item_count(); ++i) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ui/frame_notes.hpp"
 #include "engine/ui/imgui_convert.hpp"
 
 namespace vorlin::ui {
@@ -59,6 +60,7 @@ std::vector<Line> split_lines(std::string_view text, ImFont* font, float scale, 
 
 void draw_text(const Rect2& rect, std::string_view text, const TextStyle& style) {
   if (text.empty()) return;
+  note_text(text);
   const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   ImFont* font = style.bold && atlas->Fonts.Size > 1 ? atlas->Fonts[1] : ImGui::GetFont();
   float size = ImGui::GetFontSize();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/render/texture.hpp"
+#include "engine/ui/frame_notes.hpp"
 #include "engine/ui/imgui_convert.hpp"
 
 namespace vorlin::ui {
@@ -41,6 +42,7 @@ ImagePlacement TextureRect::place_picture(StretchMode mode, Vec2 picture, const 
 void TextureRect::draw(DrawContext&, const Rect2& rect) {
   const unsigned id = texture_->gl_id();
   if (id == 0) return;
+  note_content(texture_->version() ^ (static_cast<std::uint64_t>(id) << 40));
   ImagePlacement p = place_picture(stretch_, Vec2{texture_->width(), texture_->height()}, rect);
   if (!p.rect.has_area()) return;
   // Render targets come out of GL bottom row first; pictures loaded from files top row first.

@@ -11,6 +11,7 @@
 #include "engine/ui/control.hpp"
 #include "engine/ui/control_walk.hpp"
 #include "engine/ui/draw_context.hpp"
+#include "engine/ui/frame_notes.hpp"
 #include "engine/ui/game_style.hpp"
 #include "engine/ui/imgui_convert.hpp"
 
@@ -34,7 +35,10 @@ void update_tooltip(const Control& c) {
     return;
   }
   *hovered_for += ImGui::GetIO().DeltaTime;
-  if (*hovered_for >= TOOLTIP_DELAY) ImGui::SetTooltip("%s", c.tooltip().c_str());
+  if (*hovered_for >= TOOLTIP_DELAY) {
+    note_text(c.tooltip());
+    ImGui::SetTooltip("%s", c.tooltip().c_str());
+  }
 }
 
 // Begins the control's window, draws it, ends the window; answers the ImGui window.

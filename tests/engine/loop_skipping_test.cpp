@@ -7,6 +7,8 @@
 
 #include "engine/chart/state_chart.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/time/timer.hpp"
+#include "engine/time/tween.hpp"
 
 using namespace vorlin;
 
@@ -142,3 +144,89 @@ TEST_F(RestingCharts, ARestingChartThatLeavesAndReentersTheTreeKeepsItsState) {
 }
 
 }  // namespace
+
+// What a step tells the window about the next one: whether something runs that needs frames at
+// once, and otherwise when the earliest counting timer ends.
+namespace {
+
+struct Mover : Node {
+  Mover() : Node("Mover") { set_physics_process(true); }
+  void physics_process(double) override { ++steps; }
+  int steps = 0;
+};
+
+}  // namespace
+
+TEST(LoopRest, AStepIsBusyOnlyWhileSomethingRuns) {
+  SceneTree tree;
+  Node& owner = tree.root().add<Node>("Owner");
+  const double dt = 1.0 / 30.0;  // a calmer frame rate than the physics'
+  struct Case {
+    const char* what;
+    std::function<void()> before;
+    bool busy;        // in the step after the change
+    bool still_busy;  // and in the one after that
+  };
+  std::shared_ptr<Tween> tween;
+  const std::vector<Case> cases = {
+      {"a quiet tree", [] {}, false, false},
+      {"input", [&] { tree.push_input(InputEvent(KeyEvent{.keycode = 13, .key_name = "Return"})); },
+       true, false},
+      {"a deferred call", [&] { tree.call_deferred([] {}); }, true, false},
+      {"a tween on its way",
+       [&] {
+         tween = tree.create_tween_for(owner);
+         tween->tween_interval(1.0);
+       },
+       true, true},
+      {"the same tween while its node is paused", [&] { tree.set_paused(true); }, false, false},
+      {"the tween again once the pause ends", [&] { tree.set_paused(false); }, true, true},
+      {"a tween that has ended", [&] { tween->kill(); }, true, false},
+      {"a physics node", [&] { owner.add_child(std::make_unique<Mover>()); }, true, true},
+      {"the physics node under a pause", [&] { tree.set_paused(true); }, false, false},
+  };
+  for (const Case& c : cases) {
+    c.before();
+    tree.step(dt);
+    EXPECT_EQ(tree.last_step_busy(), c.busy) << c.what;
+    tree.step(dt);
+    EXPECT_EQ(tree.last_step_busy(), c.still_busy) << c.what << ", a step later";
+  }
+}
+
+TEST(LoopRest, TheNextTimerCountsOnlyTimersThatRun) {
+  SceneTree tree;
+  Node& owner = tree.root().add<Node>("Owner");
+  bool fired = false;
+  tree.call_after(0.5, owner, [&] { fired = true; });
+  tree.step(0.1);
+  ASSERT_TRUE(tree.seconds_to_next_timer());
+  EXPECT_NEAR(*tree.seconds_to_next_timer(), 0.4, 1e-9);
+  EXPECT_FALSE(tree.last_step_busy());
+
+  // A pausable timer stands still under a pause: it wakes nobody.
+  tree.set_paused(true);
+  tree.step(0.1);
+  EXPECT_FALSE(tree.seconds_to_next_timer());
+  tree.create_timer(2.0, /*process_always=*/true);
+  tree.step(0.1);
+  ASSERT_TRUE(tree.seconds_to_next_timer());
+  EXPECT_NEAR(*tree.seconds_to_next_timer(), 1.9, 1e-9);
+
+  // Stepped late (a long sleep), the timer still fires, and its step counts as busy.
+  tree.set_paused(false);
+  tree.step(1.0);
+  EXPECT_TRUE(fired);
+  EXPECT_TRUE(tree.last_step_busy());
+}
+
+TEST(LoopRest, AWakeRequestHoldsForTheNextStepOnly) {
+  SceneTree tree;
+  tree.wake_within(0.5);
+  tree.wake_within(0.25);
+  tree.step(0.01);
+  ASSERT_TRUE(tree.requested_wake());
+  EXPECT_DOUBLE_EQ(*tree.requested_wake(), 0.25);
+  tree.step(0.01);
+  EXPECT_FALSE(tree.requested_wake());
+}
