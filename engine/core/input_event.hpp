@@ -23,11 +23,25 @@ struct MouseMotionEvent {
   Vec2 relative{0.0};
 };
 
+// The keycodes (SDL's) of the keys the engine and the screens act on.
+namespace keys {
+inline constexpr int RETURN = '\r';
+inline constexpr int ESCAPE = 27;
+inline constexpr int TAB = '\t';
+inline constexpr int SPACE = ' ';
+inline constexpr int RIGHT = 0x4000004F;
+inline constexpr int LEFT = 0x40000050;
+inline constexpr int DOWN = 0x40000051;
+inline constexpr int UP = 0x40000052;
+inline constexpr int KEYPAD_ENTER = 0x40000058;
+}  // namespace keys
+
 struct KeyEvent {
   int keycode = 0;       // SDL keycode
   std::string key_name;  // "Escape", "Space", "A", ...
   bool pressed = true;
   bool echo = false;
+  bool shift = false;  // a Shift key was held
 };
 
 struct ScreenTouchEvent {

@@ -28,6 +28,7 @@ SceneTree::~SceneTree() {
   tweens_.clear();
   timers_.clear();
   physics_.reset();
+  services_.clear();
 }
 
 namespace {

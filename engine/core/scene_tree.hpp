@@ -159,6 +159,14 @@ class SceneTree {
   // The physics world, made on first use.
   PhysicsWorld& physics();
   PhysicsWorld* physics_if_any() const { return physics_.get(); }
+  // The tree's own instance of an engine subsystem's state (the UI's keyboard focus), made on
+  // first use and kept as long as the tree.
+  template <class T>
+  T& service() {
+    std::shared_ptr<void>& slot = services_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
   // Hooks run by step() (window polling, drawing); installed by the visible engine.
   void set_frame_hooks(FrameHooks* hooks) { hooks_ = hooks; }
   FrameHooks* frame_hooks() const { return hooks_; }
@@ -227,6 +235,7 @@ class SceneTree {
 
   RandomNumberGenerator rng_;
   std::unique_ptr<PhysicsWorld> physics_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   FrameHooks* hooks_ = nullptr;
   Vec2 viewport_size_{1152.0, 648.0};
   Camera3D* current_camera_ = nullptr;

@@ -1,5 +1,7 @@
 // A TrueType font rendered as a signed-distance glyph atlas, so one atlas draws sharp 3D text at
-// any size and outline width. Glyphs are added to the atlas as text first needs them.
+// any size and outline width. Glyphs are added to the atlas as text first needs them; a code
+// point the font lacks comes from the fallback faces (the system's Noto CJK, for Chinese,
+// Japanese and Korean), and one that no face has shows as an empty box.
 #pragma once
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -30,6 +33,12 @@ class Font {
   static std::shared_ptr<Font> load_resource(std::string_view relative);
   static std::shared_ptr<Font> from_bytes(std::string bytes, const std::string& what);
   ~Font();
+  // Faces (file, index in a collection) asked for the code points this font lacks, in order;
+  // read when the first such code point comes. By default the system's Noto Sans CJK, if any.
+  void set_fallback_files(std::vector<std::pair<std::filesystem::path, int>> files);
+  static std::vector<std::pair<std::filesystem::path, int>> default_fallback_files();
+  // The code point drawn as the box: also what malformed UTF-8 decodes to.
+  static constexpr char32_t BOX = 0xfffd;
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
@@ -67,10 +76,12 @@ class Font {
     glm::vec2 offset{0.0f};  // from the pen on the baseline to the quad's top-left, base px, y down
     float advance = 0.0f;    // base px
     bool visible = false;
+    int face = 0;  // 0: the font's own face; else a fallback
   };
   explicit Font(std::unique_ptr<Impl> impl);
   const Glyph& glyph(char32_t codepoint);
   Glyph rasterise(char32_t codepoint);
+  Glyph box_glyph();
   void place(Glyph& g, const unsigned char* sdf, int w, int h);
   void grow_atlas();
 

@@ -4,6 +4,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -29,8 +30,12 @@ struct GameWindow::Sdl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   std::optional<GlContextLife> life;
+  std::vector<SDL_GameController*> pads;
+  bool pads_started = false;
 
   ~Sdl() {
+    for (SDL_GameController* pad : pads) SDL_GameControllerClose(pad);
+    if (pads_started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -135,6 +140,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
     return nullptr;
   }
   auto sdl = std::make_unique<Sdl>();
+  // Gamepads are welcome, not needed: connected ones arrive as device events.
+  sdl->pads_started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!sdl->pads_started) log_info("No gamepads: ", SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -378,9 +386,24 @@ void GameWindow::handle_event(const void* event, SceneTree& tree) {
       k.key_name = SDL_GetKeyName(e.key.keysym.sym);
       k.pressed = pressed;
       k.echo = e.key.repeat != 0;
+      k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
       tree.push_input(InputEvent(std::move(k)));
       break;
     }
+    case SDL_CONTROLLERDEVICEADDED:
+      if (SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which))
+        sdl_->pads.push_back(pad);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which)) {
+        std::erase(sdl_->pads, pad);
+        SDL_GameControllerClose(pad);
+      }
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      press_key_for_pad(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION: {
@@ -404,6 +427,57 @@ void GameWindow::handle_event(const void* event, SceneTree& tree) {
     default:
       break;
   }
+}
+
+static_assert(keys::RETURN == SDLK_RETURN && keys::ESCAPE == SDLK_ESCAPE && keys::TAB == SDLK_TAB &&
+              keys::SPACE == SDLK_SPACE && keys::UP == SDLK_UP && keys::DOWN == SDLK_DOWN &&
+              keys::LEFT == SDLK_LEFT && keys::RIGHT == SDLK_RIGHT &&
+              keys::KEYPAD_ENTER == SDLK_KP_ENTER);
+
+// A gamepad works the screens as the keyboard does: its buttons come back as the keys they stand
+// for, so the UI, ImGui's lists and the game's own handlers see one kind of input.
+void GameWindow::press_key_for_pad(std::uint8_t button, bool pressed) {
+  SDL_Keycode key = SDLK_UNKNOWN;
+  SDL_Keymod mod = KMOD_NONE;
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A:
+      key = SDLK_RETURN;
+      break;
+    case SDL_CONTROLLER_BUTTON_B:
+    case SDL_CONTROLLER_BUTTON_START:
+    case SDL_CONTROLLER_BUTTON_BACK:
+      key = SDLK_ESCAPE;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      key = SDLK_UP;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      key = SDLK_DOWN;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      key = SDLK_LEFT;
+      break;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      key = SDLK_RIGHT;
+      break;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      key = SDLK_TAB;
+      break;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      key = SDLK_TAB;
+      mod = KMOD_LSHIFT;
+      break;
+    default:
+      return;
+  }
+  SDL_Event k{};
+  k.type = pressed ? SDL_KEYDOWN : SDL_KEYUP;
+  k.key.windowID = window_id();
+  k.key.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+  k.key.keysym.sym = key;
+  k.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+  k.key.keysym.mod = static_cast<Uint16>(mod);
+  SDL_PushEvent(&k);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -439,6 +513,13 @@ void GameWindow::draw(SceneTree& tree) {
   std::uint64_t ui = 0;
   if (ui_renderer_) {
     if (glyphs_) glyphs_->rebuild_if_wished(*ui_renderer_);
+    // The screens' own focus moves between controls (one ImGui window each); ImGui's keyboard
+    // navigation serves inside an open drop-down list only.
+    ImGuiIO& io = ImGui::GetIO();
+    if (GImGui->OpenPopupStack.Size > 0)
+      io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    else
+      io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
     ImGui_ImplSDL2_NewFrame();
     // The UI takes the pointer from the window's own events, which are relative to the window.
     // ImGui's SDL backend asks for the global pointer minus the window's position while the

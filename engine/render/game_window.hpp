@@ -115,6 +115,7 @@ class GameWindow : public FrameHooks {
   // Starts Dear ImGui and its renderer; without them the window shows no UI.
   void init_ui(double font_size);
   void handle_event(const void* sdl_event, SceneTree& tree);
+  void press_key_for_pad(std::uint8_t button, bool pressed);
   void size_maybe_changed();
   glm::ivec2 drawable_size() const;
   void finish_frame_captures(SceneTree& tree);

@@ -135,6 +135,8 @@ uniform sampler2D u_albedo_tex;
 uniform float u_alpha_scissor;
 uniform vec2 u_screen_size;
 uniform float u_time;
+// The main view's dim: its colour, and how far it covers the surface (0: not at all).
+uniform vec4 u_scene_tint;
 #if TEXTURE_ARRAY
 #define PICTURE() texture(u_albedo_array, vec3(v_uv, v_layer))
 #else
@@ -198,7 +200,7 @@ void main() {
 #if ALPHA_SCISSOR
   if (c.a < u_alpha_scissor) discard;
 #endif
-  frag_color = c;
+  frag_color = vec4(mix(c.rgb, u_scene_tint.rgb, u_scene_tint.a), c.a);
 }
 )";
 

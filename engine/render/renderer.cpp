@@ -33,6 +33,7 @@
 #include "engine/render/sub_viewport.hpp"
 #include "engine/render/texture_arrays.hpp"
 #include "engine/render/world_environment.hpp"
+#include "engine/ui/color_rect.hpp"
 
 namespace vorlin {
 
@@ -72,6 +73,7 @@ struct Gathered {
   std::vector<Light> lights;
   const WorldEnvironment* environment = nullptr;
   std::vector<SubViewport*> viewports;
+  std::optional<glm::vec4> tint;
 };
 
 // What one instance carries to the vertex stage: model and normal matrices, base colour and
@@ -244,8 +246,9 @@ struct Renderer::Impl {
   std::shared_ptr<Font> font;
   bool font_tried = false;
   WorldEnvironment default_environment;
-  // Multiplies the colour of every surface of the main view (a dimmed table under a panel).
-  glm::vec4 scene_tint{1.0f};
+  // The dim of the view being drawn (a ColorRect that dims the world, over the main view only):
+  // its colour, with its alpha as how far it covers every surface.
+  glm::vec4 view_tint{0.0f};
   TextureArrays arrays;
   Stats stats;
   // Reused from frame to frame to spare allocations.
@@ -324,6 +327,10 @@ void Renderer::Impl::gather(Node& node) {
     if (!scene.environment) scene.environment = env;
   } else if (auto* view = dynamic_cast<SubViewport*>(&node)) {
     scene.viewports.push_back(view);
+  } else if (auto* dim = dynamic_cast<ui::ColorRect*>(&node)) {
+    // Dimming in the surfaces' own shading costs no pass of its own over the whole screen.
+    if (dim->dims_world() && dim->is_visible_in_tree() && !scene.tint)
+      scene.tint = to_vec4(dim->color());
   }
   for (const auto& child : node.children()) gather(*child);
 }
@@ -729,6 +736,7 @@ void Renderer::Impl::configure_view(const ShaderProgram& p, const glm::mat4& vie
   if (serial == view_serial) return;
   serial = view_serial;
   p.set("u_view_proj", view_proj);
+  p.set("u_scene_tint", view_tint);
   const WorldEnvironment& env = scene.environment ? *scene.environment : default_environment;
   p.set("u_ambient", glm::vec3(to_vec4(env.ambient_color)) * float(env.ambient_energy));
   glm::vec3 dirs[MAX_LIGHTS]{}, colors[MAX_LIGHTS]{};
@@ -904,10 +912,11 @@ std::uint64_t Renderer::scene_digest(SceneTree& tree, glm::ivec2 size) {
   r.scene.lights.clear();
   r.scene.viewports.clear();
   r.scene.environment = nullptr;
+  r.scene.tint.reset();
   r.gather(tree.root());
   FrameDigest d;
   d.add(size);
-  d.add(r.scene_tint);
+  d.add(r.scene.tint.value_or(glm::vec4(0.0f)));
   add_camera(d, tree.current_camera(), size);
   const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;
   d.add(env.background_color);
@@ -989,14 +998,20 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
   r.scene.lights.clear();
   r.scene.viewports.clear();
   r.scene.environment = nullptr;
+  r.scene.tint.reset();
   r.gather(tree.root());
   r.share_pictures(tree, size);
   r.arrays.commit();
+  r.view_tint = glm::vec4(0.0f);
   for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
+  r.view_tint = r.scene.tint.value_or(glm::vec4(0.0f));
   const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;
   if (const Camera3D* camera = tree.current_camera()) {
-    r.draw_view(*camera, size, false, env.background_color, tree.time());
+    // The background under a dim is dimmed as the surfaces are.
+    const glm::vec4 bg = to_vec4(env.background_color);
+    const glm::vec3 shown = glm::mix(glm::vec3(bg), glm::vec3(r.view_tint), r.view_tint.w);
+    r.draw_view(*camera, size, false, Color{shown.x, shown.y, shown.z, bg.w}, tree.time());
   } else {
     glViewport(0, 0, size.x, size.y);
     const Color& c = env.background_color;

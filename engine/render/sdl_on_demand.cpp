@@ -79,6 +79,7 @@ VORLIN_SDL_FORWARD(void, SDL_Delay, (Uint32 ms), (ms))
 VORLIN_SDL_FORWARD(int, SDL_PollEvent, (SDL_Event * event), (event))
 VORLIN_SDL_FORWARD(int, SDL_WaitEventTimeout, (SDL_Event * event, int timeout), (event, timeout))
 VORLIN_SDL_FORWARD(int, SDL_PushEvent, (SDL_Event * event), (event))
+VORLIN_SDL_FORWARD(SDL_Scancode, SDL_GetScancodeFromKey, (SDL_Keycode key), (key))
 VORLIN_SDL_FORWARD(SDL_bool, SDL_IsGameController, (int joystick_index), (joystick_index))
 VORLIN_SDL_FORWARD(void, SDL_GameControllerClose, (SDL_GameController * controller), (controller))
 VORLIN_SDL_FORWARD(SDL_GameController*, SDL_GameControllerFromInstanceID, (SDL_JoystickID joyid),

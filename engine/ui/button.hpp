@@ -21,6 +21,7 @@ class Button : public Control {
   // still under the tree's pause.
   bool press();
   bool click() override { return press(); }
+  bool focusable() const override { return true; }
 
   Signal<> button_down;  // the pointer went down on the button
   Signal<> pressed;      // down and up over the button: the click

@@ -22,6 +22,7 @@ class CheckBox : public Control {
   // input.
   bool toggle();
   bool click() override { return toggle(); }
+  bool focusable() const override { return true; }
 
   Signal<bool> toggled;
 

@@ -17,11 +17,19 @@ class ColorRect : public Control {
   const Color& color() const { return color_; }
   void set_color(Color color) { color_ = color; }
 
-  bool draws() const override { return color_.a > 0.0; }
+  // A rect that dims the world lays its colour over the 3D view inside the surfaces' shading
+  // (as if it covered the whole view, whatever its own rect) and draws nothing itself: the
+  // same picture over a still or moving table, without a blended pass over every pixel.
+  // Controls drawn before it are not dimmed.
+  void set_dims_world(bool dims) { dims_world_ = dims; }
+  bool dims_world() const { return dims_world_; }
+
+  bool draws() const override { return color_.a > 0.0 && !dims_world_; }
   void draw(DrawContext& ctx, const Rect2& rect) override;
 
  private:
   Color color_;
+  bool dims_world_ = false;
 };
 
 }  // namespace vorlin::ui

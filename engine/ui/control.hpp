@@ -100,7 +100,11 @@ class Control : public Node {
   virtual bool click() { return false; }
   // Asks for the keyboard focus (text fields take it on their next drawn frame).
   virtual void grab_focus() {}
+  // Whether the keyboard's Tab and arrows stop at the control.
   virtual bool focusable() const { return false; }
+  // Left or right (direction -1 or 1) on the focused control: false when the arrow should move
+  // the focus on instead (a slider takes it as a step of its value).
+  virtual bool nudge(int /*direction*/) { return false; }
 
   // --- Drawing (called by draw_controls inside an ImGui window that covers `rect`) ---
   // Whether the control shows anything; a control that neither draws nor stops the pointer

@@ -25,10 +25,14 @@ class DrawContext {
   // drawing go through here: their handlers may add, free or hide controls, which the walk
   // must not meet half-way.
   void after_draw(const Lifetime& owner, std::function<void()> fn);
-  // A control that can take the keyboard focus, in drawing order.
-  void add_focusable(Control& control);
-  // Tab in `from`: the next focusable control (wrapping) gets the focus.
-  void focus_next_after(Control& from) { focus_from_ = &from; }
+  // Tab in the text field `from`: the keyboard moves on to the next control (the previous one
+  // with `backwards`) once the walk is over.
+  void focus_next_after(Control& from, bool backwards = false) {
+    focus_from_ = &from;
+    backwards_ = backwards;
+  }
+  Control* tab_from() const { return focus_from_; }
+  bool tab_backwards() const { return backwards_; }
 
   // Runs the queued actions (called by draw_controls after the walk).
   void finish();
@@ -41,8 +45,8 @@ class DrawContext {
 
   Vec2 viewport_;
   std::vector<Action> actions_;
-  std::vector<Control*> focusables_;
   Control* focus_from_ = nullptr;
+  bool backwards_ = false;
 };
 
 }  // namespace vorlin::ui

@@ -31,6 +31,12 @@ class HSlider : public Control {
   Signal<double> value_changed;
   Signal<double> value_committed;
 
+  // From the keyboard: left and right move the value by a twentieth of the range.
+  bool focusable() const override { return true; }
+  bool nudge(int direction) override {
+    return drag(value_ + direction * (max_ - min_) / 20.0) || !accepts_user_input();
+  }
+
   bool draws() const override { return true; }
   void draw(DrawContext& ctx, const Rect2& rect) override;
 

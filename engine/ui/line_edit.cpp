@@ -74,6 +74,7 @@ int LineEdit::on_text_event(ImGuiInputTextCallbackData* data) {
     }
     case ImGuiInputTextFlags_CallbackCompletion:
       self->tab_pressed_ = true;
+      self->tab_backwards_ = ImGui::GetIO().KeyShift;
       return 0;
     default:
       return 0;
@@ -81,7 +82,6 @@ int LineEdit::on_text_event(ImGuiInputTextCallbackData* data) {
 }
 
 void LineEdit::draw(DrawContext& ctx, const Rect2& rect) {
-  ctx.add_focusable(*this);
   const ImGuiStyle& style = ImGui::GetStyle();
   const float pad_y =
       std::max(0.0f, (static_cast<float>(rect.size.y) - ImGui::GetFontSize()) * 0.5f);
@@ -120,7 +120,12 @@ void LineEdit::draw(DrawContext& ctx, const Rect2& rect) {
 
   if (text_ != before) ctx.after_draw(*this, [this, t = text_] { text_changed.emit(t); });
   if (entered) ctx.after_draw(*this, [this, t = text_] { text_entered.emit(t); });
-  if (tab_pressed_) ctx.focus_next_after(*this);
+  if (tab_pressed_) {
+    // Tab leaves the field, as in every form: the field lets go and the next control has the
+    // keyboard.
+    ImGui::ClearActiveID();
+    ctx.focus_next_after(*this, tab_backwards_);
+  }
   tab_pressed_ = false;
 }
 

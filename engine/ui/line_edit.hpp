@@ -60,6 +60,7 @@ class LineEdit : public Control {
   bool editable_ = true;
   bool has_focus_ = false;
   bool focus_requested_ = false;
+  bool tab_backwards_ = false;
   bool changed_by_code_ = false;
   bool tab_pressed_ = false;
 };

@@ -33,6 +33,10 @@ class OptionButton : public Control {
 
   Signal<int> item_selected;
 
+  // From the keyboard: Return or Space picks the next entry (after the last, the first again).
+  bool click() override { return item_count() > 0 && choose((selected_ + 1) % item_count()); }
+  bool focusable() const override { return true; }
+
   bool draws() const override { return true; }
   void draw(DrawContext& ctx, const Rect2& rect) override;
 

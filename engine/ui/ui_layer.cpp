@@ -14,6 +14,7 @@
 #include "engine/ui/frame_notes.hpp"
 #include "engine/ui/game_style.hpp"
 #include "engine/ui/imgui_convert.hpp"
+#include "engine/ui/keyboard_focus.hpp"
 
 namespace vorlin::ui {
 
@@ -86,6 +87,17 @@ void keep_tree_order(const std::vector<ImGuiWindow*>& controls) {
   for (ImGuiWindow* w : others) ImGui::BringWindowToDisplayFront(w);
 }
 
+// The keyboard's focus: a bright frame just outside the control, above every window.
+void draw_focus_ring(const Rect2& rect) {
+  ImDrawList* dl = ImGui::GetForegroundDrawList();
+  const float grow = 3.0f;
+  const ImVec2 a(static_cast<float>(rect.position.x) - grow,
+                 static_cast<float>(rect.position.y) - grow);
+  const ImVec2 b(static_cast<float>(rect.end().x) + grow, static_cast<float>(rect.end().y) + grow);
+  const float rounding = ImGui::GetStyle().FrameRounding + grow;
+  dl->AddRect(a, b, to_u32(palette::ACCENT), rounding, 0, 2.5f);
+}
+
 }  // namespace
 
 void draw_controls(SceneTree& tree) {
@@ -98,6 +110,9 @@ void draw_controls(SceneTree& tree) {
     if (needs_window && r.has_area()) windows.push_back(draw_control_window(c, r, ctx));
   });
   keep_tree_order(windows);
+  KeyboardFocus& focus = KeyboardFocus::of(tree);
+  if (Control* from = ctx.tab_from()) focus.step_from(tree, from, ctx.tab_backwards());
+  if (focus.ring_shown()) draw_focus_ring(focus.focused()->global_rect());
   ctx.finish();
 }
 

@@ -98,7 +98,7 @@ void EntryScreen::build_overlay() {
   current_time_label_->set_text(time_of_day_text());
   elapsed_time_label_->set_text(elapsed_text(0.0));
 
-  prompt_ = &add<ui::Label>("PromptLabel", "Click anywhere to start");
+  prompt_ = &add<ui::Label>("PromptLabel", "Click anywhere or press Return to start");
   place_prompt(0.0);
   prompt_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   prompt_->set_font_scale(1.5);
@@ -187,9 +187,23 @@ void EntryScreen::process(double dt) {
   }
 }
 
+namespace {
+
+// A left-button press, or Return or Space (a gamepad's A comes as Return).
+bool leads_on(const InputEvent& event) {
+  if (const auto* press = event.as<MouseButtonEvent>())
+    return press->button == MouseButton::LEFT && press->pressed;
+  if (const auto* key = event.as<KeyEvent>())
+    return key->pressed && !key->echo &&
+           (key->keycode == keys::RETURN || key->keycode == keys::KEYPAD_ENTER ||
+            key->keycode == keys::SPACE);
+  return false;
+}
+
+}  // namespace
+
 void EntryScreen::input(InputEvent& event) {
-  const auto* press = event.as<MouseButtonEvent>();
-  if (!press || press->button != MouseButton::LEFT || !press->pressed) return;
+  if (!leads_on(event)) return;
   event.set_handled();
   if (clicked) return;
   clicked = true;

@@ -164,13 +164,25 @@ TEST_F(EntryScreenTest, ThePromptStaysClearOfTheMessagesAtTheBottom) {
   EXPECT_EQ(prompt->global_rect().position.y, alone.position.y);
 }
 
-TEST_F(EntryScreenTest, OnlyALeftPressLeadsOn) {
+TEST_F(EntryScreenTest, OnlyALeftPressOrReturnOrSpaceLeadsOn) {
   tree_.push_input(InputEvent(MouseButtonEvent{MouseButton::RIGHT, true, {10, 10}}));
   tree_.push_input(InputEvent(MouseButtonEvent{MouseButton::LEFT, false, {10, 10}}));
-  tree_.push_input(InputEvent(KeyEvent{.keycode = 32, .key_name = "Space"}));
+  tree_.push_input(InputEvent(KeyEvent{.keycode = 'a', .key_name = "A"}));
+  tree_.push_input(InputEvent(KeyEvent{.keycode = 13, .key_name = "Return", .pressed = false}));
   tree_.advance(1.0);
   EXPECT_FALSE(screen_->clicked);
   EXPECT_FALSE(screen_->clip_player().is_playing());
+
+  for (const auto& [code, name] : {std::pair{13, "Return"}, std::pair{32, "Space"}}) {
+    tree_.change_scene(std::string(scene_paths::ENTRY_SCREEN));  // a fresh visit
+    tree_.advance_frames(1);
+    screen_ = dynamic_cast<EntryScreen*>(tree_.current_scene());
+    ASSERT_NE(screen_, nullptr);
+    tree_.push_input(InputEvent(KeyEvent{.keycode = code, .key_name = name}));
+    tree_.advance_frames(1);
+    EXPECT_TRUE(screen_->clicked) << name;
+    EXPECT_TRUE(screen_->clip_player().is_playing()) << name;
+  }
 }
 
 TEST_F(EntryScreenTest, ClocksCountTheScreensTimeAndTheCameraFollowsTheWindowsShape) {
