@@ -207,6 +207,10 @@ void Online::set_nakama_session(NakamaSessionPtr session) {
     nakama_socket_->close();
     nakama_socket_.reset();
   }
+  if (reconnecting_socket_) {
+    reconnecting_socket_->close();
+    reconnecting_socket_.reset();
+  }
   ++session_generation_;
   refreshing_ = false;
   reconnecting_ = false;
@@ -338,14 +342,18 @@ void Online::reconnect() {
   reconnecting_ = true;
   const std::uint64_t generation = session_generation_;
   auto alive = watch();
-  std::shared_ptr<NakamaSocket> socket = get_nakama_client().create_socket();
-  Reply<NakamaAck> attempt = socket->connect(*nakama_session_);
-  attempt.on_done([this, alive, generation, socket](const NakamaAck& outcome) {
-    if (alive.expired()) return;
+  // Held here, not by its own answer's handler, so that nothing keeps it alive in a cycle.
+  reconnecting_socket_ = get_nakama_client().create_socket();
+  std::weak_ptr<NakamaSocket> attempted = reconnecting_socket_;
+  Reply<NakamaAck> attempt = reconnecting_socket_->connect(*nakama_session_);
+  attempt.on_done([this, alive, generation, attempted](const NakamaAck& outcome) {
+    const std::shared_ptr<NakamaSocket> socket = attempted.lock();
+    if (alive.expired() || !socket) return;
     if (generation != session_generation_) {
       socket->close();  // the player signed in anew meanwhile
       return;
     }
+    reconnecting_socket_.reset();
     reconnecting_ = false;
     if (outcome.is_exception() || !socket->is_connected_to_host()) {
       const std::string why = outcome.is_exception() ? outcome.error->message : "closed at once";

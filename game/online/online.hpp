@@ -174,7 +174,8 @@ class Online : public Node {
   bool renewable_ = true;          // false once the server refused the refresh token
   double refresh_retry_at_ = 0.0;  // after a refresh the server did not answer
   bool reconnecting_ = false;      // an attempt is under way
-  double retry_in_ = 0.0;          // frame time until the next attempt
+  std::shared_ptr<NakamaSocket> reconnecting_socket_;  // the socket of that attempt
+  double retry_in_ = 0.0;                              // frame time until the next attempt
   double retry_wait_ = FIRST_RETRY_SECONDS;
 
   std::optional<std::filesystem::path> session_file_;
