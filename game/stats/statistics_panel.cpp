@@ -28,7 +28,7 @@ constexpr int ROWS = 6;
 constexpr int COLUMNS = 4;
 
 std::string seconds_text(std::optional<double> seconds) {
-  if (!seconds) return "–";
+  if (!seconds) return "-";
   char text[32];
   std::snprintf(text, sizeof text, "%.2f s", *seconds);
   return text;
@@ -84,8 +84,7 @@ void StatisticsPanel::build() {
       cells_.back().push_back(&cell);
     }
   }
-  lbl_empty_ = &add<ui::Label>("LblEmpty", "No rounds played yet: the figures start with your "
-                                           "first round against the computer.");
+  lbl_empty_ = &add<ui::Label>("LblEmpty", "No rounds played against the computer yet.");
   lbl_empty_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_empty_->set_color(ui::palette::TEXT_MUTED);
   btn_reset_ = &add<ui::Button>("BtnReset", "Reset statistics");

@@ -122,7 +122,7 @@ TEST_F(StatsTest, TheMainMenuShowsTheStatisticsAndResetsThemOnlyAfterAsking) {
   EXPECT_EQ(panel.cell(3, CpuSpeed::NORMAL), "1");
   EXPECT_EQ(panel.cell(4, CpuSpeed::NORMAL), "72.50 s");
   EXPECT_EQ(panel.cell(5, CpuSpeed::NORMAL), "11");
-  EXPECT_EQ(panel.cell(4, CpuSpeed::LEARNING), "–");
+  EXPECT_EQ(panel.cell(4, CpuSpeed::LEARNING), "-");
 
   // Keeping them changes nothing.
   ASSERT_TRUE(panel.btn_reset().press());
