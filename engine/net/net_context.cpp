@@ -40,12 +40,12 @@ void NetContext::poll() {
   for (auto& fn : resumed) fn();
   // io_context::poll() would run handlers for as long as data keeps arriving: one at a time,
   // then, within the budget.
-  const auto deadline = std::chrono::steady_clock::now() +
+  const auto deadline = now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(budget_.seconds));
   for (int run = 0; run < budget_.handlers; ++run) {
     if (impl_->io.poll_one() == 0) break;
-    if (std::chrono::steady_clock::now() >= deadline) break;
+    if (now() >= deadline) break;
   }
   if (impl_->io.stopped()) impl_->io.restart();
   // A completion may queue further completions (a reply that starts the next request).

@@ -4,12 +4,14 @@
 // (in the system's socket buffers, which push back on the sender), so the window keeps answering.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace boost::asio {
@@ -41,6 +43,13 @@ class NetContext {
   void poll();
   void set_poll_budget(PollBudget budget) { budget_ = budget; }
   const PollBudget& poll_budget() const { return budget_; }
+  // The time that poll budgets and flood limits are measured in: the steady clock, unless a test
+  // sets a clock of its own so that what a poll takes does not depend on how busy the machine is.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
+  std::chrono::steady_clock::time_point now() const {
+    return clock_ ? clock_() : std::chrono::steady_clock::now();
+  }
   // Polls so far; a reader uses it to tell whether it was held back in consecutive polls.
   std::uint64_t poll_count() const { return poll_count_; }
 
@@ -72,6 +81,7 @@ class NetContext {
   std::vector<std::function<void()>> deferred_;
   std::vector<std::function<void()>> next_poll_;
   PollBudget budget_;
+  Clock clock_;
   std::uint64_t poll_count_ = 0;
   std::size_t read_bytes_ = 0;
   int read_messages_ = 0;

@@ -224,7 +224,7 @@ class SessionOver : public WebSocket::Session,
   // gone on for FLOOD_SECONDS and brought more than a game ever gets.
   bool count_busy(std::size_t bytes) {
     const std::uint64_t poll = net_.poll_count();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = net_.now();
     if (!busy_since_ || busy_in_poll_ + 1 < poll) {
       busy_since_ = now;
       busy_messages_ = 0;
@@ -242,7 +242,7 @@ class SessionOver : public WebSocket::Session,
   void read_on() {
     if (finished_) return;
     if (net_.read_allowance_left()) return read_next();
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = net_.now();
     if (!held_since_ || held_in_poll_ + 1 < net_.poll_count()) held_since_ = now;
     held_in_poll_ = net_.poll_count();
     if (now - *held_since_ >= std::chrono::duration<double>(FLOOD_SECONDS)) return end_flood();

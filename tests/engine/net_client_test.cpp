@@ -200,40 +200,50 @@ TEST(NetClientHostile, UpgradeAnswersThatNeverEndCostABoundedRead) {
 }
 
 // A server that sends faster than the game reads: each poll takes in a bounded share, and a
-// flood that keeps every poll full ends the connection with a reason.
+// flood that keeps every poll full ends the connection with a reason, after the same stretch of
+// game time at any frame rate. The client's clock moves one frame a poll, so how busy the machine
+// is changes neither what a poll takes nor when the flood is called one.
 TEST(NetClientHostile, AFloodIsTakenInAShareAPollThenEndsTheConnection) {
-  HostileServer server;
-  NetContext net;
-  WebSocket socket(net);
-  int in_this_poll = 0, most_in_a_poll = 0, received = 0;
-  std::string closed;
-  socket.received.connect([&](const std::string&) {
-    ++received;
-    most_in_a_poll = std::max(most_in_a_poll, ++in_this_poll);
-  });
-  socket.closed.connect([&](const std::string& reason) { closed = reason; });
-  auto opened = socket.connect({false, "127.0.0.1", server.port(), "/ws"});
-  ASSERT_TRUE(pump_hostile(server, [&] { net.poll(); }, [&] { return opened.done(); }));
-  ASSERT_EQ(opened.result(), "");
-  server.flood(R"({"match_presence_event":{"match_id":"m.","joins":[]}})", 50'000'000);
-  const bool ended = pump_hostile(
-      server,
-      [&] {
-        in_this_poll = 0;
-        net.poll();
-      },
-      [&] { return !closed.empty(); }, 10.0);
-  ASSERT_TRUE(ended) << received << " messages and still open";
-  EXPECT_NE(closed.find("flood"), std::string::npos) << closed;
-  EXPECT_LE(most_in_a_poll, net.poll_budget().read_messages);
-  EXPECT_FALSE(socket.is_open());
-  // Afterwards nothing more arrives.
-  const int before = received;
-  for (int i = 0; i < 50; ++i) {
-    server.poll();
-    net.poll();
+  for (const int fps : {15, 60, 144}) {
+    SCOPED_TRACE(fps);
+    HostileServer server;
+    NetContext net;
+    auto game_time = std::chrono::steady_clock::now();
+    net.set_clock([&] { return game_time; });
+    WebSocket socket(net);
+    int in_this_poll = 0, most_in_a_poll = 0, received = 0;
+    std::string closed;
+    socket.received.connect([&](const std::string&) {
+      ++received;
+      most_in_a_poll = std::max(most_in_a_poll, ++in_this_poll);
+    });
+    socket.closed.connect([&](const std::string& reason) { closed = reason; });
+    const auto frame = [&] {
+      server.poll();
+      game_time += std::chrono::microseconds(1'000'000 / fps);
+      in_this_poll = 0;
+      net.poll();
+    };
+    auto opened = socket.connect({false, "127.0.0.1", server.port(), "/ws"});
+    ASSERT_TRUE(pump_hostile(server, [&] { net.poll(); }, [&] { return opened.done(); }));
+    ASSERT_EQ(opened.result(), "");
+    server.flood(R"({"match_presence_event":{"match_id":"m.","joins":[]}})", 50'000'000);
+    // A second of full polls is a flood; two seconds' worth leaves room for the first few.
+    int polls = 0;
+    while (closed.empty() && polls < 2 * fps + 10) {
+      frame();
+      ++polls;
+    }
+    ASSERT_FALSE(closed.empty()) << received << " messages in " << polls << " polls, still open";
+    EXPECT_GE(polls, fps) << "called a flood before a second of it";
+    EXPECT_NE(closed.find("flood"), std::string::npos) << closed;
+    EXPECT_LE(most_in_a_poll, net.poll_budget().read_messages);
+    EXPECT_FALSE(socket.is_open());
+    // Afterwards nothing more arrives.
+    const int before = received;
+    for (int i = 0; i < 50; ++i) frame();
+    EXPECT_EQ(received, before);
   }
-  EXPECT_EQ(received, before);
 }
 
 }  // namespace
