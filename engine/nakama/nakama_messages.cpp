@@ -127,11 +127,18 @@ json write_matchmaker_add(const MatchmakerRequest& request) {
 }
 
 json write_match_data_send(const std::string& match_id, std::int64_t op_code,
-                           std::string_view data) {
+                           std::string_view data, std::span<const UserPresence> to) {
+  json presences = json::array();
+  for (const UserPresence& member : to) {
+    json presence = {{"session_id", member.session_id}};
+    if (!member.user_id.empty()) presence["user_id"] = member.user_id;
+    if (!member.username.empty()) presence["username"] = member.username;
+    presences.push_back(std::move(presence));
+  }
   return {{"match_id", match_id},
           {"op_code", std::to_string(op_code)},
           {"data", base64_encode(data)},
-          {"presences", json::array()}};
+          {"presences", std::move(presences)}};
 }
 
 }  // namespace vorlin::nakama_messages

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,8 @@ std::optional<MatchPresenceEvent> read_presence_event(const nlohmann::json& valu
 NakamaError read_error(const nlohmann::json& value);
 
 nlohmann::json write_matchmaker_add(const MatchmakerRequest& request);
+// `to` names the members it goes to; empty, it goes to every other member.
 nlohmann::json write_match_data_send(const std::string& match_id, std::int64_t op_code,
-                                     std::string_view data);
+                                     std::string_view data, std::span<const UserPresence> to = {});
 
 }  // namespace vorlin::nakama_messages

@@ -165,13 +165,13 @@ Reply<NakamaAck> NakamaSocket::leave_match(const std::string& match_id) {
 }
 
 bool NakamaSocket::send_match_state(const std::string& match_id, std::int64_t op_code,
-                                    std::string_view data) {
+                                    std::string_view data, std::span<const UserPresence> to) {
   if (!is_connected_to_host()) {
     log_error("Game server socket: match data not sent, the socket is not connected");
     return false;
   }
   json envelope = {
-      {"match_data_send", nakama_messages::write_match_data_send(match_id, op_code, data)}};
+      {"match_data_send", nakama_messages::write_match_data_send(match_id, op_code, data, to)}};
   std::string text = envelope.dump(-1, ' ', false, json::error_handler_t::replace);
   if (text.size() > MAX_OUTGOING_BYTES) {
     log_error("Game server socket: match data of ", data.size(), " bytes is too large to send");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -54,9 +55,10 @@ class NakamaSocket {
   // Joins a match by its id: coming back to the match this player was in before a drop.
   Reply<NakamaResult<Match>> join_match(const std::string& match_id);
   Reply<NakamaAck> leave_match(const std::string& match_id);
-  // Relays `data` to every other member of the match. False, with an error line, when it cannot
-  // go (not connected, or too large for the server).
-  bool send_match_state(const std::string& match_id, std::int64_t op_code, std::string_view data);
+  // Relays `data` to the members named in `to`, or to every other member when `to` is empty.
+  // False, with an error line, when it cannot go (not connected, or too large for the server).
+  bool send_match_state(const std::string& match_id, std::int64_t op_code, std::string_view data,
+                        std::span<const UserPresence> to = {});
   // One message as the connection delivers it: a reply to a waiting request or a notification.
   // Public so that the handling of what a server sends can be driven without a server.
   void handle_message(const std::string& text) { _on_web_socket_received(text); }

@@ -469,10 +469,15 @@ bool OnlineMatch::send_remote_call(RemoteCall call) {
 }
 
 bool OnlineMatch::send_payload_now(const std::string& payload, const std::string& to_session) {
-  // The socket relays to every other member; a call for one peer runs only there.
-  (void)to_session;
+  // A call for one peer goes to that peer alone: the others need not see it (a refusal is the
+  // business of its sender only).
+  if (!nakama_socket_) return false;
   const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
-  return nakama_socket_ && nakama_socket_->send_match_state(match_id_, op_code, payload);
+  if (to_session.empty()) return nakama_socket_->send_match_state(match_id_, op_code, payload);
+  const Player* addressee = find_player(players_, to_session);
+  const UserPresence to{.user_id = "", .session_id = to_session,
+                        .username = addressee ? addressee->username : ""};
+  return nakama_socket_->send_match_state(match_id_, op_code, payload, std::span(&to, 1));
 }
 
 void OnlineMatch::send_waiting() {

@@ -3,6 +3,8 @@
 // its players and host, closes a flooding connection, and its log stays small throughout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,8 +29,12 @@ struct HostileMatchTest : ::testing::Test {
   std::vector<std::string> errors;
   int disconnected = 0;
   Task matchmaking;
+  // The network's clock moves a frame at a time, so a flood is called one after the same stretch
+  // of game time however busy the machine is.
+  std::chrono::steady_clock::time_point game_time = std::chrono::steady_clock::now();
 
   HostileMatchTest() {
+    net->set_clock([this] { return game_time; });
     match = &tree.add_singleton(std::make_unique<OnlineMatch>());
     match->error.connect([this](const std::string& m) { errors.push_back(m); });
     match->disconnected.connect([this] { ++disconnected; });
@@ -36,6 +42,8 @@ struct HostileMatchTest : ::testing::Test {
                                             5.0);
   }
   void frame() {
+    game_time += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(SceneTree::PHYSICS_DT));
     net->poll();
     tree.step(SceneTree::PHYSICS_DT);
   }
@@ -132,6 +140,24 @@ TEST_F(HostileMatchTest, ABurstOfCallsGoesOutAShareAFrame) {
   }));
   EXPECT_GE(frames, (100 - 1) / OnlineMatch::MAX_SENDS_PER_FRAME);
   ASSERT_TRUE(pump([&] { return server.match_data_received() == 100; }));
+}
+
+// A call for one peer is addressed to that peer's session alone; a call for all to nobody in
+// particular, which the server takes as every other member.
+TEST_F(HostileMatchTest, ACallForOnePeerIsAddressedToItsSessionOnly) {
+  server.set_matched_users(3);
+  connect_and_matchmake();
+  ASSERT_TRUE(pump([&] { return match->match_state() == MatchState::READY; }));
+  const auto& players = match->players();
+  const auto second = std::find_if(players.begin(), players.end(),
+                                   [](const Player& p) { return p.peer_id == 2; });
+  ASSERT_NE(second, players.end());
+  ASSERT_TRUE(match->custom_rpc_id(tree.root(), 2, "echo", {1}));
+  ASSERT_TRUE(pump([&] { return server.match_data_received() == 1; }));
+  EXPECT_EQ(server.last_match_data_recipients(), std::vector<std::string>{second->session_id});
+  ASSERT_TRUE(match->custom_rpc(tree.root(), "echo", {2}));
+  ASSERT_TRUE(pump([&] { return server.match_data_received() == 2; }));
+  EXPECT_TRUE(server.last_match_data_recipients().empty());
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ struct HostileServer::Core : std::enable_shared_from_this<HostileServer::Core> {
   int matched_copies = 1;
   std::size_t bytes_sent = 0;
   int match_data_received = 0;
+  std::vector<std::string> last_recipients;
   bool client_gone = false;
 
   void accept_next();
@@ -260,6 +261,11 @@ struct HostileServer::Core::Connection : std::enable_shared_from_this<Connection
     const json cid = envelope->value("cid", json());
     if (envelope->contains("match_data_send")) {
       ++core->match_data_received;
+      core->last_recipients.clear();
+      const json presences = (*envelope)["match_data_send"].value("presences", json::array());
+      if (presences.is_array())
+        for (const json& p : presences)
+          if (p.is_object()) core->last_recipients.push_back(p.value("session_id", ""));
     } else if (envelope->contains("matchmaker_add")) {
       send(server_frame(json{{"cid", cid}, {"matchmaker_ticket", {{"ticket", TICKET}}}}.dump()));
       if (core->matched_users > 0) {
@@ -361,6 +367,10 @@ void HostileServer::set_matched_copies(int copies) {
 
 int HostileServer::match_data_received() const {
   return core_->match_data_received;
+}
+
+std::vector<std::string> HostileServer::last_match_data_recipients() const {
+  return core_->last_recipients;
 }
 
 std::size_t HostileServer::bytes_sent() const {

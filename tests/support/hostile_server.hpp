@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/net/net_context.hpp"
 
@@ -49,6 +50,8 @@ class HostileServer {
 
   // Match data messages received from clients so far.
   int match_data_received() const;
+  // The session ids the last match data message was addressed to (none: every other member).
+  std::vector<std::string> last_match_data_recipients() const;
   // Bytes written to clients so far, upgrade answers included.
   std::size_t bytes_sent() const;
   // Whether a client's connection has ended (closed by either side).
