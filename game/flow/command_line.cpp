@@ -52,7 +52,12 @@ double* share_switch(std::string_view arg, CommandLine& cl) {
 // of a headless run, or a number of rounds for the windowed game, would silently do nothing.
 std::string check_combination(const CommandLine& cl) {
   const bool simulator_switches = cl.rounds || cl.autoplay;
-  if (cl.headless && !cl.autoplay) return "--headless needs --autoplay";
+  if (cl.replay_file && !cl.headless) return "--replay needs --headless";
+  if (cl.replay_file && (cl.autoplay || cl.rounds || cl.seed || cl.record_dir))
+    return "--replay plays one recorded round: leave out --autoplay, --rounds, --seed and --record";
+  if (cl.headless && !cl.autoplay && !cl.replay_file) return "--headless needs --autoplay";
+  if (cl.record_dir && (!cl.autoplay || cl.peers))
+    return "--record needs --headless --autoplay without --peers";
   if (cl.network_switches && !cl.peers)
     return "--delay, --jitter, --fps and the rates need --peers";
   if (cl.peers && !cl.headless) return "--peers needs --headless --autoplay";
@@ -105,6 +110,10 @@ CommandLine parse_command_line(std::span<char* const> args) {
         if (!screenshot_frames)
           cl.error = "--screenshot-frames: not a positive number: " + std::string(*text);
       }
+    } else if (arg == "--record") {
+      if (auto dir = value("a folder")) cl.record_dir = std::string(*dir);
+    } else if (arg == "--replay") {
+      if (auto file = value("a file name")) cl.replay_file = std::string(*file);
     } else if (arg == "--seed") {
       if (auto text = value("a text")) cl.seed = std::string(*text);
     } else if (arg == "--rounds") {
@@ -171,6 +180,10 @@ std::string usage_text(std::string_view program) {
          "  --headless --autoplay [--seed TEXT] [--rounds N]\n"
          "                         play whole rounds with four computer seats, without a window,\n"
          "                         and print each round's tally and a summary\n"
+         "  --record DIR           with --headless --autoplay: write each round's log into DIR\n"
+         "  --headless --replay FILE\n"
+         "                         play a recorded round's log back on the table's rules alone\n"
+         "                         and print its tally and fingerprint\n"
          "  --headless --autoplay --peers N [--seed TEXT] [--rounds N]\n"
          "                         play whole online rounds between N peers (2 to 4) over a\n"
          "                         simulated server; exits non-zero when the peers' tables\n"

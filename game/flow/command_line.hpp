@@ -22,6 +22,9 @@ struct CommandLine {
   // Fixes the deals: the simulator's rounds, or the windowed game's tables.
   std::optional<std::string> seed;
   std::optional<int> rounds;
+  // The simulator writes each round's log into this folder; a replay plays one such log back.
+  std::optional<std::string> record_dir;
+  std::optional<std::string> replay_file;
   // The online arena: that many peers (2 to 4), and what makes their network hard.
   std::optional<int> peers;
   double delay_ms = 0.0;

@@ -2,6 +2,7 @@
 
 #include "game/arena/online_arena.hpp"
 #include "game/flow/command_line.hpp"
+#include "game/model/round_log.hpp"
 #include "game/play/autoplay.hpp"
 #include "game/play/match_tally.hpp"
 
@@ -28,10 +29,12 @@ ArenaSettings arena_settings(const CommandLine& command_line) {
 }  // namespace
 
 int run_headless(const CommandLine& command_line) {
+  if (command_line.replay_file) return model::run_round_replay(*command_line.replay_file);
   const int rounds = command_line.rounds.value_or(1);
   if (command_line.peers) return run_arena(arena_settings(command_line), rounds);
   // A run given no seed prints the one it drew, so that it can be played again.
-  return run_autoplay(command_line.seed.value_or(fresh_seed_text()), rounds);
+  return run_autoplay(command_line.seed.value_or(fresh_seed_text()), rounds,
+                      command_line.record_dir.value_or(std::string()));
 }
 
 }  // namespace vorlin

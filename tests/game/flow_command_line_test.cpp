@@ -65,6 +65,16 @@ TEST(CommandLineTest, UsableFormsSayWhatToRun) {
   EXPECT_DOUBLE_EQ(steady.highest_fps, 30.0);
 }
 
+TEST(CommandLineTest, RoundsAreRecordedAndReplayedHeadless) {
+  const CommandLine record = parse({"--headless", "--autoplay", "--record", "logs", "--rounds", "2"});
+  ASSERT_TRUE(record.ok()) << record.error;
+  EXPECT_EQ(record.record_dir, "logs");
+  const CommandLine replay = parse({"--headless", "--replay=logs/round-1.json"});
+  ASSERT_TRUE(replay.ok()) << replay.error;
+  EXPECT_EQ(replay.replay_file, "logs/round-1.json");
+  EXPECT_FALSE(replay.autoplay);
+}
+
 TEST(CommandLineTest, AValueMayFollowAnEqualsSign) {
   const CommandLine joined = parse({"--headless", "--autoplay", "--peers=4", "--seed=a=b",
                                     "--fps=15-144", "--undo-rate=0.1", "--rounds", "3"});
@@ -106,6 +116,11 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
       {{"--headless", "--autoplay", "--peers", "5"}, "not a number from 2 to 4: 5"},
       {{"--headless", "--autoplay", "--peers", "1"}, "not a number from 2 to 4: 1"},
       {{"--peers", "3"}, "--peers needs --headless --autoplay"},
+      {{"--replay", "r.json"}, "--replay needs --headless"},
+      {{"--headless", "--replay", "r.json", "--autoplay"}, "--replay plays one recorded round"},
+      {{"--headless", "--replay", "r.json", "--seed", "x"}, "--replay plays one recorded round"},
+      {{"--headless", "--autoplay", "--peers", "2", "--record", "d"}, "--record needs"},
+      {{"--record", "d"}, "--record needs"},
       {{"--headless", "--autoplay", "--jitter", "250"}, "need --peers"},
       {{"--headless", "--autoplay", "--peers", "2", "--delay", "-5"}, "not milliseconds"},
       {{"--headless", "--autoplay", "--peers", "2", "--fps", "144-15"}, "--fps: not a frame rate"},

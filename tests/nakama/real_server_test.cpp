@@ -18,6 +18,7 @@
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
@@ -98,7 +99,7 @@ TEST_F(RealServerTest, TwoThreeAndFourPlayersPlayTheSameTable) {
     // Every table names each other human seat as the server knows that player.
     for (TablePeer* t : tables)
       for (const Hand* seat : t->table()->hand_nodes) {
-        const std::string id = seat->my_info.value("id", std::string());
+        const std::string id = seat->listed ? seat->listed->id : std::string();
         if (id.starts_with("_CPU_") || id == t->session()) continue;
         const Player* player = find_player(t->match->players(), id);
         ASSERT_NE(player, nullptr);
@@ -119,6 +120,7 @@ TEST_F(RealServerTest, LeavingAndDroppingAreSeenAtEveryTableAndPlayGoesOn) {
   TablePeer* dropper = game.guests()[1];
   const std::string left_seat = leaver->session();
   ASSERT_TRUE(leaver->table()->main_button().press());
+  ASSERT_TRUE(leaver->table()->leave_dialog().btn_yes().press());
   ASSERT_TRUE(game.pump([&] { return !host.banner().empty() && !dropper->banner().empty(); }));
   EXPECT_NE(dropper->banner().find("the computer plays on for them"), std::string::npos);
   const std::size_t before = dropper->moves_of(left_seat);
@@ -146,6 +148,7 @@ TEST_F(RealServerTest, TheHostStaysConnectedLongAfterItsGuestLeft) {
   TablePeer& host = game.host();
   TablePeer* guest = game.guests()[0];
   ASSERT_TRUE(guest->table()->main_button().press());
+  ASSERT_TRUE(guest->table()->leave_dialog().btn_yes().press());
   ASSERT_TRUE(game.pump([&] { return !host.banner().empty(); }));
   EXPECT_NE(host.banner().find("left; the computer plays on for them"), std::string::npos);
   constexpr double SECONDS_ALONE = 65.0;
@@ -161,6 +164,7 @@ TEST_F(RealServerTest, TheHostLeavingTellsTheGuests) {
   TablePeer* guest = game.guests()[0];
   ASSERT_TRUE(host.table()->btn_pause().press());
   ASSERT_TRUE(host.table()->btn_back_to_start().press());
+  ASSERT_TRUE(host.table()->leave_dialog().btn_yes().press());
   ASSERT_TRUE(game.pump([&] { return !guest->banner().empty(); }));
   EXPECT_NE(guest->banner().find("The host has left the match."), std::string::npos);
   EXPECT_FALSE(guest->match->is_online());
