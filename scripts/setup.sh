@@ -8,10 +8,10 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri
   libimgui-dev libbullet-dev libboost-dev libssl-dev
-  nlohmann-json3-dev libstb-dev libpng-dev libfreetype-dev libglm-dev
+  nlohmann-json3-dev libstb-dev libpng-dev libglm-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   liblua5.1-0-dev lua5.1 gettext
-  fonts-dejavu-core xvfb xauth help2man
+  fonts-dejavu-core fonts-noto-cjk xvfb xauth help2man
   "$@"
 )
 
