@@ -14,6 +14,7 @@
 #include "game/online/online_match.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/play/online_table_watch.hpp"
+#include "game/play/round_stats.hpp"
 #include "game/play/seat_badges.hpp"
 #include "game/play/table_cameras.hpp"
 #include "game/play/table_clips.hpp"
@@ -160,8 +161,13 @@ void PlayGame::ready() {
                          .tally = tally_,
                          .local_index = &local_index,
                          .banner_clearance = BANNER_CLEARANCE,
-                         .on_started = [this] { online_.send_digest(); },
-                         .after_finished = [this] { online_.open_next_deal(); }});
+                         .on_started =
+                             [this] {
+                               round_seconds_ = elapsed;
+                               online_.send_digest();
+                             },
+                         .after_finished = [this] { online_.open_next_deal(); },
+                         .on_tallied = [this](const RoundScores& scores) { count_round(scores); }});
   online_.set_table({.sender = this,
                      .hud = hud_.get(),
                      .tally = tally_,
@@ -260,6 +266,17 @@ void PlayGame::process(double dt) {
 
 void PlayGame::round_over(Node* seat) {
   round_end_->end(seat);
+}
+
+// Only a person's own round at an offline table counts: the simulator's and the arena's rounds
+// are played by the computer, and an online round's level is not the player's choice.
+void PlayGame::count_round(const RoundScores& scores) {
+  if (options_.all_cpu || options_.cpu_plays_local_seat || online_table() || !local_index ||
+      is_online_table(get_tree()))
+    return;
+  const CpuSpeed level = read_cpu_speed(get_tree().find_singleton<PlayerPrefs>());
+  record_round(get_tree(), round_record(scores, static_cast<size_t>(*local_index), level,
+                                        round_seconds_, tally_));
 }
 
 void PlayGame::end_round_by_force() {

@@ -173,6 +173,8 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   void _on_seat_dealt();
   bool online_table() const { return seated_table_id_ != 0; }
   bool match_at_stake() const;
+  // Adds the local player's round to the statistics, where it counts.
+  void count_round(const RoundScores& scores);
 
   Options options_;
   Node3D* cursor_marker_ = nullptr;
@@ -187,6 +189,7 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   OnlineRounds online_;
   int dealt_seats_ = 0;
   std::int64_t seated_table_id_ = 0;
+  double round_seconds_ = 0.0;  // the table's clock when the round's end was called
 };
 
 }  // namespace vorlin

@@ -190,6 +190,7 @@ void TableRoundEnd::finish(const RoundScores& scores) {
   scores_ = scores;
   play_cue(owner_.get_tree(), SoundCue::ROUND_END);
   if (table_.tally) table_.tally->record_round(scores);
+  if (table_.on_tallied) table_.on_tallied(scores);
   show_result(scores);
   frame_tally();
   finished_.emit();

@@ -40,6 +40,8 @@ class TableRoundEnd : public Lifetime {
     // As play stops, and once the display has finished (after `finished` has been raised).
     std::function<void()> on_started;
     std::function<void()> after_finished;
+    // Once the round's scores are known and the match (if any) has counted them.
+    std::function<void(const RoundScores&)> on_tallied;
   };
 
   // Builds the display's objects ("RoundEnd" and its banner, spot, overlay and headings) under

@@ -1,6 +1,7 @@
 // The headless simulator: whole rounds played by four CPU seats, the same rounds from the same
 // seed text, the cap on rounds nobody finishes, and the card bookkeeping checked after each.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,9 +17,11 @@
 #include "game/play/play_game.hpp"
 #include "game/play/table_invariants.hpp"
 #include "game/seat/hand.hpp"
+#include "game/stats/player_stats.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
 #include "tests/game/play_test_tree.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
 namespace {
@@ -52,6 +55,19 @@ TEST(PlayAutoplay, OneRoundWithAFixedSeedEndsWithTheTableSound) {
   EXPECT_EQ(round_report(again.play_round(1)), report);
   // A headless round never reaches for the window's libraries.
   EXPECT_FALSE(sdl_loaded());
+}
+
+TEST(PlayAutoplay, TheSimulatorsRoundsAddNothingToTheStatistics) {
+  ::setenv("VORLIN_RESOURCES", VORLIN_TEST_RESOURCES, 0);
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vorlin-sim-stats-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  test::ScopedEnv data_env("VORLIN_DATA_DIR", dir.string());
+  TableSimulator simulator("abc");
+  ASSERT_TRUE(simulator.play_round(1).problems.empty());
+  EXPECT_TRUE(PlayerStats::load().empty());
+  EXPECT_FALSE(std::filesystem::exists(PlayerStats::path()));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PlayAutoplay, ARoundNobodyFinishesIsEndedByForceAtTheCap) {

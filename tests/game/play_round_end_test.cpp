@@ -1,8 +1,10 @@
 // The round's end on a headless table: the banner, the line-up and darkening, and the tally's
 // counts and places, all while the game stays paused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,14 +17,17 @@
 #include "engine/ui/panel.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/round_end.hpp"
+#include "game/play/round_stats.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
 #include "game/seat/seat_label.hpp"
+#include "game/stats/player_stats.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
 #include "game/table/portrait.hpp"
 #include "tests/game/play_test_tree.hpp"
+#include "tests/support/scoped_env.hpp"
 #include "tests/support/table_fixture.hpp"
 
 namespace vorlin {
@@ -251,6 +256,60 @@ TEST(RoundEndResumed, NobodyPlaysOnAfterTheTally) {
 TEST(RoundEndText, BannerCountsTheRoundAndNamesTheCallerIfAny) {
   EXPECT_EQ(round_over_banner_text(3, "Player 4"), "Round 3 Over\nPlayer 4 called Vorlin!");
   EXPECT_EQ(round_over_banner_text(1, std::nullopt), "Round 1 Over\nEnded early");
+}
+
+}  // namespace
+}  // namespace vorlin
+
+namespace vorlin {
+namespace {
+
+TEST_F(PlayRoundEnd, TheLocalSeatsOfflineRoundIsAddedToTheStatisticsOnce) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vorlin-round-stats-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  test::ScopedEnv data_env("VORLIN_DATA_DIR", dir.string());
+  ASSERT_EQ(table_->local_index, 0);
+  // The local seat: three cards on the centre and seven left, ahead of every other seat's ten.
+  Pile& zero = *table_->center_mat().piles[0];
+  test::empty_pile(zero);
+  shift(*seat(0).deal_pile, zero, 3);
+  table_->center_mat().can_enter_piles = {&zero};
+  shift(*seat(0).score_pile, *seat(0).deal_pile, seat(0).score_pile->cards.size() - 7);
+
+  end_round_for(0);
+  t_.tree.advance(5.0);  // the tally stays up: nothing more is counted
+  const PlayerStats stats = PlayerStats::load();
+  const LevelStats& level = stats.of(CpuSpeed::NORMAL);
+  EXPECT_EQ(level.rounds_played, 1);
+  EXPECT_EQ(level.rounds_won, 1);
+  EXPECT_EQ(level.cards_to_centre, 3);
+  ASSERT_TRUE(level.fastest_round_won);
+  EXPECT_NEAR(*level.fastest_round_won, 6.0, 0.5);  // called when play had run six seconds
+  EXPECT_EQ(level.matches_played, 0);               // no match is counted at this table
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlayRoundStats, OnlyASoleLeaderWinsTheRound) {
+  struct Case {
+    std::array<int, SEAT_COUNT> played;
+    bool won;
+  };
+  const Case cases[] = {
+      {{5, 0, 0, 0}, true},   // alone ahead
+      {{5, 5, 0, 0}, false},  // shares the lead
+      {{0, 5, 0, 0}, false},  // behind
+      {{0, 0, 0, 0}, false},  // a tie all round
+  };
+  for (const Case& c : cases) {
+    RoundScores scores{};
+    for (size_t i = 0; i < scores.size(); ++i) scores[i] = {c.played[i], 2};
+    const RoundRecord record = round_record(scores, 0, CpuSpeed::HARD, 42.0, nullptr);
+    EXPECT_EQ(record.won, c.won) << c.played[0] << "," << c.played[1];
+    EXPECT_EQ(record.cards_to_centre, c.played[0]);
+    EXPECT_EQ(record.level, CpuSpeed::HARD);
+    EXPECT_FALSE(record.match_over);
+  }
 }
 
 }  // namespace
