@@ -156,11 +156,18 @@ Reply<NakamaResult<Match>> NakamaSocket::join_matched(const MatchmakerMatched& m
 }
 
 Reply<NakamaResult<Match>> NakamaSocket::join_match(const std::string& match_id) {
-  return request_value<Match>("match_join", {{"match_id", match_id}}, "match",
-                              nakama_messages::read_match);
+  if (auto it = joins_by_id_.find(match_id); it != joins_by_id_.end()) {
+    if (!it->second.done() || !it->second.result().is_exception()) return it->second;
+    joins_by_id_.erase(it);
+  }
+  Reply<NakamaResult<Match>> reply = request_value<Match>(
+      "match_join", {{"match_id", match_id}}, "match", nakama_messages::read_match);
+  joins_by_id_.emplace(match_id, reply);
+  return reply;
 }
 
 Reply<NakamaAck> NakamaSocket::leave_match(const std::string& match_id) {
+  joins_by_id_.erase(match_id);
   return request_ack("match_leave", {{"match_id", match_id}});
 }
 

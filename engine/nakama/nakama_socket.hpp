@@ -52,7 +52,9 @@ class NakamaSocket {
   Reply<NakamaAck> remove_matchmaker(const std::string& ticket);
   // Joins the match a matchmaker notification announced (by its token, or its id if it has one).
   Reply<NakamaResult<Match>> join_matched(const MatchmakerMatched& matched);
-  // Joins a match by its id: coming back to the match this player was in before a drop.
+  // Joins a match by its id: coming back to the match this player was in before a drop. Asked
+  // again on this socket while the first join is under way or has succeeded, it is given the
+  // same answer: the session is in the match once, however many parts of the game ask.
   Reply<NakamaResult<Match>> join_match(const std::string& match_id);
   Reply<NakamaAck> leave_match(const std::string& match_id);
   // Relays `data` to the members named in `to`, or to every other member when `to` is empty.
@@ -90,6 +92,7 @@ class NakamaSocket {
   double timeout_seconds_;
   std::unique_ptr<WebSocket> web_socket_;
   std::map<std::string, ReplyHandler> pending_;
+  std::map<std::string, Reply<NakamaResult<Match>>> joins_by_id_;  // until left or refused
   std::uint64_t next_cid_ = 1;
   // Set by close(): a close this side asked for is no loss to report.
   bool closing_ = false;

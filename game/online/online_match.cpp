@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "game/online/match_rpc_authority.hpp"
+#include "game/online/online.hpp"
 
 namespace vorlin {
 
@@ -34,6 +35,13 @@ const Player* player_numbered(const MatchPlayers& players, int peer_id) {
   return it == players.end() ? nullptr : &*it;
 }
 
+Player* find_player_to_rename(MatchPlayers& players, const std::string& session_id) {
+  if (session_id.empty()) return nullptr;
+  const auto it = std::find_if(players.begin(), players.end(),
+                               [&](const Player& p) { return p.session_id == session_id; });
+  return it == players.end() ? nullptr : &*it;
+}
+
 }  // namespace
 
 OnlineMatch::OnlineMatch() : Node("OnlineMatch") {
@@ -44,7 +52,87 @@ OnlineMatch::OnlineMatch() : Node("OnlineMatch") {
 
 // ---------------------------------------------------------------- the socket
 
+void OnlineMatch::enter_tree() {
+  watch_session();
+}
+
+void OnlineMatch::set_rejoins_after_drop(bool on) {
+  rejoins_after_drop_ = on;
+  watch_session();
+}
+
+void OnlineMatch::watch_session() {
+  if (!rejoins_after_drop_ || watching_session_ || !is_inside_tree()) return;
+  Online* online = get_tree().find_singleton<Online>();
+  if (!online) return;
+  watching_session_ = true;
+  online->socket_reconnected.connect(*this, [this](const std::shared_ptr<NakamaSocket>& socket) {
+    if (match_id_.empty()) return;
+    join_again(socket, match_id_);
+  });
+  online->rejoin_requested.connect(
+      *this, [this](const std::shared_ptr<NakamaSocket>& socket, const std::string& match_id) {
+        if (match_state_ != MatchState::LOBBY || !match_id_.empty()) {
+          log_warning("OnlineMatch: asked to go back to a match while in another one");
+          return;
+        }
+        join_again(socket, match_id);
+      });
+}
+
+bool OnlineMatch::session_comes_back() const {
+  if (!rejoins_after_drop_ || !is_inside_tree()) return false;
+  const Online* online = get_tree().find_singleton<Online>();
+  // The session hears of the closed socket before this coordinator does: it took the socket
+  // first, so its handler runs first.
+  return online && online->connection_state() == ConnectionState::RECONNECTING;
+}
+
+Task OnlineMatch::join_again(std::shared_ptr<NakamaSocket> socket, std::string match_id) {
+  if (!socket || match_id.empty()) co_return;
+  use_socket(socket);
+  const std::uint64_t generation = generation_;
+  Reply<NakamaResult<Match>> reply = socket->join_match(match_id);
+  const NakamaResult<Match> answer = co_await reply;
+  if (generation != generation_) {
+    if (!answer.is_exception() && socket->is_connected_to_host())
+      socket->leave_match(answer.value.match_id);
+    co_return;
+  }
+  if (answer.is_exception()) {
+    log_error("OnlineMatch: going back into the match failed: ", answer.error->message);
+    fail(UNABLE_TO_JOIN_MATCH);
+    co_return;
+  }
+  // The new socket is a new session: this peer keeps its number under its new session id.
+  const std::string old_self = my_session_id;
+  my_session_id = answer.value.self.session_id;
+  match_id_ = answer.value.match_id;
+  present_.erase(old_self);
+  present_.insert(my_session_id);
+  for (const UserPresence& member : answer.value.presences) present_.insert(member.session_id);
+  if (Player* self = find_player_to_rename(players_, old_self)) {
+    self->session_id = my_session_id;
+  } else {
+    // After a restart nothing is known but what the match says: its members, numbered as every
+    // peer numbers them.
+    players_.clear();
+    players_.push_back(Player::from_presence(answer.value.self, 0));
+    for (const UserPresence& member : answer.value.presences)
+      players_.push_back(Player::from_presence(member, 0));
+    _next_peer_id = assign_peer_numbers(players_, 1);
+    my_peer_id = find_player(players_, my_session_id)->peer_id;
+    match_mode_ = MatchMode::JOIN;
+    readiness_step();
+    if (generation != generation_) co_return;
+  }
+  log_info("OnlineMatch: back in match ", match_id_, " with ", players_.size(), " players");
+  const MatchPlayers players = players_;
+  rejoined.emit(players);
+}
+
 void OnlineMatch::use_socket(const std::shared_ptr<NakamaSocket>& socket) {
+  watch_session();
   if (socket == nakama_socket_) return;
   stop_using_socket();
   nakama_socket_ = socket;
@@ -367,6 +455,13 @@ void OnlineMatch::_on_nakama_socket_received_error(const NakamaError& socket_err
 }
 
 void OnlineMatch::_on_nakama_socket_closed() {
+  // A lost connection the session opens again: the match, its players and its state wait for it.
+  if (!match_id_.empty() && session_comes_back()) {
+    log_warning("OnlineMatch: the connection was lost; match ", match_id_,
+                " is kept until it comes back");
+    waiting_.clear();
+    return;
+  }
   reset_state();
   disconnected.emit();
 }

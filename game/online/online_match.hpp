@@ -142,6 +142,14 @@ class OnlineMatch : public Node {
 
   void set_transport(Transport transport) { transport_ = std::move(transport); }
 
+  // Whether a connection lost mid-match keeps the match for the session to bring back: the match
+  // is joined again on the socket the session reopens (and a restarted program's kept match on
+  // the session's word). Off, a lost connection ends the match with `disconnected`, which the
+  // table and the lobby answer by playing on alone.
+  void set_rejoins_after_drop(bool on);
+  bool rejoins_after_drop() const { return rejoins_after_drop_; }
+  // Follows the session singleton, when the tree has one, while rejoining is on.
+  void enter_tree() override;
   // Sends the calls that waited for this frame's share.
   void process(double dt) override;
   // Calls waiting for a later frame's share.
@@ -158,6 +166,8 @@ class OnlineMatch : public Node {
   Signal<const Player&, PlayerStatus> player_status_changed;
   Signal<const MatchPlayers&> match_ready;
   Signal<> match_not_ready;
+  // Back in the match after the connection was lost (or the program restarted), players kept.
+  Signal<const MatchPlayers&> rejoined;
 
  private:
   void use_socket(const std::shared_ptr<NakamaSocket>& socket);
@@ -180,6 +190,11 @@ class OnlineMatch : public Node {
   void send_waiting();
   void run_remote_call(const MatchData& data);
 
+  void watch_session();
+  // Whether the session is opening the lost socket again: the match is kept for it meanwhile.
+  bool session_comes_back() const;
+  // Joins `match_id` on `socket` by its id, keeping the players this peer knows.
+  Task join_again(std::shared_ptr<NakamaSocket> socket, std::string match_id);
   void _on_nakama_socket_closed();
   void _on_nakama_socket_received_error(const NakamaError& error);
   void _on_nakama_socket_received_match_state(const MatchData& data);
@@ -187,6 +202,8 @@ class OnlineMatch : public Node {
   void _on_nakama_socket_received_matchmaker_matched(const MatchmakerMatched& matched);
 
   bool online_ = false;
+  bool rejoins_after_drop_ = false;
+  bool watching_session_ = false;
   Transport transport_;
   std::shared_ptr<MatchRelay> relay_;
 
