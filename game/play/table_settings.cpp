@@ -1,5 +1,7 @@
 #include "game/play/table_settings.hpp"
 
+#include <memory>
+
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/panel.hpp"
@@ -11,6 +13,7 @@
 #include "game/seat/cpu_seats.hpp"
 #include "game/settings/settings_panel.hpp"
 #include "game/shell/changer.hpp"
+#include "game/table/card_body.hpp"
 
 namespace vorlin {
 
@@ -52,6 +55,10 @@ void add_pause_menu_settings(Node& table, ui::Button& pause, ui::Panel& pause_me
   panel.cpu_speed_changed.connect(
       cpus, [&cpus](CpuSpeed speed) { cpus.set_pace(cpu_pause_range(speed)); });
 
+  // Every card of the table, those in flight too, turns to the new faces at once.
+  panel.card_palette_changed.connect(
+      table, [&table](CardPalette palette) { show_card_palette(table, palette); });
+
   // The rules are made when first asked for: most tables (and every simulated one) never do.
   help.pressed.connect(pause_menu, [&table, &pause, &pause_menu] {
     auto* rules = dynamic_cast<HowToPlayPanel*>(table.get_node("PauseHelp"));
@@ -66,6 +73,11 @@ void add_pause_menu_settings(Node& table, ui::Button& pause, ui::Panel& pause_me
     pause_menu.hide();
     rules->open();
   });
+}
+
+void show_card_palette(Node& node, CardPalette palette) {
+  if (auto* card = dynamic_cast<CardBody*>(&node)) card->show_palette(palette);
+  for (const std::unique_ptr<Node>& child : node.children()) show_card_palette(*child, palette);
 }
 
 void show_help_at_first_table(Node& table) {

@@ -3,10 +3,12 @@
 #include <cassert>
 
 #include "engine/chart/state_chart.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
+#include "game/profile/player_prefs.hpp"
 #include "game/table/card_look.hpp"
 #include "game/table/card_sounds.hpp"
 
@@ -43,7 +45,8 @@ void CardBody::ready() {
   CardLook& look = CardLook::of(get_tree());
   const CardIdentity id = identity();
   mesh_->set_mesh(look.mesh());
-  mesh_->set_surface_material(CARD_FACE, look.material(id.face_image_path()));
+  mesh_->set_surface_material(CARD_FACE, look.material(id.face_image_path(read_card_palette(
+                                             get_tree().find_singleton<PlayerPrefs>()))));
   mesh_->set_surface_material(CARD_BACK, look.material(id.back_image_path()));
   get_card_value();
   initial_global_position = global_position();
@@ -64,6 +67,11 @@ bool CardBody::can_lay(const Pile& pile) const {
 
 std::shared_ptr<Material> CardBody::face_material() const {
   return mesh_->surface_material(CARD_FACE);
+}
+
+void CardBody::show_palette(CardPalette palette) {
+  mesh_->set_surface_material(
+      CARD_FACE, CardLook::of(get_tree()).material(identity().face_image_path(palette)));
 }
 
 std::shared_ptr<Material> CardBody::back_material() const {

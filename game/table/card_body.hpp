@@ -121,6 +121,8 @@ class CardBody : public KinematicBody3D {
   Label3D& label() const { return *label_; }
   std::shared_ptr<Material> face_material() const;
   std::shared_ptr<Material> back_material() const;
+  // Draws the face from `palette`'s pictures (the palette preference's at the card's start).
+  void show_palette(CardPalette palette);
 
   // Sends an event to the card's state chart.
   void send_event(std::string_view event);

@@ -69,8 +69,9 @@ CardValue CardIdentity::card_value() const {
           actual_string()};
 }
 
-std::string CardIdentity::face_image_path() const {
-  std::string path = "assets/images/card_faces/";
+std::string CardIdentity::face_image_path(CardPalette palette) const {
+  std::string path(card_face_folder(palette));
+  path += "/";
   path += std::to_string(curr_idx_x);
   path += "_";
   path += std::to_string(curr_idx_y);

@@ -12,6 +12,7 @@
 #include "game/model/deck_size.hpp"
 #include "game/model/enums.hpp"
 #include "game/model/laying_rule.hpp"
+#include "game/profile/game_settings.hpp"
 
 namespace vorlin {
 
@@ -72,9 +73,9 @@ struct CardIdentity {
   // What the card shows, as the laying rule reads it.
   model::CardFace face() const;
 
-  // Packaged resources: "assets/images/card_faces/<x>_<y>.png" and
+  // Packaged resources: "<palette's face folder>/<x>_<y>.png" and
   // "assets/images/card_backs/back_<n>.png".
-  std::string face_image_path() const;
+  std::string face_image_path(CardPalette palette = CardPalette::STANDARD) const;
   std::string back_image_path() const;
 
   bool operator==(const CardIdentity&) const = default;

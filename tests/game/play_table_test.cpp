@@ -1,10 +1,12 @@
 // The table scene headless: seating offline and online, the pause menu's buttons, the camera
 // choice and the clocks.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/anim/clip_player.hpp"
@@ -12,6 +14,7 @@
 #include "engine/io/log.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/label_3d.hpp"
+#include "engine/render/material.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
@@ -25,9 +28,11 @@
 #include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
+#include "game/settings/settings_panel.hpp"
 #include "game/shell/changer.hpp"
 #include "game/shell/confirm_dialog.hpp"
 #include "game/shell/window_watcher.hpp"
+#include "game/table/card_body.hpp"
 #include "game/table/pile.hpp"
 #include "tests/game/play_test_tree.hpp"
 #include "tests/support/scoped_env.hpp"
@@ -151,6 +156,43 @@ TEST(PlayTable, ASeatTakenOverAfterItsPlayerLeftPlaysAtTheChosenPace) {
     EXPECT_DOUBLE_EQ(played->process_min, easy.min) << seat;
     EXPECT_DOUBLE_EQ(played->process_max, easy.max) << seat;
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The folders the faces of every card under `node` are drawn from, each named once.
+void collect_face_folders(const Node& node, std::set<std::string>& folders) {
+  if (const auto* card = dynamic_cast<const CardBody*>(&node)) {
+    const std::shared_ptr<Material> face = card->face_material();
+    const std::string source = face && face->albedo_texture ? face->albedo_texture->source() : "";
+    folders.insert(source.substr(0, source.rfind('/')));
+  }
+  for (const std::unique_ptr<Node>& child : node.children()) collect_face_folders(*child, folders);
+}
+
+std::set<std::string> face_folders(const Node& table) {
+  std::set<std::string> folders;
+  collect_face_folders(table, folders);
+  return folders;
+}
+
+TEST(PlayTable, CardFacesFollowThePalettePreferenceAndItsChangeAtTheTable) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("vorlin_palette_test_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  test::ScopedEnv data_env("VORLIN_DATA_DIR", dir.string());
+  PlayTree t;
+  auto& prefs = t.tree.add_singleton(std::make_unique<PlayerPrefs>());
+  ASSERT_TRUE(store_card_palette(prefs, CardPalette::HIGH_CONTRAST));
+  PlayGame& table = t.open();
+  t.tree.advance(6.0);  // dealt, some cards in flight
+  const std::string high_contrast(card_face_folder(CardPalette::HIGH_CONTRAST));
+  EXPECT_EQ(face_folders(table), std::set<std::string>{high_contrast});
+
+  auto* panel = dynamic_cast<SettingsPanel*>(table.get_node("SettingsPanel"));
+  ASSERT_NE(panel, nullptr);
+  panel->card_palette_changed.emit(CardPalette::STANDARD);
+  EXPECT_EQ(face_folders(table),
+            std::set<std::string>{std::string(card_face_folder(CardPalette::STANDARD))});
   std::filesystem::remove_all(dir);
 }
 
