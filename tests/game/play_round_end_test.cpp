@@ -21,6 +21,7 @@
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
 #include "game/seat/seat_label.hpp"
+#include "game/shell/confirm_dialog.hpp"
 #include "game/stats/player_stats.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
@@ -174,6 +175,10 @@ TEST_F(PlayRoundEnd, ForceEndFromThePauseMenuEndsTheRoundWithNobodyNamedAsCaller
   ASSERT_FALSE(seat(0).score_pile->cards.empty());
   ASSERT_TRUE(table_->btn_pause().press());
   ASSERT_TRUE(table_->btn_force_vorlin().press());
+  // The question comes first where the exit asks; yes goes on.
+  if (table_->leave_dialog().is_asking()) {
+    ASSERT_TRUE(table_->leave_dialog().btn_yes().press());
+  }
   EXPECT_FALSE(table_->pause_menu().visible());
   EXPECT_FALSE(table_->round_end_started());  // after the 0.1 s wipe
   t_.tree.advance(0.2);
