@@ -123,6 +123,7 @@ OnlineMatch* MoveManager::online_match() const {
 MoveManager::Role MoveManager::role() const {
   const OnlineMatch* match = is_inside_tree() ? online_table_match(get_tree()) : nullptr;
   if (!match) return Role::OFFLINE;
+  if (ordered_by_server_) return Role::GUEST;
   return match->is_network_server() ? Role::HOST : Role::GUEST;
 }
 
@@ -202,12 +203,17 @@ void MoveManager::add_to_process(MoveStampRef move_stamp, bool local_only) {
     return;
   }
   pending_.push_back(move_stamp);
+  if (ordered_by_server_) {
+    record_for_server.emit(*move_stamp);
+    return;
+  }
   online_match()->custom_rpc_id(*this, OnlineMatch::HOST_PEER_ID, std::string(PROPOSE_METHOD),
                                 nlohmann::json::array({move_stamp->to_dict()}));
 }
 
 bool MoveManager::end_round_by_force(const std::string& client) {
-  if (role() == Role::GUEST) {
+  // The server decides whether this peer may end the round; a host peer's guests may not.
+  if (role() == Role::GUEST && !ordered_by_server_) {
     log_warning("MoveManager: only the host ends an online round early; nothing was sent");
     return false;
   }
@@ -392,23 +398,47 @@ void MoveManager::receive_commit(MoveStampRef record) {
   commits_.emplace(record->log_position, std::move(record));
 }
 
-void MoveManager::receive_refusal(const MoveStamp& record) {
-  auto it = std::find_if(pending_.begin(), pending_.end(),
-                         [&](const MoveStampRef& mine) { return same_record(*mine, record); });
-  if (it == pending_.end()) {
-    log_info("MoveManager: the host refused ", describe(record), ", which is not waiting here");
+void MoveManager::refused_by_server(std::int64_t table_id, const std::string& client,
+                                    std::int64_t sequence, const std::string& reason) {
+  if (table_id != table_id_) {
+    log_info("MoveManager: the server refused seat \"", client, "\"'s move ", sequence,
+             " of another deal (", reason, "); ignored");
     return;
   }
-  const MoveStampRef mine = *it;
-  pending_.erase(it);
-  log_info("MoveManager: the host refused ", describe(*mine));
-  if (waiting_undos_.erase(mine->client) > 0)
-    log_info("MoveManager: the undo that waited for it is dropped");
-  refused.emit(*mine, "the host refused it");
+  receive_refusal(MoveStamp{.client = client, .sequence = sequence, .table_id = table_id},
+                  "the server refused it: " + reason);
 }
 
-void MoveManager::forget_pending(const MoveStamp& record) {
-  std::erase_if(pending_, [&](const MoveStampRef& mine) { return same_record(*mine, record); });
+void MoveManager::receive_refusal(const MoveStamp& record, const std::string& reason) {
+  const MoveStampRef mine = take_pending(record);
+  if (!mine) {
+    log_info("MoveManager: refused ", describe(record), ", which is not waiting here");
+    return;
+  }
+  log_info("MoveManager: ", describe(*mine), " was refused: ", reason);
+  resolve_refused(*mine, reason);
+}
+
+void MoveManager::resolve_refused(const MoveStamp& mine, const std::string& reason) {
+  if (waiting_undos_.erase(mine.client) > 0)
+    log_info("MoveManager: the undo that waited for it is dropped");
+  refused.emit(mine, reason);
+}
+
+MoveStampRef MoveManager::take_pending(const MoveStamp& record) {
+  auto it = std::find_if(pending_.begin(), pending_.end(),
+                         [&](const MoveStampRef& mine) { return same_record(*mine, record); });
+  if (it == pending_.end()) return nullptr;
+  MoveStampRef mine = std::move(*it);
+  pending_.erase(it);
+  return mine;
+}
+
+void MoveManager::skip_in_order(const MoveStamp& record, MoveStampRef mine,
+                                const std::string& reason) {
+  log_warning("MoveManager: the server's record ", record.log_position, ", ", describe(record),
+              ", is illegal on this table (", reason, "); skipped in its place, as on every table");
+  if (mine) resolve_refused(*mine, reason);
 }
 
 // ---------------------------------------------------------------- the step
@@ -446,8 +476,12 @@ void MoveManager::apply_commits() {
     MoveStampRef record = std::move(next->second);
     commits_.erase(next);
     ++next_position_;
-    forget_pending(*record);
+    MoveStampRef mine = take_pending(*record);
     if (std::optional<std::string> reason = apply_if_legal(record)) {
+      if (ordered_by_server_) {
+        skip_in_order(*record, std::move(mine), *reason);
+        continue;
+      }
       log_error("MoveManager: the host's record ", record->log_position, ", ", describe(*record),
                 ", cannot be applied here (", *reason, "): this table differs from the host's");
       diverged_ = true;

@@ -5,6 +5,11 @@
 // host's records in the host's order, whatever order they arrive in. A peer's own records take
 // effect on its table only when the host's copy arrives, so no peer ever has to take a move back.
 // Applied records join their seat's history, from which a seat's last move can be undone.
+//
+// A game server may order the table instead of a host peer (set_ordered_by_server): then every
+// peer is a guest for every seat, its records go to the server, and every peer applies the
+// server's order. A record in that order that is illegal on the table is skipped in its place:
+// every peer judges the same order by the same rules, so every peer skips it alike.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +81,25 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   Signal<const model::TableChange&> table_changed;
   Signal<const MoveStamp&> applied;                      // forward or reversal, on this table
   Signal<const MoveStamp&, const std::string&> refused;  // one of this peer's records, and why
+  // With the server ordering the table: a record made here, for the server to order. It takes
+  // effect here when it comes back in the server's order (apply_online_process).
+  Signal<const MoveStamp&> record_for_server;
+
+  // --- Who orders the table ---
+  // On, a game server orders this online table: this peer is a guest for every seat, no peer is
+  // host, and a record in the order that is illegal here is skipped in its place rather than
+  // taken for a difference between the tables.
+  void set_ordered_by_server(bool on) { ordered_by_server_ = on; }
+  bool ordered_by_server() const { return ordered_by_server_; }
+  // A guest's next place in the order to apply: a record past it waits for the ones before it
+  // (with the server ordering, ask for the gap from here).
+  std::int64_t next_place() const { return next_position_; }
+  // This peer's records sent for ordering and not answered yet, oldest first (to send again).
+  const std::vector<MoveStampRef>& unanswered() const { return pending_; }
+  // The server refused this peer's record `sequence` of seat `client` on deal `table_id`: it is
+  // resolved as refused (see `refused`). One that is not waiting here is logged and ignored.
+  void refused_by_server(std::int64_t table_id, const std::string& client, std::int64_t sequence,
+                         const std::string& reason);
 
   // --- The table's life ---
   // A new table starts from nothing: `table_id` names its deal (0 offline). Remote records
@@ -163,8 +187,14 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   // The host puts a peer's record into the queue in the seat's own order.
   void receive_proposal(MoveStampRef record);
   void receive_commit(MoveStampRef record);
-  void receive_refusal(const MoveStamp& record);
-  void forget_pending(const MoveStamp& record);
+  void receive_refusal(const MoveStamp& record, const std::string& reason = "the host refused it");
+  // This peer's own record, once its ordered copy came back: no longer waiting. Gives the one
+  // that waited, or none when the record was not this peer's.
+  MoveStampRef take_pending(const MoveStamp& record);
+  // With the server ordering: a record of the order illegal here, passed over in its place.
+  void skip_in_order(const MoveStamp& record, MoveStampRef mine, const std::string& reason);
+  // One of this peer's records will never be applied: the waiting undo goes, listeners are told.
+  void resolve_refused(const MoveStamp& mine, const std::string& reason);
   // A record that names another deal: held for a deal still to come, dropped for one that went.
   bool is_for_this_table(std::string_view method, const MoveStampRef& record);
   void end_round(Node* seat);
@@ -189,6 +219,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   bool play_open_ = true;
   bool round_over_ = false;
   bool diverged_ = false;
+  bool ordered_by_server_ = false;
   // The next number of each seat's records made here.
   std::map<std::string, std::int64_t, std::less<>> made_;
   // The host: the next number expected from each seat, and records that came early.

@@ -629,3 +629,171 @@ TEST_F(MoveManagerTest, HeldRecordsOfADealStillToComeAreBoundedPerSender) {
 }
 
 }  // namespace
+
+#include "tests/game/seat_test_table.hpp"
+
+namespace {
+
+// Peers of one table ordered by a game server: each peer plays one seat, every record it makes
+// goes to the server, and the server hands every peer the same order.
+class ServerOrderedTable : public ::testing::Test {
+ protected:
+  struct Peer {
+    vorlin::test::SeatTable t;
+    Hand* seats[2] = {};
+    std::vector<MoveStampRef> made;  // what this peer sent for ordering, not yet taken
+    std::vector<std::string> refusals;
+  };
+
+  ServerOrderedTable() {
+    for (int p = 0; p < 3; ++p) {
+      auto peer = std::make_unique<Peer>();
+      for (int n = 1; n <= 2; ++n) peer->seats[n - 1] = &peer->t.add_hand(n);
+      peer->t.match->set_online(true);
+      peer->t.match->my_peer_id = p + 1;
+      peer->t.manager->set_ordered_by_server(true);
+      Peer& self = *peer;
+      peer->t.manager->record_for_server.connect(*peer->t.table, [&self](const MoveStamp& record) {
+        self.made.push_back(std::make_shared<MoveStamp>(record));
+      });
+      peer->t.manager->refused.connect(
+          *peer->t.table, [&self](const MoveStamp& r, const std::string&) {
+            self.refusals.push_back(r.client + "#" + std::to_string(r.sequence));
+          });
+      lay_out(*peer);
+      peers.push_back(std::move(peer));
+    }
+  }
+
+  // The same table on every peer: each seat has a 0 on its first wood pile and a 9 on its
+  // second.
+  static void lay_out(Peer& peer) {
+    using namespace vorlin::test;
+    for (Hand* hand : peer.seats) {
+      stack(*hand->wood_piles[0], {&add_card(*hand, BLUE, 0)});
+      stack(*hand->wood_piles[1], {&add_card(*hand, GREEN, 9)});
+    }
+  }
+
+  // Peer `p` (its seat is seat p + 1) lays its seat's 0 on the zero pile that opens next.
+  void open_zero_from(int p) {
+    Peer& peer = *peers[p];
+    Hand& hand = *peer.seats[p];
+    ASSERT_TRUE(peer.t.mat->next_pile()->try_add_card(hand.wood_piles[0]->top_card(),
+                                                      MoveType::CENTER_ZERO));
+  }
+
+  // The server orders what peer `p` sent, in the order it was sent, and every peer receives it.
+  void order_from(int p) {
+    for (MoveStampRef& record : peers[p]->made) {
+      record->log_position = next_place++;
+      for (auto& peer : peers) peer->t.manager->apply_online_process(record->to_dict());
+    }
+    peers[p]->made.clear();
+  }
+
+  void frame_all() {
+    for (auto& peer : peers) peer->t.frame();
+  }
+
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::int64_t next_place = 1;
+};
+
+TEST_F(ServerOrderedTable, ARecordIllegalInItsPlaceIsSkippedAlikeOnEveryPeer) {
+  // Both seats lay a 0 on the same zero pile at once; the server places seat 2's first.
+  open_zero_from(0);
+  open_zero_from(1);
+  ASSERT_EQ(peers[0]->made.size(), 1u);
+  frame_all();
+  EXPECT_TRUE(peers[0]->t.mat->piles[0]->cards.empty()) << "nothing moves before the order";
+  order_from(1);
+  LogCapture capture;
+  order_from(0);
+  frame_all();
+  for (auto& peer : peers) {
+    SCOPED_TRACE("peer " + std::to_string(peer->t.match->my_peer_id));
+    const Pile& first = *peer->t.mat->piles[0];
+    ASSERT_EQ(first.cards.size(), 1u);
+    EXPECT_EQ(first.cards[0]->parent(), peer->seats[1]) << "seat 2's 0 came first";
+    EXPECT_EQ(peer->seats[0]->wood_piles[0]->cards.size(), 1u) << "seat 1's 0 stays";
+    EXPECT_FALSE(peer->t.manager->diverged());
+    EXPECT_EQ(peer->t.manager->next_place(), 3);
+  }
+  EXPECT_EQ(capture.count(LogLevel::WARNING), 3u) << "one skip on each peer";
+  EXPECT_EQ(peers[0]->refusals, std::vector<std::string>{"Hand1#1"}) << "its maker is told";
+  EXPECT_TRUE(peers[1]->refusals.empty());
+  EXPECT_TRUE(peers[0]->t.manager->unanswered().empty());
+  EXPECT_FALSE(peers[0]->t.manager->is_pending(*peers[0]->seats[0]->wood_piles[0]->top_card()));
+
+  // The next place is applied next: seat 1 tries again, onto the zero pile now next.
+  open_zero_from(0);
+  order_from(0);
+  frame_all();
+  for (auto& peer : peers) {
+    ASSERT_EQ(peer->t.mat->piles[1]->cards.size(), 1u);
+    EXPECT_EQ(peer->t.mat->piles[1]->cards[0]->parent(), peer->seats[0]);
+    EXPECT_EQ(peer->t.manager->processed_moves["Hand1"].size(), 1u);
+    EXPECT_EQ(peer->t.manager->processed_moves["Hand2"].size(), 1u);
+  }
+}
+
+TEST_F(ServerOrderedTable, AnOwnRecordSkippedOrRefusedDropsTheUndoThatWaitedForIt) {
+  Peer& mine = *peers[0];
+  Hand& seat = *mine.seats[0];
+  open_zero_from(1);
+  open_zero_from(0);
+  mine.t.manager->undo_last_move("Hand1");
+  order_from(1);
+  order_from(0);
+  frame_all();
+  frame_all();
+  EXPECT_EQ(mine.refusals, std::vector<std::string>{"Hand1#1"});
+  EXPECT_TRUE(mine.made.empty()) << "the undo waited for a move that never happened";
+  EXPECT_TRUE(mine.t.manager->idle());
+
+  // The server refuses a record outright: resolved as refused here, once.
+  CardBody& nine = *seat.wood_piles[1]->top_card();
+  ASSERT_TRUE(seat.wood_piles[2]->try_add_card(&nine, MoveType::PILE_MOVE));
+  const std::int64_t sequence = mine.made.back()->sequence;
+  mine.made.clear();
+  mine.t.manager->undo_last_move("Hand1");
+  LogCapture capture;
+  mine.t.manager->refused_by_server(0, "Hand1", sequence, "the seat is away");
+  mine.t.manager->refused_by_server(0, "Hand1", sequence, "the seat is away");
+  mine.t.frame(3);
+  EXPECT_EQ(mine.refusals.size(), 2u);
+  EXPECT_TRUE(capture.contains("not waiting here")) << "a second refusal finds nothing";
+  EXPECT_TRUE(mine.made.empty()) << "the undo that waited for the refused move is dropped";
+  EXPECT_EQ(seat.wood_piles[1]->top_card(), &nine);
+  EXPECT_FALSE(mine.t.manager->is_pending(nine));
+}
+
+TEST_F(ServerOrderedTable, NoPeerIsHostAndAForcedEndGoesToTheServer) {
+  Peer& first = *peers[0];
+  ASSERT_TRUE(first.t.match->is_network_server()) << "peer 1, which would be the host";
+  std::vector<std::string> sent;
+  first.t.match->set_transport([&](int, const std::string&, const std::string& method,
+                                   const nlohmann::json&) { sent.push_back(method); });
+  // A record sent to it as if it were the host is not taken.
+  MoveStamp proposal{.client = "Hand2",
+                     .from_pile_path = "/root/main/Hands/Hand2/CardPile",
+                     .to_pile_path = "/root/main/Hands/Hand2/CardPile",
+                     .move_type = MoveType::POP_TOP,
+                     .sequence = 1};
+  LogCapture capture;
+  first.t.manager->add_online_process(proposal.to_dict());
+  first.t.frame();
+  EXPECT_TRUE(capture.contains("not the host"));
+  EXPECT_TRUE(first.t.manager->processed_moves["Hand2"].empty());
+
+  ASSERT_TRUE(first.t.manager->end_round_by_force("Hand1"));
+  EXPECT_TRUE(sent.empty()) << "nothing goes to a host peer";
+  ASSERT_EQ(first.made.size(), 1u);
+  EXPECT_EQ(first.made[0]->move_type, MoveType::ROUND_OVER);
+  order_from(0);
+  frame_all();
+  for (auto& peer : peers) EXPECT_EQ(peer->t.table->round_over_seats.size(), 1u);
+}
+
+}  // namespace
