@@ -4,6 +4,10 @@
 -- player who comes back, compares the round's fingerprints and deals the next round. There is no
 -- host: players come and go, the computer plays a seat whose player is away (run by one of the
 -- peers still here), and the match ends when no human is left.
+--
+-- A private table (made by vorlin_private.lua) is the same match with other doors: its code
+-- admits up to four players, its creator starts it, and at a match's end the players may play
+-- again together, the computer taking the seats of those who have gone.
 
 local nk = require("nakama")
 local wire = require("vorlin_wire")
@@ -99,12 +103,14 @@ local function seats_body(state)
       seat = user.seat or "",
       present = user.presence ~= nil,
       ready = user.ready,
+      rematch = state.rematch_asks[user.user_id] == true,
     }
   end
   local runner = cpu_runner(state)
   return {
     server = wire.NAME, version = wire.VERSION, tb = state.tb, players = players,
     cpu_runner = runner and (runner.seat or runner.presence.session_id) or "",
+    private = state.private, code = state.code or "", creator = state.creator or "",
   }
 end
 
@@ -133,6 +139,8 @@ local function open_deal(state, hands)
   state.voted = false
   state.next_asks = {}
   state.first_ask_tick = nil
+  state.rematch_asks = {}
+  state.first_rematch_tick = nil
   state.phase = "playing"
   nk.logger_info(string.format("vorlin: deal %d, round %d", state.tb, state.round))
   announce_seats(state)
@@ -169,6 +177,37 @@ local function next_deal(state, standing)
   local hands = {}
   for i, seat in ipairs(state.hands) do hands[i] = {seed = wire.draw_seed(), id = seat.id} end
   state.round, state.totals = standing.round, standing.totals
+  open_deal(state, hands)
+end
+
+-- The first deal of a new match with the players still here: the seats of those who have gone
+-- (or who did not choose in time, who are let go) pass to the computer.
+local function rematch_deal(state, dispatcher)
+  local seated, gone = {}, {}
+  for _, user_id in ipairs(state.order) do
+    local user = state.users[user_id]
+    if user.presence and state.rematch_asks[user_id] then
+      seated[#seated + 1] = user
+    else
+      gone[#gone + 1] = user
+    end
+  end
+  for _, user in ipairs(gone) do
+    if user.presence then dispatcher.match_kick({user.presence}) end
+    state.users[user.user_id] = nil
+    state.seat_users[user.seat] = nil
+  end
+  table.sort(seated, function(a, b) return a.seat < b.seat end)
+  local hands, order = {}, {}
+  for i = 1, L.seats do
+    local user = seated[i]
+    local id = user and user.seat or wire.cpu_seat(i - #seated)
+    if user then order[#order + 1] = user.user_id end
+    hands[i] = {seed = wire.draw_seed(), id = id}
+  end
+  state.order = order
+  state.round, state.totals = 1, {0, 0, 0, 0}
+  nk.logger_info(string.format("vorlin: a new match with %d of the same players", #seated))
   open_deal(state, hands)
 end
 
@@ -315,8 +354,23 @@ local function everyone_here(state, set)
   return true
 end
 
-local function advance_round(state, tick)
+local function take_rematch(state, user, body, tick)
+  if state.phase ~= "playing" or not state.voted or body.tb ~= state.tb then return end
+  if state.rematch_asks[user.user_id] then return end
+  state.rematch_asks[user.user_id] = true
+  state.first_rematch_tick = state.first_rematch_tick or tick
+  announce_seats(state)
+end
+
+local function advance_round(state, tick, dispatcher)
   if state.phase ~= "playing" then return end
+  if state.first_rematch_tick then
+    if everyone_here(state, state.rematch_asks) or
+       tick - state.first_rematch_tick >= L.rematch_seconds * L.tick_rate then
+      rematch_deal(state, dispatcher)
+    end
+    return
+  end
   if not state.voted and state.first_fingerprint_tick and
      (everyone_here(state, state.fingerprints) or
       tick - state.first_fingerprint_tick >= L.vote_seconds * L.tick_rate) then
@@ -337,8 +391,49 @@ local function take_ready(state, user)
   announce_seats(state)
 end
 
+local function take_start(state, user)
+  if state.phase ~= "lobby" or not state.private then return end
+  local reason
+  if user.user_id ~= state.creator then
+    reason = "only the table's creator starts it"
+  elseif #present_users(state) < L.fewest_to_start then
+    reason = "a table needs at least two players"
+  end
+  if reason then
+    queue(user, OP.REFUSED, {tb = 0, c = "", n = 0, reason = reason})
+    return
+  end
+  first_deal(state)
+end
+
+-- Seats given by code: the players here and those admitted a short while ago who are on their way.
+local function seats_taken(state, tick)
+  local taken = #present_users(state)
+  for user_id, admitted in pairs(state.admitted) do
+    local user = state.users[user_id]
+    if not (user and user.presence) and tick - admitted < L.admitted_seconds * L.tick_rate then
+      taken = taken + 1
+    end
+  end
+  return taken
+end
+
+local function admit(state, tick, user_id)
+  if state.phase ~= "lobby" then return "That table has already started." end
+  if state.barred[user_id] then return "You were removed from that table." end
+  local user = state.users[user_id]
+  if user and user.presence then return "" end
+  if state.admitted[user_id] and tick - state.admitted[user_id] < L.admitted_seconds * L.tick_rate then
+    return ""
+  end
+  if seats_taken(state, tick) >= L.seats then return "That table is full." end
+  state.admitted[user_id] = tick
+  state.expected[user_id] = true
+  return ""
+end
+
 local function maybe_first_deal(state, tick)
-  if state.phase ~= "lobby" then return end
+  if state.phase ~= "lobby" or state.private then return end
   local here = present_users(state)
   if #here == 0 then return end
   for _, user in ipairs(here) do
@@ -395,6 +490,8 @@ local HANDLERS = {
   [OP.RECORD] = function(state, user, body) take_record(state, user, body) end,
   [OP.FINGERPRINT] = function(state, user, body, tick) take_fingerprint(state, user, body, tick) end,
   [OP.NEXT_ROUND] = function(state, user, body, tick) take_next_round(state, user, body, tick) end,
+  [OP.START] = function(state, user) take_start(state, user) end,
+  [OP.REMATCH] = function(state, user, body, tick) take_rematch(state, user, body, tick) end,
   [OP.CATCH_UP] = function(state, user, body)
     -- One replay at a time: a peer asking again while its last replay is still on its way gets
     -- nothing more, so asking costs the server no more than the log once.
@@ -427,13 +524,19 @@ function M.match_init(context, params)
   local state = {
     expected = {}, users = {}, order = {}, seat_users = {}, barred = {},
     phase = "lobby", tb = 0, after = 0, round = 1, totals = {0, 0, 0, 0}, hands = {},
-    log = {}, last_n = {}, fresh = {}, fingerprints = {}, next_asks = {},
-    empty_ticks = 0,
+    log = {}, last_n = {}, fresh = {}, fingerprints = {}, next_asks = {}, rematch_asks = {},
+    empty_ticks = 0, private = false, admitted = {},
   }
   if type(params) == "table" and type(params.expected) == "table" then
     for _, user_id in ipairs(params.expected) do
       if type(user_id) == "string" then state.expected[user_id] = true end
     end
+  end
+  if type(params) == "table" and params.private == true and type(params.creator) == "string" and
+     type(params.code) == "string" then
+    state.private, state.code, state.creator = true, params.code, params.creator
+    state.expected[params.creator] = true
+    state.admitted[params.creator] = 0
   end
   return state, L.tick_rate, wire.NAME
 end
@@ -441,7 +544,10 @@ end
 function M.match_join_attempt(context, dispatcher, tick, state, presence, metadata)
   if state.barred[presence.user_id] then return state, false, "removed from this match" end
   if state.users[presence.user_id] then return state, true end
-  if state.phase == "lobby" and state.expected[presence.user_id] then return state, true end
+  if state.phase == "lobby" and state.expected[presence.user_id] then
+    if #present_users(state) >= L.seats then return state, false, "the table is full" end
+    return state, true
+  end
   return state, false, "not a player of this match"
 end
 
@@ -481,17 +587,33 @@ function M.match_leave(context, dispatcher, tick, state, presences)
     if user and user.presence and user.presence.session_id == presence.session_id then
       user.presence = nil
       clear_outbox(user)
-      -- In the lobby a player who goes leaves no seat behind.
+      -- In the lobby a player who goes leaves no seat behind (at a private table, the code
+      -- must let them in again).
       if state.phase == "lobby" then
         state.users[presence.user_id] = nil
         for i, user_id in ipairs(state.order) do
           if user_id == presence.user_id then table.remove(state.order, i) break end
         end
+        if state.private then
+          state.admitted[presence.user_id] = nil
+          state.expected[presence.user_id] = nil
+        end
       end
     end
   end
+  -- A private table whose creator went is started by the first player still here.
+  if state.private and state.phase == "lobby" and not state.users[state.creator] then
+    local next_creator = present_users(state)[1]
+    if next_creator then state.creator = next_creator.user_id end
+  end
   announce_seats(state)
   return state
+end
+
+-- The code of a private table names no match once it has ended.
+local function forget_code(state)
+  if not state.private then return end
+  pcall(nk.storage_delete, {{collection = wire.CODES, key = state.code}})
 end
 
 function M.match_loop(context, dispatcher, tick, state, messages)
@@ -500,12 +622,17 @@ function M.match_loop(context, dispatcher, tick, state, messages)
   remove_flooders(state, dispatcher)
   send_fresh(state)
   maybe_first_deal(state, tick)
-  advance_round(state, tick)
+  advance_round(state, tick, dispatcher)
   flush(state, dispatcher)
+  if state.closed then
+    forget_code(state)
+    return nil
+  end
   if #present_users(state) == 0 then
     state.empty_ticks = state.empty_ticks + 1
     if state.empty_ticks >= L.empty_seconds * L.tick_rate then
       nk.logger_info("vorlin: no player is left; the match ends")
+      forget_code(state)
       return nil
     end
   else
@@ -515,10 +642,21 @@ function M.match_loop(context, dispatcher, tick, state, messages)
 end
 
 function M.match_terminate(context, dispatcher, tick, state, grace_seconds)
+  forget_code(state)
   return state
 end
 
+-- Signals come from the server's own remote calls (vorlin_private.lua): whether the match still
+-- runs, to let a player in by code (the answer is empty, or the reason to show), or to close a
+-- table whose code could not be kept.
 function M.match_signal(context, dispatcher, tick, state, data)
+  local body = wire.decode_object(data)
+  if not body then return state, "" end
+  if body.ask == "admit" and type(body.user_id) == "string" then
+    if not state.private then return state, "That is not a private table." end
+    return state, admit(state, tick, body.user_id)
+  end
+  if body.ask == "close" then state.closed = true end
   return state, ""
 end
 

@@ -17,6 +17,8 @@ M.OP = {
   FINGERPRINT = 12,  -- {"tb", "digest", "next": {"round", "totals"}}: a table at its round's end
   CATCH_UP = 13,     -- {"tb", "from"}: send this deal's records again from place "from"
   NEXT_ROUND = 14,   -- {"tb"}: the player asks for the next deal
+  START = 15,        -- {}: the creator of a private table starts it (lobby)
+  REMATCH = 16,      -- {"tb"}: the player plays again with the same players (the match's end)
   -- server to client
   SEATS = 100,       -- who sits where, who is here, who is ready, who plays the computer's seats
   DEAL = 101,        -- {"tb", "after", "round", "totals", "hands"}: open this table
@@ -44,7 +46,17 @@ M.LIMITS = {
   next_seconds = 30,      -- the next deal waits at most this long after the first asked for it
   most_points = 1000000,
   most_rounds = 1000000,
+  seats = 4,              -- players at one table
+  fewest_to_start = 2,    -- players a private table needs before its creator may start it
+  admitted_seconds = 30,  -- a seat given by code is held this long for its player to come
+  rematch_seconds = 60,   -- a rematch waits at most this long after the first asked for it
 }
+
+-- A private table's code: six letters, none that a reader takes for another (I, L and O look
+-- like 1, 1 and 0). Codes are read without regard to case, spaces or dashes.
+M.CODE_LENGTH = 6
+M.CODE_ALPHABET = "ABCDEFGHJKMNPQRSTUVWXYZ"
+M.CODES = "vorlin_private_tables"  -- the storage collection: code -> match id (system user)
 
 local SEED_ALPHABET = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
 local SEED_LENGTH = 8
@@ -200,6 +212,34 @@ function M.table_id(hands)
   local id = M.text_hash53(table.concat(parts))
   if id == 0 then return 1 end
   return id
+end
+
+-- ---------------------------------------------------------------- private tables
+
+-- The code a player typed, as the server keeps it; nil and the reason when it cannot be one.
+function M.read_code(text)
+  if type(text) ~= "string" or #text > 64 then return nil, "not a code" end
+  local code = string.upper(string.gsub(text, "[%s%-]", ""))
+  if #code ~= M.CODE_LENGTH then return nil, "not six letters" end
+  for i = 1, #code do
+    if not string.find(M.CODE_ALPHABET, string.sub(code, i, i), 1, true) then
+      return nil, "not a code's letters"
+    end
+  end
+  return code
+end
+
+-- Six letters of the code alphabet drawn from the server's random UUIDs.
+function M.draw_code()
+  local hex = string.gsub(nk.uuid_v4(), "-", "")
+  local digits = string.sub(hex, 1, 12) .. string.sub(hex, 18, 32)
+  local code = {}
+  for i = 1, M.CODE_LENGTH do
+    local value = tonumber(string.sub(digits, i * 3 - 2, i * 3), 16) or 0
+    local at = value % #M.CODE_ALPHABET + 1
+    code[i] = string.sub(M.CODE_ALPHABET, at, at)
+  end
+  return table.concat(code)
 end
 
 -- ---------------------------------------------------------------- seeds

@@ -1,9 +1,12 @@
 // The game-server client: made from the server's key and address, it signs players in by
-// e-mail and password and makes real-time sockets.
+// e-mail and password, makes real-time sockets, and speaks the server's HTTP API for a signed-in
+// player: remote calls, the account (display name, avatar) and storage objects.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/nakama/nakama_session.hpp"
 #include "engine/nakama/nakama_socket.hpp"
@@ -19,6 +22,32 @@ struct HttpResponse;
 // `kept_refresh_token` stands in for a refresh token the reply leaves out.
 NakamaSessionPtr read_authentication_reply(const HttpResponse& response,
                                            const std::string& kept_refresh_token = "");
+
+// What the server tells of a player's account.
+struct NakamaUser {
+  std::string user_id;
+  std::string username;
+  std::string display_name;
+  std::string avatar_url;
+};
+
+// One storage object: its value is the JSON object's text.
+struct NakamaStorageObject {
+  std::string collection;
+  std::string key;
+  std::string user_id;
+  std::string value;
+  std::string version;
+};
+
+// Who may read an object the player writes: the owner alone, or every player.
+enum class StorageReaders { OWNER = 1, EVERYONE = 2 };
+
+// The readers of the answers below: whatever the reply holds, a value or an error, never a throw.
+NakamaResult<std::string> read_rpc_reply(const HttpResponse& response);
+NakamaResult<NakamaUser> read_account_reply(const HttpResponse& response);
+NakamaResult<std::vector<NakamaUser>> read_users_reply(const HttpResponse& response);
+NakamaResult<std::vector<NakamaStorageObject>> read_storage_reply(const HttpResponse& response);
 
 class NakamaClient {
  public:
@@ -40,6 +69,29 @@ class NakamaClient {
 
   std::shared_ptr<NakamaSocket> create_socket();
 
+  // A remote call of the server's module with a payload (JSON text); the answer's payload.
+  Reply<NakamaResult<std::string>> rpc(const NakamaSession& session, const std::string& id,
+                                       const std::string& payload);
+
+  // The player's own account, and changes to its display name and avatar (an empty optional
+  // leaves that field as it is).
+  Reply<NakamaResult<NakamaUser>> get_account(const NakamaSession& session);
+  Reply<NakamaAck> update_account(const NakamaSession& session,
+                                  std::optional<std::string> display_name,
+                                  std::optional<std::string> avatar_url);
+  // Other players' accounts by user id (at most 100 a call; unknown ids are left out).
+  Reply<NakamaResult<std::vector<NakamaUser>>> get_users(const NakamaSession& session,
+                                                         const std::vector<std::string>& ids);
+
+  // Writes one of the player's storage objects; `value` is a JSON object's text.
+  Reply<NakamaAck> write_storage(const NakamaSession& session, const std::string& collection,
+                                 const std::string& key, const std::string& value,
+                                 StorageReaders readers);
+  // Reads objects by collection, key and owner; those that do not exist (or may not be read)
+  // are left out of the answer.
+  Reply<NakamaResult<std::vector<NakamaStorageObject>>> read_storage(
+      const NakamaSession& session, const std::vector<NakamaStorageObject>& ids);
+
   const std::string& host() const { return host_; }
   int port() const { return port_; }
   const std::string& scheme() const { return scheme_; }
@@ -50,6 +102,10 @@ class NakamaClient {
   // POSTs `body` to `target` with the server key and reads the session the answer gives.
   Reply<NakamaSessionPtr> post_for_session(std::string target, std::string body,
                                            std::string kept_refresh_token);
+  // The request with the player's token; an answer that says why when the address is unusable.
+  Reply<HttpResponse> send_as(const NakamaSession& session, const char* method,
+                              std::string target, std::string body);
+  std::optional<std::string> address_fault() const;
 
   std::shared_ptr<NetContext> net_;
   std::string server_key_;

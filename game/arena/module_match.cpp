@@ -115,6 +115,7 @@ void push_presence(lua_State* state, const ModulePresence& presence) {
 ModuleMatch::ModuleMatch(std::string id, const ModuleMatchSettings& settings)
     : id_(std::move(id)), lua_(settings.limits) {
   nakama_.rng.seed(settings.seed);
+  nakama_.storage = settings.storage;
   if (!lua_.set_module_folder(settings.folder) || !install_nakama_stand_in(lua_, nakama_)) return;
   const std::string module = settings.module;
   const bool loaded = lua_.protect("loading " + module, [this, &module](lua_State* state) {
@@ -269,6 +270,18 @@ void ModuleMatch::loop(std::span<const ModuleMessage> messages) {
       },
       1, nullptr);
   ++tick_;
+}
+
+std::optional<std::string> ModuleMatch::signal(const std::string& data) {
+  std::string answer;
+  const bool ok = call_handler(
+      "match_signal", 1,
+      [&data](lua_State* state) { lua_pushlstring(state, data.data(), data.size()); }, 2,
+      [&answer](lua_State* state) {
+        if (lua_type(state, -1) == LUA_TSTRING) answer = lua_tostring(state, -1);
+      });
+  if (!ok) return std::nullopt;
+  return answer;
 }
 
 void ModuleMatch::dispatch(ModuleSend send) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,6 +47,8 @@ struct ModuleMatchSettings {
   nlohmann::json params;
   std::uint64_t seed = 1;
   LuaLimits limits{};
+  // The server's storage, shared with the interpreter of the server's remote calls.
+  std::shared_ptr<StandInStorage> storage = std::make_shared<StandInStorage>();
 };
 
 class ModuleMatch {
@@ -66,6 +70,9 @@ class ModuleMatch {
   void leave(const ModulePresence& presence);
   // One run of the match loop with the messages received since the last.
   void loop(std::span<const ModuleMessage> messages);
+  // The handler's answer to a signal from the server's own code; none once the match has ended
+  // (or ends by it).
+  std::optional<std::string> signal(const std::string& data);
 
   // What the handler sent, and whom it removed, since the last call.
   std::vector<ModuleSend> take_sent();

@@ -43,6 +43,10 @@ ModuleServer::ModuleServer(std::filesystem::path folder, std::uint64_t seed, Lua
   nakama_.match_create = [this](const std::string& module, const nlohmann::json& params) {
     return create_match(module, params);
   };
+  nakama_.match_signal = [this](const std::string& id, const std::string& data) {
+    ModuleMatch* running = match(id);
+    return running ? running->signal(data) : std::nullopt;
+  };
   if (!lua_.set_module_folder(folder_) || !install_nakama_stand_in(lua_, nakama_)) return;
   const std::vector<std::string> names = module_names(folder_);
   loaded_ = !names.empty();
@@ -60,7 +64,8 @@ ModuleServer::~ModuleServer() = default;
 
 std::string ModuleServer::create_match(const std::string& module, const nlohmann::json& params) {
   std::string id = draw_uuid_v4(nakama_.rng) + ".";
-  ModuleMatchSettings settings{folder_, module, params, nakama_.rng.next_u32() + 1ull, limits_};
+  ModuleMatchSettings settings{folder_, module, params, nakama_.rng.next_u32() + 1ull, limits_,
+                               nakama_.storage};
   auto match = std::make_unique<ModuleMatch>(id, settings);
   if (!match->running()) return {};
   matches_[id] = std::move(match);
@@ -91,6 +96,16 @@ std::optional<std::string> ModuleServer::matchmaker_matched(const std::vector<Ma
 }
 
 std::optional<std::string> ModuleServer::rpc(const std::string& id, const std::string& payload) {
+  return call_rpc(id, payload, nullptr);
+}
+
+std::optional<std::string> ModuleServer::rpc(const std::string& id, const std::string& payload,
+                                             const ModulePresence& caller) {
+  return call_rpc(id, payload, &caller);
+}
+
+std::optional<std::string> ModuleServer::call_rpc(const std::string& id, const std::string& payload,
+                                                  const ModulePresence* caller) {
   const auto found = nakama_.rpcs.find(id);
   if (found == nakama_.rpcs.end()) return std::nullopt;
   std::optional<std::string> answer;
@@ -98,6 +113,16 @@ std::optional<std::string> ModuleServer::rpc(const std::string& id, const std::s
   lua_.protect("the remote call " + id, [&](lua_State* state) {
     lua_rawgeti(state, LUA_REGISTRYINDEX, function);
     lua_newtable(state);
+    lua_pushstring(state, "rpc");
+    lua_setfield(state, -2, "execution_mode");
+    if (caller) {
+      lua_pushstring(state, caller->user_id.c_str());
+      lua_setfield(state, -2, "user_id");
+      lua_pushstring(state, caller->username.c_str());
+      lua_setfield(state, -2, "username");
+      lua_pushstring(state, caller->session_id.c_str());
+      lua_setfield(state, -2, "session_id");
+    }
     lua_pushlstring(state, payload.data(), payload.size());
     lua_call(state, 2, 1);
     if (lua_type(state, -1) == LUA_TSTRING) answer = lua_tostring(state, -1);

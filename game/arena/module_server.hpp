@@ -35,11 +35,16 @@ class ModuleServer {
   // A remote call the module registered; its answer, or none when there is no such call or it
   // failed.
   std::optional<std::string> rpc(const std::string& id, const std::string& payload);
+  // The same, called by a signed-in player (the call's context names them).
+  std::optional<std::string> rpc(const std::string& id, const std::string& payload,
+                                 const ModulePresence& caller);
   // The match with that id, while it runs; nullptr otherwise.
   ModuleMatch* match(const std::string& id);
 
  private:
   std::string create_match(const std::string& module, const nlohmann::json& params);
+  std::optional<std::string> call_rpc(const std::string& id, const std::string& payload,
+                                      const ModulePresence* caller);
 
   std::filesystem::path folder_;
   LuaLimits limits_;

@@ -89,6 +89,98 @@ int match_create(lua_State* state) {
   return 1;
 }
 
+int match_signal(lua_State* state) {
+  NakamaStandIn& nk = stand_in_of(state);
+  const char* id = luaL_checkstring(state, 1);
+  const char* data = luaL_optstring(state, 2, "");
+  bool ok = false;
+  {
+    std::optional<std::string> answer = nk.match_signal ? nk.match_signal(id, data) : std::nullopt;
+    ok = answer.has_value();
+    if (ok) lua_pushlstring(state, answer->data(), answer->size());
+  }
+  if (!ok) return luaL_error(state, "failed to signal match: match not found");
+  return 1;
+}
+
+// The storage functions take a list of objects, each named by collection, key and user (the
+// system's when none is given, as the server does).
+std::string storage_name(const nlohmann::json& object) {
+  const auto text = [&object](const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+  };
+  std::string user = text("user_id");
+  if (user.empty()) user = "00000000-0000-0000-0000-000000000000";
+  return text("collection") + "\n" + user + "\n" + text("key");
+}
+
+bool read_object_list(lua_State* state, nlohmann::json& list, std::string& why) {
+  if (!read_json(state, 1, list, why)) return false;
+  if (list.is_object() && list.empty()) list = nlohmann::json::array();
+  if (!list.is_array()) {
+    why = "expects a list of objects";
+    return false;
+  }
+  for (const nlohmann::json& object : list) {
+    if (!object.is_object() || !object.contains("collection") || !object.contains("key")) {
+      why = "expects each object to name a collection and a key";
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class StorageVerb { READ, WRITE, DELETE };
+
+bool run_storage(lua_State* state, StorageVerb verb, std::string& why) {
+  try {
+    nlohmann::json list;
+    if (!read_object_list(state, list, why)) return false;
+    StandInStorage& storage = *stand_in_of(state).storage;
+    nlohmann::json answer = nlohmann::json::array();
+    for (nlohmann::json& object : list) {
+      const std::string name = storage_name(object);
+      if (verb == StorageVerb::READ) {
+        const auto found = storage.objects.find(name);
+        if (found == storage.objects.end()) continue;
+        nlohmann::json read = found->second;
+        answer.push_back(std::move(read));
+      } else if (verb == StorageVerb::WRITE) {
+        if (!object.contains("value") || !object["value"].is_object()) {
+          why = "expects each value to be a table";
+          return false;
+        }
+        object["version"] = std::to_string(++storage.writes);
+        storage.objects[name] = object;
+        answer.push_back({{"collection", object["collection"]},
+                          {"key", object["key"]},
+                          {"version", object["version"]}});
+      } else {
+        storage.objects.erase(name);
+      }
+    }
+    if (verb != StorageVerb::DELETE) push_json(state, answer);
+    return true;
+  } catch (const std::exception& error) {
+    why = error.what();
+    return false;
+  }
+}
+
+template <StorageVerb verb>
+int storage(lua_State* state) {
+  luaL_checktype(state, 1, LUA_TTABLE);
+  bool ok = false;
+  {
+    std::string why;
+    ok = run_storage(state, verb, why);
+    if (!ok) lua_pushstring(state, ("storage: " + why).c_str());
+  }
+  if (!ok) return lua_error(state);
+  return verb == StorageVerb::DELETE ? 0 : 1;
+}
+
 int register_matchmaker_matched(lua_State* state) {
   luaL_checktype(state, 1, LUA_TFUNCTION);
   NakamaStandIn& nk = stand_in_of(state);
@@ -142,6 +234,10 @@ bool install_nakama_stand_in(LuaSandbox& sandbox, NakamaStandIn& stand_in) {
                                   {"logger_warn", logger<LogLevel::WARNING>},
                                   {"logger_error", logger<LogLevel::ERROR>},
                                   {"match_create", match_create},
+                                  {"match_signal", match_signal},
+                                  {"storage_read", storage<StorageVerb::READ>},
+                                  {"storage_write", storage<StorageVerb::WRITE>},
+                                  {"storage_delete", storage<StorageVerb::DELETE>},
                                   {"register_matchmaker_matched", register_matchmaker_matched},
                                   {"register_rpc", register_rpc}};
     lua_newtable(state);

@@ -23,6 +23,8 @@ enum ServerOp : std::int64_t {
   OP_FINGERPRINT = 12,
   OP_CATCH_UP = 13,
   OP_NEXT_ROUND = 14,
+  OP_START = 15,
+  OP_REMATCH = 16,
   OP_SEATS = 100,
   OP_DEAL = 101,
   OP_RECORDS = 102,
@@ -38,15 +40,33 @@ struct Received {
 class ModulePeers {
  public:
   // `players` users "u1".."uN" matched together; their first sessions are "s1".."sN".
-  explicit ModulePeers(int players, std::uint64_t seed = 7)
+  // With `matched` false, nobody is matched: a player makes a private table (create_table).
+  explicit ModulePeers(int players, std::uint64_t seed = 7, bool matched = true)
       : server_(server_module_folder(), seed) {
     std::vector<MatchedUser> users;
     for (int i = 1; i <= players; ++i) {
       presences_.push_back(presence(i, "s" + std::to_string(i)));
       users.push_back({presences_.back(), {{"authority", "server"}}});
     }
+    if (!matched) return;
     if (std::optional<std::string> id = server_.matchmaker_matched(users)) match_id_ = *id;
   }
+
+  // A remote call by the player; its answer as JSON (null when the call failed).
+  nlohmann::json rpc(int player, const std::string& id, const nlohmann::json& payload) {
+    const std::optional<std::string> answer = server_.rpc(id, payload.dump(), of(player));
+    return answer ? nlohmann::json::parse(*answer) : nlohmann::json();
+  }
+  // The player makes a private table, which becomes the match these peers play.
+  nlohmann::json create_table(int player) {
+    nlohmann::json answer = rpc(player, "vorlin_private_create", nlohmann::json::object());
+    if (answer.contains("match_id")) match_id_ = answer["match_id"];
+    return answer;
+  }
+  nlohmann::json join_by_code(int player, const std::string& code) {
+    return rpc(player, "vorlin_private_join", {{"code", code}});
+  }
+  const std::string& match_id() const { return match_id_; }
 
   ModuleServer& server() { return server_; }
   ModuleMatch& match() {

@@ -1,5 +1,6 @@
 // The game server's own module on a real Nakama: scripted players on the game's client and
-// socket, matched into the module's authoritative match, who flood, forge, drop and leave. Runs
+// socket, matched into the module's authoritative match, who flood, forge, drop and leave; and
+// private tables, met by code beside the matchmaker's, that play again. Runs
 // when VORLIN_NAKAMA_HOST names a server; each test skips itself when that server has no module
 // (the matchmaker then gives a relayed match).
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +32,8 @@ enum : std::int64_t {
   OP_READY = 10,
   OP_RECORD = 11,
   OP_FINGERPRINT = 12,
+  OP_START = 15,
+  OP_REMATCH = 16,
   OP_SEATS = 100,
   OP_DEAL = 101,
   OP_RECORDS = 102,
@@ -129,24 +133,64 @@ struct ServerModuleTest : ::testing::Test {
     return reply.result();
   }
 
+  // A player registered and connected (kept in `players`); nullptr, with a failure, otherwise.
+  Player* sign_in(const std::string& label) {
+    const NakamaServerSettings settings = NakamaServerSettings::from_deployment();
+    auto player = std::make_unique<Player>();
+    player->client = std::make_shared<NakamaClient>(net, settings.server_key, settings.host,
+                                                    settings.port, settings.scheme);
+    const std::string name = label + "-" + run;
+    const auto session = wait(player->client->authenticate_email(
+        name + "@example.com", "password-" + run, name.substr(0, 20), true));
+    if (!session || !*session || (*session)->is_exception()) {
+      ADD_FAILURE() << "player " << label << " could not register";
+      return nullptr;
+    }
+    player->session = *session;
+    player->open_socket();
+    if (!wait(player->socket->connect(*player->session))) {
+      ADD_FAILURE() << "player " << label << " could not connect";
+      return nullptr;
+    }
+    players.push_back(std::move(player));
+    return players.back().get();
+  }
+  // A remote call of the module by the player; its answer as JSON, null when the call failed.
+  json rpc(Player& player, const std::string& id, const json& payload) {
+    const auto answer = wait(player.client->rpc(*player.session, id, payload.dump()));
+    if (!answer || answer->error) return nullptr;
+    return json::parse(answer->value, nullptr, false);
+  }
+  bool has_module() {
+    if (!players.empty() || sign_in("probe")) {
+      const auto answer = wait(players[0]->client->rpc(*players[0]->session,
+                                                         "vorlin_server_info", "{}"));
+      players.clear();
+      return answer && !answer->error;
+    }
+    return false;
+  }
+  // The player joins the match and the test waits until the match has told it who is there.
+  bool join(Player& player, const std::string& match_id) {
+    const auto joined = wait(player.socket->join_match(match_id));
+    if (!joined || joined->error) return false;
+    player.match_id = match_id;
+    return pump([&] { return !player.seat().empty() || player.last(OP_SEATS).is_object(); }, 5.0);
+  }
+  static std::set<std::string> user_ids_told(const Player& watcher) {
+    std::set<std::string> ids;
+    const json seats = watcher.last(OP_SEATS);
+    if (seats.is_object())
+      for (const json& p : seats["players"]) ids.insert(p["user_id"].get<std::string>());
+    return ids;
+  }
+
   // `count` players signed in and matched into one match; false when the server relays
   // (it has no module), with the test skipped.
   bool match(int count) {
-    const NakamaServerSettings settings = NakamaServerSettings::from_deployment();
     for (int i = 0; i < count; ++i) {
-      auto player = std::make_unique<Player>();
-      player->client = std::make_shared<NakamaClient>(net, settings.server_key, settings.host,
-                                                      settings.port, settings.scheme);
-      const std::string name = "m" + std::to_string(i) + "-" + run;
-      const auto session = wait(player->client->authenticate_email(
-          name + "@example.com", "password-" + run, name.substr(0, 20), true));
-      if (!session || !*session || (*session)->is_exception()) {
-        ADD_FAILURE() << "player " << i << " could not register";
-        return false;
-      }
-      player->session = *session;
-      player->open_socket();
-      if (!wait(player->socket->connect(*player->session))) return false;
+      Player* player = sign_in("m" + std::to_string(i));
+      if (!player) return false;
       MatchmakerRequest request;
       request.query = "+properties.pool:" + run;
       request.min_count = request.max_count = count;
@@ -156,7 +200,6 @@ struct ServerModuleTest : ::testing::Test {
         ADD_FAILURE() << "player " << i << " was not put into the matchmaker";
         return false;
       }
-      players.push_back(std::move(player));
     }
     if (!pump([&] { return every([](Player& p) { return p.matched.has_value(); }); }, 30.0)) {
       ADD_FAILURE() << "the players were not matched";
@@ -305,4 +348,152 @@ TEST_F(ServerModuleTest, ThePeerThatSeatedTheTableLeavingEndsNothing) {
   EXPECT_TRUE(play(third, third.seat(), 1, next));
   EXPECT_TRUE(play(next, seated_first.seat(), 1, third)) << "and the seat of the one who left";
   EXPECT_FALSE(next.lost || third.lost);
+}
+
+namespace {
+
+// The players' user ids, as a set.
+std::set<std::string> ids_of(std::initializer_list<const Player*> group) {
+  std::set<std::string> ids;
+  for (const Player* player : group) ids.insert(player->session->user_id());
+  return ids;
+}
+
+std::string error_of(const json& answer) {
+  return answer.is_object() && answer.contains("error") ? answer["error"].get<std::string>() : "";
+}
+
+}  // namespace
+
+TEST_F(ServerModuleTest, TwoAndFourFriendsMeetByCodeWhileOthersUseTheMatchmaker) {
+  if (!has_module()) GTEST_SKIP() << "the server has no vorlin module";
+  // Two strangers queue first, so that the matchmaker runs while the friends meet.
+  std::vector<Player*> strangers;
+  for (const char* label : {"g", "h"}) {
+    Player* player = sign_in(label);
+    ASSERT_NE(player, nullptr);
+    MatchmakerRequest request;
+    request.query = "+properties.pool:" + run;
+    request.min_count = request.max_count = 2;
+    request.string_properties = {{"pool", run}, {"authority", "server"}};
+    const auto ticket = wait(player->socket->add_matchmaker(request));
+    ASSERT_TRUE(ticket && !ticket->error);
+    strangers.push_back(player);
+  }
+  std::vector<Player*> four, two;
+  for (const char* label : {"a", "b", "c", "d"}) four.push_back(sign_in(label));
+  for (const char* label : {"e", "f"}) two.push_back(sign_in(label));
+  for (Player* player : four) ASSERT_NE(player, nullptr);
+  for (Player* player : two) ASSERT_NE(player, nullptr);
+
+  for (std::vector<Player*>* group : {&four, &two}) {
+    const json made = rpc(*group->front(), "vorlin_private_create", json::object());
+    ASSERT_TRUE(made.contains("code")) << made;
+    const std::string match_id = made["match_id"];
+    ASSERT_TRUE(join(*group->front(), match_id));
+    for (std::size_t i = 1; i < group->size(); ++i) {
+      // Typed as a person might: lower case.
+      std::string typed = made["code"];
+      for (char& c : typed) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      const json joined = rpc(*(*group)[i], "vorlin_private_join", {{"code", typed}});
+      ASSERT_EQ(joined["match_id"], match_id) << joined;
+      ASSERT_TRUE(join(*(*group)[i], match_id));
+    }
+  }
+  ASSERT_TRUE(pump([&] { return user_ids_told(*four[0]).size() == 4; }, 10.0))
+      << "the creator sees who joined";
+  EXPECT_EQ(user_ids_told(*four[0]), ids_of({four[0], four[1], four[2], four[3]}));
+  ASSERT_TRUE(pump([&] { return user_ids_told(*two[0]).size() == 2; }, 10.0));
+  EXPECT_EQ(user_ids_told(*two[0]), ids_of({two[0], two[1]}));
+
+  for (std::vector<Player*>* group : {&four, &two}) group->front()->send(OP_START, json::object());
+  ASSERT_TRUE(pump([&] { return strangers[0]->matched && strangers[1]->matched; }, 30.0));
+  for (Player* player : strangers) {
+    const auto joined = wait(player->socket->join_matched(*player->matched));
+    ASSERT_TRUE(joined && !joined->error);
+    player->match_id = joined->value.match_id;
+    player->send(OP_READY, json::object());
+  }
+  auto all_dealt = [&] {
+    for (const auto& player : players)
+      if (!player->last(OP_DEAL).is_object()) return false;
+    return true;
+  };
+  ASSERT_TRUE(pump(all_dealt, 15.0));
+
+  auto players_dealt = [](const Player& player) {
+    int humans = 0;
+    const json deal = player.last(OP_DEAL);
+    for (const json& hand : deal["hands"])
+      humans += !hand["id"].get<std::string>().starts_with("_CPU_");
+    return humans;
+  };
+  EXPECT_EQ(players_dealt(*four[0]), 4);
+  EXPECT_EQ(players_dealt(*two[0]), 2) << "the computer fills the other two seats";
+  EXPECT_EQ(players_dealt(*strangers[0]), 2);
+  EXPECT_EQ(user_ids_told(*strangers[0]), ids_of({strangers[0], strangers[1]}))
+      << "nobody crosses over";
+  EXPECT_EQ(user_ids_told(*two[1]), ids_of({two[0], two[1]}));
+  EXPECT_EQ(user_ids_told(*four[3]), ids_of({four[0], four[1], four[2], four[3]}));
+  std::set<std::string> matches;
+  for (const auto& player : players) matches.insert(player->match_id);
+  EXPECT_EQ(matches.size(), 3u);
+}
+
+TEST_F(ServerModuleTest, AWrongCodeAndAFullTableAreRefusedPlainly) {
+  if (!has_module()) GTEST_SKIP() << "the server has no vorlin module";
+  std::vector<Player*> group;
+  for (const char* label : {"a", "b", "c", "d", "e"}) group.push_back(sign_in(label));
+  for (Player* player : group) ASSERT_NE(player, nullptr);
+  EXPECT_EQ(error_of(rpc(*group[4], "vorlin_private_join", {{"code", "ZZZZZZ"}})),
+            "No table has the code ZZZZZZ.");
+  EXPECT_EQ(error_of(rpc(*group[4], "vorlin_private_join", {{"code", "no"}})).rfind(
+                "That is not a table code", 0),
+            0u);
+  const json made = rpc(*group[0], "vorlin_private_create", json::object());
+  ASSERT_TRUE(made.contains("code")) << made;
+  for (int i = 1; i <= 3; ++i)
+    ASSERT_EQ(error_of(rpc(*group[i], "vorlin_private_join", {{"code", made["code"]}})), "");
+  EXPECT_EQ(error_of(rpc(*group[4], "vorlin_private_join", {{"code", made["code"]}})),
+            "That table is full.");
+  // The match id alone lets nobody in.
+  const auto joined = wait(group[4]->socket->join_match(made["match_id"]));
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(joined->error);
+}
+
+TEST_F(ServerModuleTest, ARematchGoesOnWithThoseWhoChoseItAndTheComputerForOneWhoLeft) {
+  if (!has_module()) GTEST_SKIP() << "the server has no vorlin module";
+  std::vector<Player*> group;
+  for (const char* label : {"a", "b", "c"}) group.push_back(sign_in(label));
+  for (Player* player : group) ASSERT_NE(player, nullptr);
+  const json made = rpc(*group[0], "vorlin_private_create", json::object());
+  ASSERT_TRUE(made.contains("match_id")) << made;
+  ASSERT_TRUE(join(*group[0], made["match_id"]));
+  for (int i = 1; i <= 2; ++i) {
+    ASSERT_EQ(error_of(rpc(*group[i], "vorlin_private_join", {{"code", made["code"]}})), "");
+    ASSERT_TRUE(join(*group[i], made["match_id"]));
+  }
+  ASSERT_TRUE(pump([&] { return user_ids_told(*group[0]).size() == 3; }, 10.0));
+  group[0]->send(OP_START, json::object());
+  ASSERT_TRUE(pump([&] { return every([](Player& p) { return p.last(OP_DEAL).is_object(); }); },
+                   10.0));
+  tb = group[0]->last(OP_DEAL)["tb"];
+  const json next = {{"round", 2}, {"totals", {9, 4, 1, 0}}};
+  for (Player* player : group)
+    player->send(OP_FINGERPRINT, {{"tb", tb}, {"digest", "agreed"}, {"next", next}});
+  pump([] { return false; }, 0.3);
+  for (int i : {0, 1}) group[i]->send(OP_REMATCH, {{"tb", tb}});
+  ASSERT_TRUE(wait(group[2]->socket->leave_match(group[2]->match_id)));
+  ASSERT_TRUE(pump([&] { return group[0]->last(OP_DEAL)["tb"] != tb; }, 10.0));
+  const json again = group[1]->last(OP_DEAL);
+  EXPECT_EQ(again["round"], 1);
+  EXPECT_EQ(again["totals"], json({0, 0, 0, 0}));
+  std::vector<std::string> seats;
+  for (const json& hand : again["hands"]) seats.push_back(hand["id"]);
+  EXPECT_EQ(seats[2], "_CPU_1");
+  EXPECT_EQ(seats[3], "_CPU_2");
+  EXPECT_EQ(user_ids_told(*group[1]), ids_of({group[0], group[1]}));
+  tb = again["tb"];
+  EXPECT_TRUE(play(*group[1], group[1]->seat(), 1, *group[0])) << "the new match plays";
 }
