@@ -485,7 +485,9 @@ TEST_F(ServerModuleTest, ARematchGoesOnWithThoseWhoChoseItAndTheComputerForOneWh
   pump([] { return false; }, 0.3);
   for (int i : {0, 1}) group[i]->send(OP_REMATCH, {{"tb", tb}});
   ASSERT_TRUE(wait(group[2]->socket->leave_match(group[2]->match_id)));
-  ASSERT_TRUE(pump([&] { return group[0]->last(OP_DEAL)["tb"] != tb; }, 10.0));
+  ASSERT_TRUE(pump([&] {
+    return group[0]->last(OP_DEAL)["tb"] != tb && group[1]->last(OP_DEAL)["tb"] != tb;
+  }, 10.0));
   const json again = group[1]->last(OP_DEAL);
   EXPECT_EQ(again["round"], 1);
   EXPECT_EQ(again["totals"], json({0, 0, 0, 0}));
