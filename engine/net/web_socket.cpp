@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <utility>
 
 #include "engine/io/log.hpp"
 #include "engine/net/net_detail.hpp"
@@ -30,6 +31,9 @@ constexpr std::uint64_t FLOOD_MESSAGES = 5000;
 constexpr std::uint64_t FLOOD_BYTES = 8u << 20;
 // Frames waiting to be written; past this the server is not reading, and more are dropped.
 constexpr std::size_t MAX_OUTBOX_FRAMES = 4096;
+// A message is read in pieces of at most this, so one that is too large to deliver is dropped
+// as it comes rather than held whole.
+constexpr std::size_t READ_PIECE_BYTES = 16 * 1024;
 
 }  // namespace
 
@@ -89,8 +93,10 @@ class SessionOver : public WebSocket::Session,
  public:
   template <class... Args>
   SessionOver(WebSocket& owner, Reply<std::string> connected, std::size_t max_message,
-              Args&&... args)
-      : Session(owner, std::move(connected)), ws_(std::forward<Args>(args)...) {
+              std::size_t max_delivered, Args&&... args)
+      : Session(owner, std::move(connected)),
+        ws_(std::forward<Args>(args)...),
+        max_delivered_(max_delivered) {
     ws_.read_message_max(max_message);
   }
 
@@ -209,15 +215,30 @@ class SessionOver : public WebSocket::Session,
   }
 
   void read_next() {
-    ws_.async_read(inbox_, [self = this->shared_from_this()](beast::error_code e, std::size_t) {
-      if (e) return self->on_read_failed(e);
-      const std::size_t size = self->inbox_.size();
-      self->net_.count_read(size);
-      if (self->count_busy(size)) return self->end_flood();
-      self->report_message(beast::buffers_to_string(self->inbox_.data()));
-      self->inbox_.consume(size);
-      self->read_on();
-    });
+    ws_.async_read_some(inbox_, READ_PIECE_BYTES,
+                        [self = this->shared_from_this()](beast::error_code e, std::size_t n) {
+                          if (e) return self->on_read_failed(e);
+                          self->on_piece(n);
+                        });
+  }
+
+  // A piece of the message under way. Past the most that is delivered, what has come is let go
+  // and the rest follows it as it arrives; the message is counted like any other once whole.
+  void on_piece(std::size_t bytes) {
+    message_bytes_ += bytes;
+    if (message_bytes_ > max_delivered_) inbox_.clear();
+    if (!ws_.is_message_done()) return read_next();
+    const std::size_t size = std::exchange(message_bytes_, 0);
+    net_.count_read(size);
+    if (count_busy(size)) return end_flood();
+    if (size > max_delivered_) {
+      log_error("WebSocket: a message of ", size, " bytes was dropped (the most taken is ",
+                max_delivered_, ")");
+    } else {
+      report_message(beast::buffers_to_string(inbox_.data()));
+    }
+    inbox_.clear();
+    read_on();
   }
 
   // Counts a message into the stretch of polls that each brought one; true when the stretch has
@@ -319,6 +340,8 @@ class SessionOver : public WebSocket::Session,
   std::chrono::steady_clock::duration timeout_{};
   websocket::response_type upgrade_response_;
   beast::flat_buffer inbox_;
+  std::size_t max_delivered_;
+  std::size_t message_bytes_ = 0;  // of the message under way
   std::deque<std::string> outbox_;
   std::optional<std::chrono::steady_clock::time_point> held_since_;
   std::uint64_t held_in_poll_ = 0;
@@ -347,11 +370,11 @@ Reply<std::string> WebSocket::connect(WebSocketTarget target, double timeout_sec
     return reply;
   }
   if (target.tls) {
-    session_ = std::make_shared<SessionOver<TlsStream>>(*this, reply, max_message_bytes_, net_.io(),
-                                                        net_.tls());
+    session_ = std::make_shared<SessionOver<TlsStream>>(
+        *this, reply, max_message_bytes_, max_delivered_bytes_, net_.io(), net_.tls());
   } else {
     session_ = std::make_shared<SessionOver<PlainStream>>(*this, reply, max_message_bytes_,
-                                                          net_.io());
+                                                          max_delivered_bytes_, net_.io());
   }
   session_->start(std::move(target), timeout_seconds);
   return reply;

@@ -21,8 +21,11 @@ struct WebSocketTarget {
 
 class WebSocket {
  public:
-  // A message larger than this ends the connection (the stream cannot skip it).
+  // A message larger than this ends the connection: reading it would take too long.
   static constexpr std::size_t DEFAULT_MAX_MESSAGE_BYTES = 1 << 20;
+  // A message larger than this (and no larger than the above) is dropped piece by piece as it
+  // arrives, with an error line, and the connection goes on: it is never held whole or copied.
+  static constexpr std::size_t DEFAULT_MAX_DELIVERED_BYTES = 64 * 1024;
 
   explicit WebSocket(NetContext& net);
   // Closes the connection politely; no signal is raised afterwards.
@@ -40,6 +43,7 @@ class WebSocket {
   void close();
 
   void set_max_message_bytes(std::size_t bytes) { max_message_bytes_ = bytes; }
+  void set_max_delivered_bytes(std::size_t bytes) { max_delivered_bytes_ = bytes; }
 
   Signal<const std::string&> received;
   // Raised once when an open connection ends, by either side; the argument says why.
@@ -52,6 +56,7 @@ class WebSocket {
   NetContext& net_;
   std::shared_ptr<Session> session_;
   std::size_t max_message_bytes_ = DEFAULT_MAX_MESSAGE_BYTES;
+  std::size_t max_delivered_bytes_ = DEFAULT_MAX_DELIVERED_BYTES;
 };
 
 }  // namespace vorlin

@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <algorithm>
 #include <array>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 
 #include "engine/io/base64.hpp"
+#include "engine/io/log.hpp"
 #include "engine/net/http_client.hpp"
 #include "engine/net/net_detail.hpp"
 #include "engine/net/web_socket.hpp"
@@ -138,7 +139,8 @@ TEST_F(NetClientTest, DestroyingAnOpenSocketRaisesNothingAndIsSafe) {
 
 // The request line and fields a loopback listener receives, read up to the blank line.
 struct RequestCatcher {
-  explicit RequestCatcher(NetContext& net) : acceptor(net.io(), {asio::ip::make_address("127.0.0.1"), 0}), socket(net.io()) {
+  explicit RequestCatcher(NetContext& net)
+      : acceptor(net.io(), {asio::ip::make_address("127.0.0.1"), 0}), socket(net.io()) {
     acceptor.async_accept(socket, [this](auto error) {
       if (!error) read_more();
     });
@@ -168,7 +170,8 @@ TEST_F(NetClientTest, HostFieldNamesThePortUnlessItIsTheSchemesOwn) {
   WebSocket socket(net);
   auto opened = socket.connect({false, "127.0.0.1", ws_server.port(), "/ws"}, 0.5);
   pump([&] { return http_server.complete() && ws_server.complete(); });
-  const std::string http_host = "\r\nHost: 127.0.0.1:" + std::to_string(http_server.port()) + "\r\n";
+  const std::string http_host =
+      "\r\nHost: 127.0.0.1:" + std::to_string(http_server.port()) + "\r\n";
   const std::string ws_host = "\r\nHost: 127.0.0.1:" + std::to_string(ws_server.port()) + "\r\n";
   EXPECT_NE(http_server.request.find(http_host), std::string::npos) << http_server.request;
   EXPECT_NE(ws_server.request.find(ws_host), std::string::npos) << ws_server.request;
@@ -190,13 +193,53 @@ TEST(NetClientHostile, UpgradeAnswersThatNeverEndCostABoundedRead) {
     NetContext net;
     WebSocket socket(net);
     auto reply = socket.connect({false, "127.0.0.1", server.port(), "/ws"}, 4.0);
-    ASSERT_TRUE(pump_hostile(server, [&] { net.poll(); }, [&] { return reply.done(); }, 6.0));
+    ASSERT_TRUE(pump_hostile(
+        server, [&] { net.poll(); }, [&] { return reply.done(); }, 6.0));
     EXPECT_NE(reply.result(), "");
     EXPECT_NE(reply.result(), "timed out");
     EXPECT_FALSE(socket.is_open());
     // What the kernel's buffers hold on both sides, and no more.
     EXPECT_LT(server.bytes_sent(), 16u << 20) << reply.result();
   }
+}
+
+// Messages too large to deliver, whole or in many frames, are dropped as they arrive and the
+// connection goes on; one at the limit is delivered, and one past the most that is read at all
+// ends the connection.
+TEST(NetClientHostile, AMessageTooLargeToDeliverIsDroppedAndTheConnectionGoesOn) {
+  constexpr std::size_t LIMIT = WebSocket::DEFAULT_MAX_DELIVERED_BYTES;
+  HostileServer server;
+  NetContext net;
+  WebSocket socket(net);
+  LogCapture log;
+  std::vector<std::size_t> received;
+  std::string closed;
+  socket.received.connect([&](const std::string& text) { received.push_back(text.size()); });
+  socket.closed.connect([&](const std::string& reason) { closed = reason; });
+  auto opened = socket.connect({false, "127.0.0.1", server.port(), "/ws"});
+  ASSERT_TRUE(pump_hostile(
+      server, [&] { net.poll(); }, [&] { return opened.done(); }));
+  ASSERT_EQ(opened.result(), "");
+
+  server.send("first");
+  server.send(std::string(LIMIT + 1, 'x'));
+  server.send(std::string(5 * LIMIT, 'y'), 40);
+  server.send(std::string(LIMIT, 'z'), 3);
+  server.send("last");
+  ASSERT_TRUE(pump_hostile(
+      server, [&] { net.poll(); }, [&] { return received.size() >= 3; }));
+  EXPECT_EQ(received, (std::vector<std::size_t>{5, LIMIT, 4}));
+  EXPECT_TRUE(socket.is_open()) << closed;
+  EXPECT_TRUE(log.contains("a message of " + std::to_string(LIMIT + 1) + " bytes was dropped",
+                           LogLevel::ERROR));
+  EXPECT_TRUE(log.contains("a message of " + std::to_string(5 * LIMIT) + " bytes was dropped",
+                           LogLevel::ERROR));
+
+  server.send(std::string(WebSocket::DEFAULT_MAX_MESSAGE_BYTES + 1, 'w'), 8);
+  ASSERT_TRUE(pump_hostile(
+      server, [&] { net.poll(); }, [&] { return !closed.empty(); }));
+  EXPECT_EQ(received.size(), 3u);
+  EXPECT_FALSE(socket.is_open());
 }
 
 // A server that sends faster than the game reads: each poll takes in a bounded share, and a
@@ -225,7 +268,8 @@ TEST(NetClientHostile, AFloodIsTakenInAShareAPollThenEndsTheConnection) {
       net.poll();
     };
     auto opened = socket.connect({false, "127.0.0.1", server.port(), "/ws"});
-    ASSERT_TRUE(pump_hostile(server, [&] { net.poll(); }, [&] { return opened.done(); }));
+    ASSERT_TRUE(pump_hostile(
+        server, [&] { net.poll(); }, [&] { return opened.done(); }));
     ASSERT_EQ(opened.result(), "");
     server.flood(R"({"match_presence_event":{"match_id":"m.","joins":[]}})", 50'000'000);
     // A second of full polls is a flood; two seconds' worth leaves room for the first few.

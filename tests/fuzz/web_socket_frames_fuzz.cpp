@@ -1,7 +1,7 @@
 // What a WebSocket server sends the client, over a real loopback connection: the first byte picks
 // between a proper upgrade followed by the input as frames, and the input as the upgrade answer
 // itself. Whatever arrives, the connection ends within its time, with a reason, and delivers no
-// message larger than the limit.
+// message larger than the limit: larger ones are dropped, and the largest end the connection.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,6 +21,7 @@ using namespace vorlin;
 namespace {
 
 constexpr std::size_t MAX_MESSAGE_BYTES = 4096;
+constexpr std::size_t MAX_DELIVERED_BYTES = 1024;
 constexpr auto TIME_PER_INPUT = std::chrono::seconds(5);
 
 // A listening socket on 127.0.0.1 that the target serves by hand, one connection per input.
@@ -75,10 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   WebSocket socket(net);
   socket.set_max_message_bytes(MAX_MESSAGE_BYTES);
+  socket.set_max_delivered_bytes(MAX_DELIVERED_BYTES);
   const Lifetime life;
   bool closed = false;
   socket.received.connect(life, [](const std::string& message) {
-    fuzz::require(message.size() <= MAX_MESSAGE_BYTES, "a message past the limit was delivered");
+    fuzz::require(message.size() <= MAX_DELIVERED_BYTES, "a message past the limit was delivered");
   });
   socket.closed.connect(life, [&](const std::string& reason) {
     fuzz::require(!reason.empty(), "a connection ended without a reason");

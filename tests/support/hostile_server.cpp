@@ -40,9 +40,10 @@ std::string base64url(std::string_view bytes) {
   return text;
 }
 
-// One unmasked frame from the server: text (opcode 1), pong (10) or close (8).
-std::string server_frame(std::string_view payload, std::uint8_t opcode = 0x1) {
-  std::string frame(1, static_cast<char>(0x80 | opcode));
+// One unmasked frame from the server: text (opcode 1), continuation (0), pong (10) or close (8);
+// without `last`, more of its message follows in continuation frames.
+std::string server_frame(std::string_view payload, std::uint8_t opcode = 0x1, bool last = true) {
+  std::string frame(1, static_cast<char>((last ? 0x80 : 0x00) | opcode));
   const std::size_t n = payload.size();
   if (n < 126) {
     frame += static_cast<char>(n);
@@ -191,9 +192,10 @@ struct HostileServer::Core::Connection : std::enable_shared_from_this<Connection
   void answer_upgrade(const std::string& request) {
     switch (core->upgrade) {
       case Upgrade::ACCEPT:
-        send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Accept: " +
-             accept_key(field_value(request, "sec-websocket-key")) + "\r\n\r\n");
+        send(
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Accept: " +
+            accept_key(field_value(request, "sec-websocket-key")) + "\r\n\r\n");
         return;
       case Upgrade::HUGE_BODY:
         send("HTTP/1.1 403 Forbidden\r\nContent-Length: " + std::to_string(HUGE_BODY_BYTES) +
@@ -314,11 +316,10 @@ json HostileServer::Core::matched_users_json() const {
   return users;
 }
 
-HostileServer::HostileServer(Upgrade upgrade)
-    : core_(std::make_shared<Core>(net_.io(), upgrade)) {
+HostileServer::HostileServer(Upgrade upgrade) : core_(std::make_shared<Core>(net_.io(), upgrade)) {
   // The server must outrun the client it tests, so its own polls are not held to a frame's share.
-  net_.set_poll_budget({.handlers = 1 << 20, .seconds = 0.02, .read_bytes = SIZE_MAX,
-                        .read_messages = INT32_MAX});
+  net_.set_poll_budget(
+      {.handlers = 1 << 20, .seconds = 0.02, .read_bytes = SIZE_MAX, .read_messages = INT32_MAX});
   const tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), 0);
   core_->acceptor.open(endpoint.protocol());
   core_->acceptor.set_option(tcp::acceptor::reuse_address(true));
@@ -354,6 +355,22 @@ void HostileServer::flood(const std::string& message, std::size_t count) {
     connection->flood_frame = server_frame(message);
     connection->flood_left = count;
     connection->write_next();
+  }
+}
+
+void HostileServer::send(const std::string& message, int frames) {
+  frames = std::max(frames, 1);
+  std::string bytes;
+  const std::size_t piece = message.size() / static_cast<std::size_t>(frames);
+  for (int n = 0; n < frames; ++n) {
+    const bool last = n + 1 == frames;
+    const std::size_t at = piece * static_cast<std::size_t>(n);
+    bytes += server_frame(std::string_view(message).substr(at, last ? std::string::npos : piece),
+                          n == 0 ? 0x1 : 0x0, last);
+  }
+  for (auto& weak : core_->connections) {
+    auto connection = weak.lock();
+    if (connection && !connection->gone) connection->send(bytes);
   }
 }
 

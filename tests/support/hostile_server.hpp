@@ -40,6 +40,9 @@ class HostileServer {
   static std::string client_session_id();
   static std::string session_token();
 
+  // Sends `message` once to every open socket, in `frames` frames (a text frame and then its
+  // continuations).
+  void send(const std::string& message, int frames = 1);
   // Sends `message` to every open socket `count` times over, as fast as each client takes it.
   void flood(const std::string& message, std::size_t count);
   // A matchmaker request is answered with a ticket and then a match of this many users: the
