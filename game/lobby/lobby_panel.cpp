@@ -1,11 +1,13 @@
 #include "game/lobby/lobby_panel.hpp"
 
 #include <algorithm>
+#include <functional>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/base64.hpp"
 #include "engine/io/files.hpp"
 #include "engine/io/log.hpp"
+#include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/vbox_container.hpp"
@@ -101,13 +103,21 @@ void LobbyPanel::offer_calls() {
 
 void LobbyPanel::add_players(const MatchPlayers& players) {
   btn_ready_->show();
-  const std::string avatar = avatar_text();
+  const std::shared_ptr<Texture> avatar = avatar_picture(avatar_text());
   for (const Player& player : players) {
     auto& status_row = list_->add<PlayerStatusRow>(player.session_id);
     status_row.set_username(player.username);
-    status_row.set_avatar(avatar);
+    status_row.show_avatar(avatar);
     status_row.set_status(NOT_READY);
   }
+}
+
+std::shared_ptr<Texture> LobbyPanel::avatar_picture(const std::string& text) {
+  const std::pair key{std::hash<std::string>{}(text), text.size()};
+  if (const auto known = avatars_.find(key); known != avatars_.end()) return known->second;
+  std::shared_ptr<Texture> picture = PlayerStatusRow::decode_avatar(text, "the local player");
+  avatars_.emplace(key, picture);
+  return picture;
 }
 
 PlayerStatusRow* LobbyPanel::row(std::string_view session_id) const {

@@ -4,8 +4,11 @@
 // table with that list.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +26,7 @@ class VBoxContainer;
 }  // namespace ui
 
 class PlayerStatusRow;
+class Texture;
 
 class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
  public:
@@ -66,10 +70,16 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   // The host starts the game once every player still in the match is ready.
   void start_when_everyone_ready();
   void player_gone(const Player& player, const char* status, const char* line);
+  // The picture of this base64 text, decoded the first time it is asked for and shared by every
+  // row that shows it; none when it is no picture.
+  std::shared_ptr<Texture> avatar_picture(const std::string& text);
 
   ui::VBoxContainer* list_;
   ui::Button* btn_ready_;
   ui::Label* lbl_notice_;
+  // By the hash and length of their base64 text (the text itself may be megabytes); failures are
+  // kept too, so that a broken picture is reported once.
+  std::map<std::pair<std::size_t, std::size_t>, std::shared_ptr<Texture>> avatars_;
 };
 
 }  // namespace vorlin

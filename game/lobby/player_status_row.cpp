@@ -52,15 +52,26 @@ void PlayerStatusRow::set_status(std::string text) {
 }
 
 bool PlayerStatusRow::set_avatar(std::string_view text) {
+  std::shared_ptr<Texture> picture = decode_avatar(text, name());
+  if (!picture) return false;
+  show_avatar(std::move(picture));
+  return true;
+}
+
+std::shared_ptr<Texture> PlayerStatusRow::decode_avatar(std::string_view text,
+                                                        const std::string& whose) {
   const auto bytes = base64_decode(text);
   std::optional<Image> image;
-  if (bytes) image = Image::load_memory(*bytes, "the avatar picture of " + name());
+  if (bytes) image = Image::load_memory(*bytes, "the avatar picture of " + whose);
   if (!image || image->empty()) {
     log_info(ERR_INVALID_DATA);
-    return false;
+    return nullptr;
   }
-  rect_avatar_->set_texture(Texture::from_image(std::move(*image), "avatar of " + name()));
-  return true;
+  return Texture::from_image(std::move(*image), "avatar of " + whose);
+}
+
+void PlayerStatusRow::show_avatar(std::shared_ptr<Texture> picture) {
+  if (picture) rect_avatar_->set_texture(std::move(picture));
 }
 
 }  // namespace vorlin

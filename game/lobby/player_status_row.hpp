@@ -2,12 +2,15 @@
 // id, so a Ready call finds the row of the player it is about.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "engine/ui/control.hpp"
 
 namespace vorlin {
+
+class Texture;
 
 namespace ui {
 class Label;
@@ -31,6 +34,11 @@ class PlayerStatusRow : public ui::Control {
   // A PNG as base64 text (standard alphabet). Text that does not decode to a picture writes an
   // error code on standard output and leaves the picture as it was; false then.
   bool set_avatar(std::string_view text);
+  // The same picture decoded once, to be shown by as many rows as show it; none (after the error
+  // code) when the text is no picture. `whose` names it in error lines.
+  static std::shared_ptr<Texture> decode_avatar(std::string_view text, const std::string& whose);
+  // Shows a picture decoded by decode_avatar; none leaves the picture as it was.
+  void show_avatar(std::shared_ptr<Texture> picture);
 
   ui::Label& lbl_username() const { return *lbl_username_; }
   ui::Label& lbl_status() const { return *lbl_status_; }

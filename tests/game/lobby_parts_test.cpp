@@ -1,6 +1,8 @@
 // The host's seat list and the lobby's status row, without a server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,11 @@
 #include "engine/render/texture.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
+#include "game/lobby/lobby_panel.hpp"
 #include "game/lobby/player_status_row.hpp"
 #include "game/play/seat_draw.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "tests/support/scoped_env.hpp"
 
 using namespace vorlin;
 
@@ -84,6 +89,42 @@ TEST(LobbyStatusRow, TextThatIsNoPictureWritesAnErrorCodeAndKeepsThePicture) {
   LogCapture log;
   EXPECT_FALSE(fresh.set_avatar("AAAA"));
   EXPECT_EQ(fresh.rect_avatar().texture(), nullptr);
+}
+
+// Every row shows the local picture: it is decoded once for all of them, and a picture that is
+// broken is reported once, not once a row.
+TEST(LobbyPanelAvatars, OnePictureIsDecodedOnceForEveryRow) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "vorlin_lobby_parts_avatars";
+  std::filesystem::create_directories(dir);
+  const test::ScopedEnv data("VORLIN_DATA_DIR", dir.string());
+  const MatchPlayers players = {
+      {"s1", 0, "ann"}, {"s2", 0, "bob"}, {"s3", 0, "cy"}, {"s4", 0, "di"}};
+  auto pictures_of = [&](const LobbyPanel& panel) {
+    std::vector<const Texture*> shown;
+    for (const Player& player : players)
+      shown.push_back(panel.row(player.session_id)->rect_avatar().texture().get());
+    return shown;
+  };
+
+  ASSERT_TRUE(Image(6, 5, Color::hex("3366cc")).save_png(PlayerPrefs::avatar_path()));
+  LobbyPanel panel;
+  panel.add_players(players);
+  const std::vector<const Texture*> shown = pictures_of(panel);
+  ASSERT_NE(shown.front(), nullptr);
+  EXPECT_EQ(shown.front()->width(), 6);
+  EXPECT_EQ(shown, std::vector<const Texture*>(players.size(), shown.front()));
+
+  std::ofstream(PlayerPrefs::avatar_path(), std::ios::binary | std::ios::trunc) << "not a png";
+  LobbyPanel broken;
+  LogCapture log;
+  broken.add_players(players);
+  EXPECT_EQ(pictures_of(broken), std::vector<const Texture*>(players.size(), nullptr));
+  int reported = 0;
+  for (const LogCapture::Line& line : log.lines())
+    reported += line.text == std::to_string(PlayerStatusRow::ERR_INVALID_DATA);
+  EXPECT_EQ(reported, 1);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
