@@ -76,6 +76,15 @@ void flush_log_summaries() {
   }
 }
 
+void write_ended_log_summaries() {
+  LogCapture* to = active_capture;
+  if (to && !to->throttle_) return;
+  for (auto& summary : (to ? *to->throttle_ : stream_throttle()).take_ended(steady_seconds())) {
+    const auto level = static_cast<LogLevel>(summary.level);
+    LogCapture::deliver({level, prefixed(level, summary.text)}, to);
+  }
+}
+
 void write_output(std::string_view text) {
   write_stream(stdout, text);
 }

@@ -26,6 +26,9 @@ enum class LogLevel { INFO, WARNING, ERROR };
 void write_log(LogLevel level, std::string_view text, std::string_view shape = {});
 // Writes the summaries of repeated lines left out so far, without waiting for their second to end.
 void flush_log_summaries();
+// Writes the summaries of the seconds that have ended, which otherwise wait for the next line:
+// the frame loop calls it about once a second, so a flood's summary follows the flood.
+void write_ended_log_summaries();
 
 // The program's product rather than a diagnostic (the simulator's reports, the usage text):
 // written to standard output as it stands, no newline added, past any capture, and flushed.
@@ -104,6 +107,7 @@ class LogCapture {
  private:
   friend void write_log(LogLevel level, std::string_view text, std::string_view shape);
   friend void flush_log_summaries();
+  friend void write_ended_log_summaries();
   // A whole line (prefix included) into `to`, or onto the streams when `to` is null.
   static void deliver(Line line, LogCapture* to);
   LogCapture* previous_;

@@ -57,6 +57,12 @@ void LogThrottle::close_ended(double now, std::vector<Summary>& summaries) {
   }
 }
 
+std::vector<LogThrottle::Summary> LogThrottle::take_ended(double now) {
+  std::vector<Summary> summaries;
+  close_ended(now, summaries);
+  return summaries;
+}
+
 std::vector<LogThrottle::Summary> LogThrottle::flush() {
   std::vector<Summary> summaries;
   for (auto& [shape, window] : windows_)

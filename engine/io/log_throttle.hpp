@@ -28,6 +28,9 @@ class LogThrottle {
   // Summaries of earlier seconds that have ended come out in `summaries`, to be written first.
   bool admit(int level, std::string_view shape, std::size_t bytes, double now,
              std::vector<Summary>& summaries);
+  // The summaries of the seconds with lines left out that have ended by `now`, without waiting
+  // for the next line: called now and then, it brings a flood's summary out soon after the flood.
+  std::vector<Summary> take_ended(double now);
   // The summaries of every second with lines left out, ended or not (at exit, or in a test).
   std::vector<Summary> flush();
 

@@ -71,6 +71,9 @@ TEST(LogThrottle, RepeatsAreCountedAndSummarisedWhenTheirSecondEnds) {
   EXPECT_TRUE(summaries.empty());
   // Another shape in the same second has its own share.
   EXPECT_TRUE(throttle.admit(2, "Cannot read \x1f", 40, 0.6, summaries));
+  // The summary waits for its second to end, then comes out without another line to bring it.
+  EXPECT_TRUE(throttle.take_ended(0.9).empty());
+  summaries = throttle.take_ended(1.2);
   EXPECT_TRUE(throttle.admit(1, shape, 80, 1.2, summaries));
   ASSERT_EQ(summaries.size(), 1u);
   EXPECT_EQ(summaries[0].level, 1);
