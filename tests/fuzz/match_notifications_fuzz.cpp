@@ -35,8 +35,8 @@ struct Peer {
   // A connected socket, opened again after an input closed it.
   bool connected() {
     if (socket && socket->is_connected_to_host()) return true;
-    socket = std::make_shared<NakamaSocket>(net, NakamaEndpoint{false, "127.0.0.1", server.port()},
-                                            2.0);
+    socket =
+        std::make_shared<NakamaSocket>(net, NakamaEndpoint{false, "127.0.0.1", server.port()}, 2.0);
     const auto session = NakamaSession::from_tokens(HostileServer::session_token(), "", false);
     auto reply = socket->connect(*session);
     for (int i = 0; i < 2000 && !reply.done(); ++i) frame();
@@ -55,7 +55,8 @@ void check_players(const OnlineMatch& match) {
     fuzz::require(p.peer_id == 0 || numbers.insert(p.peer_id).second, "a peer number given twice");
   }
   if (match.my_peer_id != 0)
-    fuzz::require(sessions.contains(match.get_my_session_id()), "this peer is not among its players");
+    fuzz::require(sessions.contains(match.get_my_session_id()),
+                  "this peer is not among its players");
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::require(read_file(path, size) == bytes, "a file does not fit its own size");
   if (size > 0) fuzz::require(!read_file(path, size - 1), "a file fits a smaller limit");
   const std::size_t start = size ? data[0] % (size + 1) : 0;
-  fuzz::require(read_file_start(path, start) == bytes.substr(0, start), "a start is not the file's");
+  fuzz::require(read_file_start(path, start) == bytes.substr(0, start),
+                "a start is not the file's");
   return 0;
 }

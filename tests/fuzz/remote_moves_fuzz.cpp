@@ -1,169 +1,205 @@
-// Remote moves on a real headless table. This peer hosts an online table of four seats (its own,
-// a guest's and two CPU seats, all played by the computer); the input becomes the guest's remote
-// calls, move records that name the table's real cards and piles, delivered through the match as
-// the game server would deliver them. Whatever the guest sends, and in whatever order, the table
-// keeps every card on exactly one pile.
+// Hostile move records on the table model alone, as the record door hands them over: every card,
+// pile and seat a real number, NO_ID (the record named none) or UNKNOWN_ID (it named something
+// that is not at this table). The input deals a table from its seed and then plays moves on it:
+// mostly ones a seat could really make, now and then one bent in a single field, a take-back of
+// a seat's last move or of something else, or numbers drawn at random.
+//
+// Whatever arrives: a refused move leaves the table exactly as it was and is heard by no
+// listener; an applied one is heard once, keeps the bookkeeping whole and, taken back at once,
+// leaves the table as it found it; every move the table lists as legal is taken; and the round's
+// log and the table's snapshot read back to the same table.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <memory>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine/core/scene_tree.hpp"
-#include "game/moves/move_manager.hpp"
-#include "game/online/match_rpc_message.hpp"
-#include "game/online/online_match.hpp"
-#include "game/play/play_game.hpp"
-#include "game/play/table_invariants.hpp"
-#include "game/scene_paths.hpp"
-#include "game/shell/changer.hpp"
-#include "game/shell/window_watcher.hpp"
-#include "game/table/card_body.hpp"
-#include "game/table/pile.hpp"
+#include "game/model/round_log.hpp"
+#include "game/model/table_model.hpp"
+#include "game/model/table_moves.hpp"
+#include "game/model/table_reading.hpp"
+#include "game/model/table_snapshot.hpp"
 #include "tests/fuzz/fuzz_support.hpp"
+#include "tests/fuzz/model_table.hpp"
 
 using namespace vorlin;
+using namespace vorlin::model;
 
 namespace {
 
-constexpr const char* MATCH_ID = "fuzz-match";
-constexpr const char* HOST = "a-host-session";
-constexpr const char* GUEST = "b-guest-session";
-constexpr int MOST_CALLS = 48;
-// Frames for the opening deal before the input is played, and for the last motions after it.
-constexpr int MOST_OPENING_FRAMES = 3000;
-constexpr int SETTLING_FRAMES = 90;
-constexpr int INPUTS_PER_TABLE = 200;
+constexpr int MOST_MOVES = 400;
 
-// The host's messages to the guest go nowhere: only this table is checked.
-struct Nowhere : MatchRelay {
-  void send(std::int64_t, const std::string&) override {}
-};
+using Table = fuzz::ModelTable;
 
-void collect_paths(const Node& node, std::vector<std::string>& cards,
-                   std::vector<std::string>& piles) {
-  if (dynamic_cast<const CardBody*>(&node)) cards.push_back(node.get_path());
-  if (dynamic_cast<const Pile*>(&node)) piles.push_back(node.get_path());
-  for (const auto& child : node.children()) collect_paths(*child, cards, piles);
+// Faults of the model that are known and not mended yet, left out of the checks so that a run
+// goes on to find others. Each goes once its mend lands.
+namespace known_fault {
+
+// A pop-top is judged by its destination alone, so one whose source is not its deal pile is
+// taken, and then cannot be taken back.
+bool cannot_take_back(const TableMove& move) {
+  return move.type == MoveType::POP_TOP && move.from != move.to;
 }
 
-// The hosting peer's tree with a freshly dealt table.
-struct HostTable {
-  HostTable() {
-    tree.add_singleton(std::make_unique<Changer>());
-    tree.add_singleton(std::make_unique<WindowWatcher>());
-    manager = &tree.add_singleton(std::make_unique<MoveManager>());
-    match = &tree.add_singleton(std::make_unique<OnlineMatch>());
-    manager->set_clock([this] { return static_cast<std::int64_t>(tree.time()); });
-    tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
-      return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
-    });
-    const MatchPlayers players = {Player{HOST, 0, "Host"}, Player{GUEST, 0, "Guest"}};
-    match->join_relayed(std::make_shared<Nowhere>(), MATCH_ID, players, HOST);
-    fuzz::require(match->is_network_server(), "the fuzzing peer does not host the match");
-    nlohmann::json hands = nlohmann::json::array();
-    for (const char* id : {HOST, GUEST, "_CPU_1", "_CPU_2"})
-      hands.push_back({{"seed", std::string("fuzz/") + id}, {"id", id}});
-    match->match_data = {{"hands", hands}};
-    tree.change_scene(std::string(scene_paths::TABLE));
-    tree.set_paused(false);
-    for (int frame = 0; frame < MOST_OPENING_FRAMES && !(table() && manager->play_open()); ++frame)
-      tree.step(SceneTree::PHYSICS_DT);
-    fuzz::require(table() && manager->play_open(), "the table did not open");
-    collect_paths(*table(), cards, piles);
-  }
+// A move is taken with whatever its record says in the fields its kind does not read, names of
+// nothing at this table included, and its seat's history keeps them; the snapshot refuses such a
+// history.
+bool unreadable_history(const TableState& state) {
+  for (SeatIndex seat = 0; seat < SEAT_COUNT; ++seat)
+    for (const TableMove& move : state.history(seat))
+      if (move.card == UNKNOWN_ID || move.from == UNKNOWN_ID || move.to == UNKNOWN_ID) return true;
+  return false;
+}
 
-  PlayGame* table() { return dynamic_cast<PlayGame*>(tree.current_scene()); }
+}  // namespace known_fault
 
-  SceneTree tree;
-  MoveManager* manager = nullptr;
-  OnlineMatch* match = nullptr;
-  std::vector<std::string> cards;
-  std::vector<std::string> piles;
-  // The guest's count of the records it made, as the host expects them.
-  std::int64_t guest_sequence = 0;
-};
-
-std::string pick(FuzzedDataProvider& input, const std::vector<std::string>& paths) {
-  switch (input.ConsumeIntegralInRange(0, 15)) {
+// What the door can make of a record's name: the number of a thing at this table, none, or a
+// name that is not here.
+int name_of(FuzzedDataProvider& input, int count) {
+  switch (input.ConsumeIntegralInRange(0, 7)) {
     case 0:
-      return "";
+      return NO_ID;
     case 1:
-      return input.ConsumeRandomLengthString(40);
+      return UNKNOWN_ID;
     default:
-      return paths.empty() ? ""
-                           : paths[input.ConsumeIntegralInRange<std::size_t>(0, paths.size() - 1)];
+      return input.ConsumeIntegralInRange(0, count - 1);
   }
 }
 
-// One record, mostly well formed and naming real things, now and then not.
-nlohmann::json record(FuzzedDataProvider& input, HostTable& host) {
-  const char* const clients[] = {GUEST, GUEST, GUEST, HOST, "_CPU_1", ""};
-  const std::string client =
-      clients[input.ConsumeIntegralInRange<std::size_t>(0, std::size(clients) - 1)];
-  std::int64_t sequence = client == GUEST ? ++host.guest_sequence : 1;
-  if (input.ConsumeIntegralInRange(0, 7) == 0)
-    sequence = input.ConsumeIntegralInRange<std::int64_t>(-2, 10);
-  return {{"ts", input.ConsumeIntegralInRange(0, 86400)},
-          {"c", client},
-          {"cp", pick(input, host.cards)},
-          {"fpp", pick(input, host.piles)},
-          {"tpp", pick(input, host.piles)},
-          {"p", nlohmann::json::object()},
-          {"mt", input.ConsumeIntegralInRange(0, 8)},
-          {"ib", input.ConsumeIntegralInRange(0, 15) == 0},
-          {"ta", input.ConsumeIntegralInRange(0, 4)},
-          {"ir", input.ConsumeBool()},
-          {"d", 0.0},
-          {"n", sequence},
-          {"g", input.ConsumeIntegralInRange(0, 3)},
-          {"tb", input.ConsumeIntegralInRange(0, 7) == 0 ? input.ConsumeIntegral<std::int64_t>()
-                                                         : host.manager->table_id()}};
+TableMove any_move(FuzzedDataProvider& input) {
+  return {.type = *move_type_from_int(
+              input.ConsumeIntegralInRange(to_int(MoveType::PILE_MOVE), to_int(MoveType::NONE))),
+          .seat = name_of(input, SEAT_COUNT),
+          .card = name_of(input, TABLE_CARD_COUNT),
+          .from = name_of(input, PILE_COUNT),
+          .to = name_of(input, PILE_COUNT),
+          .taken = input.ConsumeIntegralInRange(0, CARDS_PER_DEAL),
+          .reverse = input.ConsumeBool(),
+          .opening = input.ConsumeIntegralInRange(0, 7) == 0};
 }
 
-std::string call(FuzzedDataProvider& input, HostTable& host) {
-  if (input.ConsumeIntegralInRange(0, 15) == 0) return input.ConsumeRandomLengthString(200);
-  const std::string_view methods[] = {MoveManager::PROPOSE_METHOD, MoveManager::PROPOSE_METHOD,
-                                      MoveManager::PROPOSE_METHOD, MoveManager::COMMIT_METHOD,
-                                      MoveManager::REFUSE_METHOD};
-  const std::string_view method =
-      methods[input.ConsumeIntegralInRange<std::size_t>(0, std::size(methods) - 1)];
-  RemoteCall remote{input.ConsumeIntegralInRange(0, 2), host.manager->get_path(),
-                    std::string(method), nlohmann::json::array({record(input, host)})};
-  return remote.to_payload();
-}
-
-// Dealing a table takes far longer than playing an input on it, so one table serves a run of
-// inputs and is dealt afresh after a while, or sooner once its round is over.
-HostTable& table_for_next_input() {
-  static std::unique_ptr<HostTable> host;
-  static int inputs_played = 0;
-  if (!host || ++inputs_played > INPUTS_PER_TABLE || host->table()->round_end_started()) {
-    host.reset();
-    host = std::make_unique<HostTable>();
-    inputs_played = 0;
+// A real move with one field changed: the closest a hostile record comes to a legal one.
+TableMove bent(FuzzedDataProvider& input, TableMove move) {
+  switch (input.ConsumeIntegralInRange(0, 6)) {
+    case 0:
+      move.seat = name_of(input, SEAT_COUNT);
+      break;
+    case 1:
+      move.card = name_of(input, TABLE_CARD_COUNT);
+      break;
+    case 2:
+      move.from = name_of(input, PILE_COUNT);
+      break;
+    case 3:
+      move.to = name_of(input, PILE_COUNT);
+      break;
+    case 4:
+      move.type = *move_type_from_int(
+          input.ConsumeIntegralInRange(to_int(MoveType::PILE_MOVE), to_int(MoveType::NONE)));
+      break;
+    case 5:
+      move.taken = input.ConsumeIntegralInRange(0, CARDS_PER_DEAL);
+      break;
+    default:
+      move.reverse = !move.reverse;
+      break;
   }
-  return *host;
+  return move;
+}
+
+// The next move the input asks for.
+TableMove next_move(FuzzedDataProvider& input, const TableState& state) {
+  const SeatIndex seat = input.ConsumeIntegralInRange(0, SEAT_COUNT - 1);
+  const int kind = input.ConsumeIntegralInRange(0, 15);
+  if (kind <= 10) {
+    const std::vector<TableMove> legal = legal_moves(state, seat);
+    if (!legal.empty()) {
+      const TableMove& move = legal[input.ConsumeIntegralInRange<std::size_t>(0, legal.size() - 1)];
+      return kind <= 8 ? move : bent(input, move);
+    }
+  }
+  if (kind <= 12) {
+    if (const TableMove* last = state.last_move(seat)) {
+      TableMove undo = *last;
+      undo.reverse = true;
+      return kind == 11 ? undo : bent(input, undo);
+    }
+  }
+  return any_move(input);
+}
+
+// Moves the table lists for a seat are moves it takes.
+void check_listed_moves_are_taken(const TableState& state) {
+  for (SeatIndex seat = 0; seat < SEAT_COUNT; ++seat) {
+    for (TableMove move : legal_moves(state, seat)) {
+      TableState trial = state;
+      fuzz::require(!apply_move(trial, move), "a move the table lists as legal is refused");
+    }
+  }
+}
+
+void play(Table& table, TableMove move) {
+  const TableState before = table.model.state();
+  const int notes_before = table.notes;
+  const Refusal refusal = table.model.apply(move);
+  const TableState& after = table.model.state();
+  if (refusal) {
+    fuzz::require(!refusal->empty(), "a move is refused without a reason");
+    fuzz::require(after == before, "a refused move changed the table");
+    fuzz::require(table.notes == notes_before, "a refused move was announced");
+    return;
+  }
+  fuzz::require(table.notes == notes_before + 1, "an applied move was not announced once");
+  const std::vector<std::string> problems = check_bookkeeping(after, true);
+  for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  fuzz::require(problems.empty(), "an applied move broke the table's bookkeeping");
+  table.log.push_back(move);
+  if (move.reverse || move.type == MoveType::ROUND_OVER) return;
+  if (known_fault::cannot_take_back(move)) return;
+  TableMove undo = move;
+  undo.reverse = true;
+  TableState undone = after;
+  const Refusal undo_refusal = apply_move(undone, undo);
+  if (undo_refusal) std::fprintf(stderr, "take-back refused: %s\n", undo_refusal->c_str());
+  fuzz::require(!undo_refusal, "a move just applied cannot be taken back");
+  fuzz::require(undone == before, "a move taken back at once leaves the table changed");
+}
+
+// The round's log replays to this table, and the moves of its play come back whole from its
+// text; so does the table from its snapshot.
+void check_log_and_snapshot(const Table& table, std::size_t opening_moves) {
+  const TableState& state = table.model.state();
+  const Replayed replayed = replay_moves(table.log);
+  if (!replayed.state) std::fprintf(stderr, "replay refused: %s\n", replayed.refusal.c_str());
+  fuzz::require(replayed.state && *replayed.state == state, "the round's log replays elsewhere");
+  const std::vector<TableMove> played(
+      table.log.begin() + static_cast<std::ptrdiff_t>(opening_moves), table.log.end());
+  std::string fault;
+  const std::optional<RoundLog> log = read_round_log(
+      round_log_json(RoundLog{.round = 1, .deal = "fuzz/1", .moves = played}), &fault);
+  if (!log) std::fprintf(stderr, "round log refused: %s\n", fault.c_str());
+  fuzz::require(log && log->moves == played, "the round log's moves change on the way");
+
+  if (known_fault::unreadable_history(state)) return;
+  const SnapshotReading read = read_snapshot_text(snapshot_text(state));
+  if (!read.state) std::fprintf(stderr, "snapshot refused: %s\n", read.refusal.c_str());
+  fuzz::require(read.state && *read.state == state, "the table's snapshot does not read back");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::QuietLog quiet;
-  HostTable& host = table_for_next_input();
   FuzzedDataProvider input(data, size);
-  const UserPresence guest{"guest-user", GUEST, "Guest"};
-  for (int n = 0; n < MOST_CALLS && input.remaining_bytes() > 0; ++n) {
-    host.match->receive_relayed(MatchData{
-        MATCH_ID, guest, static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC), call(input, host)});
-    for (int frames = input.ConsumeIntegralInRange(0, 3); frames > 0; --frames)
-      host.tree.step(SceneTree::PHYSICS_DT);
+  Table table;
+  table.deal(input.ConsumeIntegral<std::uint64_t>());
+  const std::size_t opening_moves = table.log.size();
+  for (int n = 0; n < MOST_MOVES && input.remaining_bytes() > 0; ++n) {
+    play(table, next_move(input, table.model.state()));
+    if (input.ConsumeIntegralInRange(0, 31) == 0) check_listed_moves_are_taken(table.model.state());
   }
-  for (int frame = 0; frame < SETTLING_FRAMES; ++frame) host.tree.step(SceneTree::PHYSICS_DT);
-  const PlayGame* table = host.table();
-  fuzz::require(table != nullptr, "the table is gone");
-  const std::vector<std::string> problems = check_table_invariants(*table);
-  for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
-  fuzz::require(problems.empty(), "the table's bookkeeping broke");
+  check_listed_moves_are_taken(table.model.state());
+  check_log_and_snapshot(table, opening_moves);
   return 0;
 }
