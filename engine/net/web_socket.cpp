@@ -232,7 +232,7 @@ class SessionOver : public WebSocket::Session,
     net_.count_read(size);
     if (count_busy(size)) return end_flood();
     if (size > max_delivered_) {
-      log_error("WebSocket: a message of ", size, " bytes was dropped (the most taken is ",
+      log_error("WebSocket: a message of ", size, " bytes was dropped as too large (the most is ",
                 max_delivered_, ")");
     } else {
       report_message(beast::buffers_to_string(inbox_.data()));

@@ -230,10 +230,12 @@ TEST(NetClientHostile, AMessageTooLargeToDeliverIsDroppedAndTheConnectionGoesOn)
       server, [&] { net.poll(); }, [&] { return received.size() >= 3; }));
   EXPECT_EQ(received, (std::vector<std::size_t>{5, LIMIT, 4}));
   EXPECT_TRUE(socket.is_open()) << closed;
-  EXPECT_TRUE(log.contains("a message of " + std::to_string(LIMIT + 1) + " bytes was dropped",
-                           LogLevel::ERROR));
-  EXPECT_TRUE(log.contains("a message of " + std::to_string(5 * LIMIT) + " bytes was dropped",
-                           LogLevel::ERROR));
+  EXPECT_TRUE(
+      log.contains("a message of " + std::to_string(LIMIT + 1) + " bytes was dropped as too large",
+                   LogLevel::ERROR));
+  EXPECT_TRUE(
+      log.contains("a message of " + std::to_string(5 * LIMIT) + " bytes was dropped as too large",
+                   LogLevel::ERROR));
 
   server.send(std::string(WebSocket::DEFAULT_MAX_MESSAGE_BYTES + 1, 'w'), 8);
   ASSERT_TRUE(pump_hostile(
