@@ -156,6 +156,7 @@ void MainMenu::build() {
   lbl_device_id_->set_shadow(true);
 
   auto& version = add<ui::Label>("LblVersion", std::string("v") + game_version());
+  lbl_version_ = &version;
   layout_.place(version, ui::AnchorPreset::BOTTOM_RIGHT, {120, 30}, {16, 14}, 0.85);
   version.set_align(ui::HAlign::RIGHT, ui::VAlign::CENTER);
   version.set_color(Color::hex("c9d6cd"));
@@ -197,8 +198,11 @@ void MainMenu::build_extras(Control& list) {
   quit_dialog_->accepted.connect(*this, [this] { get_tree().quit(0); });
 }
 
+// The device's id and the version stand at the bottom edge, where a tall panel reaches.
 void MainMenu::show_buttons(bool shown) {
   menu_panel_->set_visible(shown);
+  lbl_device_id_->set_visible(shown);
+  lbl_version_->set_visible(shown);
 }
 
 void MainMenu::_on_btn_settings_pressed() {
@@ -210,6 +214,11 @@ void MainMenu::_on_btn_help_pressed() {
   if (!help_panel_) {
     help_panel_ = &add<HowToPlayPanel>();
     help_panel_->closed.connect(*this, [this] { show_buttons(true); });
+    // From the menu the rules lead on to a game against the computer; Back returns.
+    help_panel_->offer_back(true);
+    help_panel_->play_chosen.connect(*this, [this] {
+      if (!btn_ai_->disabled()) _on_btn_ai_pressed();
+    });
     // The question to quit stays above everything.
     move_child(*quit_dialog_, children().size() - 1);
   }

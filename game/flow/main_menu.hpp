@@ -81,6 +81,7 @@ class MainMenu : public ui::Control {
   Node3D* felt_ = nullptr;
   Camera3D* camera_ = nullptr;
   ui::Label* lbl_device_id_ = nullptr;
+  ui::Label* lbl_version_ = nullptr;
   ui::Button* btn_online_ = nullptr;
   ui::Button* btn_ai_ = nullptr;
   ui::Button* btn_character_editor_ = nullptr;

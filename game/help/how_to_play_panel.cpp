@@ -6,6 +6,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/image.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
@@ -99,18 +100,43 @@ HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
   rules_->set_autowrap(true);
   rules_->set_shrink_to_fit(true);
 
-  btn_close_ = &add<ui::Button>("BtnClose", "Let's play");
+  btn_close_ = &add<ui::Button>("BtnClose", tr("Let's play"));
+  btn_back_ = &add<ui::Button>("BtnBack", tr("Back"));
+  btn_back_->hide();
   on_scale([this](double s) {
     rules_->set_offsets(MARGIN * s, (MARGIN + PICTURE_HEIGHT + RULES_GAP) * s, -MARGIN * s,
                         -(BUTTON_SIZE.y + 2 * BUTTON_MARGIN + CHOICE_HEIGHT + RULES_GAP) * s);
     rules_->set_font_scale(s);
-    btn_close_->place(ui::AnchorPreset::CENTER_BOTTOM, BUTTON_SIZE * s, {0, BUTTON_MARGIN * s});
-    btn_close_->set_font_scale(s);
+    place_buttons(s);
   });
-  btn_close_->pressed.connect(*this, [this] { close(); });
+  btn_close_->pressed.connect(*this, [this] {
+    close();
+    play_chosen.emit();
+  });
+  btn_back_->pressed.connect(*this, [this] { close(); });
   build_landing_choice();
   hide();
   set_process(true);
+}
+
+// "Let's play" alone in the middle, or Back on its left and "Let's play" on its right.
+void HowToPlayPanel::place_buttons(double s) {
+  const Vec2 size = BUTTON_SIZE * s;
+  const double bottom = -BUTTON_MARGIN * s;
+  const double gap = BUTTON_MARGIN * s;
+  const bool both = btn_back_->visible();
+  const double play_left = both ? gap / 2 : -size.x / 2;
+  btn_close_->set_anchors(0.5, 1, 0.5, 1);
+  btn_close_->set_offsets(play_left, bottom - size.y, play_left + size.x, bottom);
+  btn_back_->set_anchors(0.5, 1, 0.5, 1);
+  btn_back_->set_offsets(-gap / 2 - size.x, bottom - size.y, -gap / 2, bottom);
+  btn_close_->set_font_scale(s);
+  btn_back_->set_font_scale(s);
+}
+
+void HowToPlayPanel::offer_back(bool offered) {
+  btn_back_->set_visible(offered);
+  place_buttons(scale_);
 }
 
 void HowToPlayPanel::on_scale(std::function<void(double)> apply) {
@@ -209,8 +235,10 @@ void HowToPlayPanel::build_landing_choice() {
 }
 
 void HowToPlayPanel::open() {
-  const PlayerPrefs* prefs = is_inside_tree() ? get_tree().find_singleton<PlayerPrefs>() : nullptr;
+  PlayerPrefs* prefs = is_inside_tree() ? get_tree().find_singleton<PlayerPrefs>() : nullptr;
   const bool on_release = read_lay_on_release(prefs);
+  // Read once anywhere, the rules are not shown again by themselves at the first table.
+  if (prefs && !read_seen_how_to_play(prefs)) prefs->set_pref(pref_keys::SEEN_HOW_TO_PLAY, true);
   chk_lay_on_pass_->set_pressed(!on_release);
   chk_lay_on_release_->set_pressed(on_release);
   show();

@@ -29,8 +29,15 @@ class HowToPlayPanel : public ui::Panel {
   // Hides the panel and raises `closed`.
   void close();
   Signal<> closed;
+  // Raised after `closed` when the player closed the panel with "Let's play".
+  Signal<> play_chosen;
+  // Whether a Back button stands beside "Let's play" (where the rules are read before a game
+  // rather than in one); hidden until offered.
+  void offer_back(bool offered);
 
+  // "Let's play".
   ui::Button& btn_close() const { return *btn_close_; }
+  ui::Button& btn_back() const { return *btn_back_; }
   const ui::Label& rules() const { return *rules_; }
   // The two answers to "where is a dragged card laid"; exactly one is ticked.
   ui::CheckBox& chk_lay_on_pass() const { return *chk_lay_on_pass_; }
@@ -48,6 +55,7 @@ class HowToPlayPanel : public ui::Panel {
   void add_card(ui::Control& parent, const std::string& name, const std::string& resource,
                 double x);
   void add_caption(ui::Control& parent, const char* name, const char* text, double x, double width);
+  void place_buttons(double scale);
   // Applies `apply` now and again at every later scale.
   void on_scale(std::function<void(double)> apply);
 
@@ -56,6 +64,7 @@ class HowToPlayPanel : public ui::Panel {
 
   ui::Label* rules_ = nullptr;
   ui::Button* btn_close_ = nullptr;
+  ui::Button* btn_back_ = nullptr;
   ui::CheckBox* chk_lay_on_pass_ = nullptr;
   ui::CheckBox* chk_lay_on_release_ = nullptr;
 };

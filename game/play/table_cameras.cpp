@@ -1,5 +1,7 @@
 #include "game/play/table_cameras.hpp"
 
+#include <cmath>
+
 #include "engine/core/scene_tree.hpp"
 #include "engine/render/camera3d.hpp"
 #include "game/play/table_layout.hpp"
@@ -8,6 +10,23 @@
 namespace vorlin {
 
 using namespace table_layout;
+
+namespace {
+
+// A tall window is as wide as the table and no wider, so the table is framed by its width; seen
+// from higher above, the cards stand less foreshortened and the table fills more of the height.
+constexpr double TALL_ELEVATION = 75.0;  // degrees above the table
+
+Vec3 steep_portrait_eye() {
+  const Vec3 away = PORTRAIT_CAMERA_AT - PORTRAIT_CAMERA_LOOK;
+  const double distance = glm::length(away);
+  const double across = std::hypot(away.x, away.z);
+  const Vec3 level = across > 0.0 ? Vec3(away.x, 0.0, away.z) / across : Vec3(0.0, 0.0, 1.0);
+  const double up = glm::radians(TALL_ELEVATION);
+  return PORTRAIT_CAMERA_LOOK + (level * std::cos(up) + Vec3(0.0, std::sin(up), 0.0)) * distance;
+}
+
+}  // namespace
 
 TableCameras::TableCameras(Node3D& table) {
   landscape_ = &table.add<Camera3D>("LandscapeCamera");
@@ -54,7 +73,7 @@ void TableCameras::frame_table(Vec2 size, double band, const FramePoints& points
     CameraAim aim;
   } cameras[] = {
       {landscape_, {LANDSCAPE_CAMERA_AT, LANDSCAPE_CAMERA_LOOK, LANDSCAPE_FOV}},
-      {portrait_, {PORTRAIT_CAMERA_AT, PORTRAIT_CAMERA_LOOK, PORTRAIT_FOV}},
+      {portrait_, {steep_portrait_eye(), PORTRAIT_CAMERA_LOOK, PORTRAIT_FOV}},
   };
   for (const auto& c : cameras) {
     c.camera->set_position(framed_eye(c.aim, aspect, points, box));

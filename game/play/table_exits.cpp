@@ -4,6 +4,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/moves/move_manager.hpp"
@@ -25,13 +26,23 @@ TableExits::TableExits(Node3D& table, TableHud& hud, PlayerPointer* pointer,
       match_at_stake_(std::move(match_at_stake)) {
   // Added after the table's own keys, so that Escape answers the question before it reaches
   // the pause menu.
-  leave_dialog_ = &table.add<ConfirmDialog>("LeaveDialog", "Leave the table",
-                                            std::string(LEAVE_MATCH_TEXT), "Leave", "Stay");
+  leave_dialog_ = &table.add<ConfirmDialog>("LeaveDialog", tr("Leave the table"),
+                                            tr(std::string(LEAVE_MATCH_TEXT)), tr("Leave"),
+                                            tr("Stay"));
   leave_dialog_->accepted.connect(*leave_dialog_, [this] { answered(true); });
   leave_dialog_->declined.connect(*leave_dialog_, [this] { answered(false); });
 }
 
-void TableExits::ask_then(std::function<void()> leave) {
+namespace {
+
+// The questions, each with the button that agrees to it.
+constexpr const char* LEAVE_TITLE = tr_noop("Leave the table");
+constexpr const char* LEAVE = tr_noop("Leave");
+
+}  // namespace
+
+void TableExits::ask_then(const Question& question, const Question& online_question,
+                          std::function<void()> leave) {
   if (leaving_ || leave_dialog_->is_asking()) return;
   if (!match_at_stake_()) {
     leave();
@@ -39,7 +50,8 @@ void TableExits::ask_then(std::function<void()> leave) {
   }
   SceneTree& tree = table_.get_tree();
   const bool online = is_online_table(tree);
-  leave_dialog_->message().set_text(std::string(online ? LEAVE_ONLINE_TEXT : LEAVE_MATCH_TEXT));
+  const Question& asked = online ? online_question : question;
+  leave_dialog_->reword(tr(asked.title), tr(std::string(asked.text)), tr(asked.yes));
   pending_leave_ = std::move(leave);
   // A held card would stay glued to the pointer behind the question.
   if (pointer_) pointer_->let_go();
@@ -131,14 +143,16 @@ void TableExits::back_to_game() {
 }
 
 void TableExits::back_to_start() {
-  ask_then([this] {
+  ask_then({LEAVE_TITLE, LEAVE_MATCH_TEXT, LEAVE}, {LEAVE_TITLE, LEAVE_ONLINE_TEXT, LEAVE}, [this] {
     empty_match_data();
     leave_for(scene_paths::SPLASH_STARTER, 0.0);
   });
 }
 
 void TableExits::restart() {
-  ask_then([this] {
+  constexpr const char* RESTART = tr_noop("Restart");
+  ask_then({tr_noop("Restart the match"), LEAVE_MATCH_TEXT, RESTART},
+           {LEAVE_TITLE, LEAVE_ONLINE_TEXT, LEAVE}, [this] {
     empty_match_data();
     leave_for(scene_paths::TABLE, 0.0);
   });
@@ -160,12 +174,17 @@ Task close_then(Node& table, ui::Panel& menu, double wipe_seconds, std::function
 }  // namespace
 
 Task TableExits::close_menu_then(std::function<void()> end) {
-  if (leaving_) return Task();
-  return close_then(table_, hud_.pause_menu(), MENU_WIPE, std::move(end));
+  if (leaving_ || leave_dialog_->is_asking()) return Task();
+  if (!match_at_stake_()) return close_then(table_, hud_.pause_menu(), MENU_WIPE, std::move(end));
+  const Question end_round{tr_noop("End the round"), END_ROUND_TEXT, tr_noop("End round")};
+  ask_then(end_round, end_round, [this, end = std::move(end)]() mutable {
+    close_then(table_, hud_.pause_menu(), MENU_WIPE, std::move(end));
+  });
+  return Task();
 }
 
 void TableExits::main_menu() {
-  ask_then([this] {
+  ask_then({LEAVE_TITLE, LEAVE_MATCH_TEXT, LEAVE}, {LEAVE_TITLE, LEAVE_ONLINE_TEXT, LEAVE}, [this] {
     empty_match_data();
     // The main menu when the program has one, else the start.
     const bool has_menu = table_.get_tree().has_scene(std::string(scene_paths::MAIN_MENU));

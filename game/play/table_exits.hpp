@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/io/translate.hpp"
 #include "engine/time/task.hpp"
 
 namespace vorlin {
@@ -21,8 +22,11 @@ class TableExits {
   static constexpr double MENU_WIPE = 0.1;
   static constexpr double LEAVING_WIPE = 2.0;
   static constexpr double NEXT_ROUND_WIPE = 0.6;
-  static constexpr std::string_view LEAVE_MATCH_TEXT = "Leave this match? Its totals are lost.";
-  static constexpr std::string_view LEAVE_ONLINE_TEXT = "Leave the online match?";
+  static constexpr std::string_view LEAVE_MATCH_TEXT =
+      tr_noop("Leave this match? Its totals are lost.");
+  static constexpr std::string_view LEAVE_ONLINE_TEXT = tr_noop("Leave the online match?");
+  static constexpr std::string_view END_ROUND_TEXT =
+      tr_noop("End this round now? It is scored as the cards lie.");
 
   // `clear_display` makes the round's darkened display clear again on the way out;
   // `match_at_stake` says whether leaving now would lose a match (the question is asked then).
@@ -40,7 +44,9 @@ class TableExits {
   void back_to_start();
   void restart();
   void main_menu();
-  // The pause menu closes (behind its wipe), then `end` ends the round.
+  // Once the player has said yes while a match is at stake, the pause menu closes (behind its
+  // wipe) and `end` ends the round.
+  // The task is the closing, when it began at once.
   Task close_menu_then(std::function<void()> end);
   // A new match at this table, its totals forgotten.
   void new_match();
@@ -51,8 +57,16 @@ class TableExits {
   bool leave_for(std::string_view scene_path, double wipe);
 
  private:
-  // Leaves at once when nothing is at stake, else once the player has said yes.
-  void ask_then(std::function<void()> leave);
+  // What the question says and the button that agrees to it.
+  struct Question {
+    const char* title;
+    std::string_view text;
+    const char* yes;
+  };
+  // Goes at once when nothing is at stake, else once the player has said yes to `question`
+  // (online, to the online one).
+  void ask_then(const Question& question, const Question& online_question,
+                std::function<void()> leave);
   void answered(bool leave);
   // Records still queued and the match's seat list belong to this table.
   void empty_match_data();

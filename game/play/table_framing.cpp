@@ -46,7 +46,8 @@ bool fits(const Vec3& eye, const CameraAim& aim, double aspect, const FramePoint
           const FrameBox& box) {
   const FrameBox anywhere{.side = 0.99, .right = 0.99, .bottom = 0.99, .top = box.top};
   return inside(eye, aim, aspect, points.clear, box) &&
-         inside(eye, aim, aspect, points.seen, anywhere);
+         inside(eye, aim, aspect, points.seen, anywhere) &&
+         (aspect < 1.0 || inside(eye, aim, aspect, points.seen_when_wide, anywhere));
 }
 
 // The leftmost and rightmost of the points across the picture, -1 to 1.
@@ -93,9 +94,12 @@ FramePoints table_points(const std::array<Hand*, SEAT_COUNT>& seats, const Cente
     for (const Vec3& at : places)
       add_rectangle(points.seen, axes, at, CardLook::WIDTH / 2.0 + EDGE_ROOM,
                     CardLook::LENGTH / 2.0 + EDGE_ROOM);
-    add_rectangle(points.seen, axes, portrait, PORTRAIT_ROOM, PORTRAIT_ROOM);
+    const Vec3 place = seat->global_position();
+    const bool side_seat = std::abs(place.x) > std::abs(place.z);
+    std::vector<Vec3>& beside = side_seat ? points.seen_when_wide : points.seen;
+    add_rectangle(beside, axes, portrait, PORTRAIT_ROOM, PORTRAIT_ROOM);
     for (const SeatLabel* label : {seat->pop_top_label, seat->reverse_label, seat->vorlin_label})
-      add_rectangle(points.seen, axes, label->global_position(), SeatLabel::VOLUME_WIDTH / 2.0,
+      add_rectangle(beside, axes, label->global_position(), SeatLabel::VOLUME_WIDTH / 2.0,
                     SeatLabel::VOLUME_DEPTH / 2.0);
   }
   for (const Pile* pile : mat.piles) add_around(pile->global_position());

@@ -36,12 +36,17 @@ struct FrameBox {
 struct FramePoints {
   std::vector<Vec3> clear;
   std::vector<Vec3> seen;
+  // The side seats' labels and portraits: whole in a wide window. A tall window is as wide as
+  // the table allows only when these may reach past its side edges; the badges at the top name
+  // every seat and count its cards, and another seat's labels are not this player's to click.
+  std::vector<Vec3> seen_when_wide;
 };
 
 // The piles and portrait of the seat in the near place and the centre's piles, with room for a
 // card round each and the count labels nearer the player; for the other seats, every pile's
 // card and the seat's labels whole (a side seat's cards lie across the picture, and its labels
-// stand beyond them towards the window's edge), and the portrait.
+// stand beyond them towards the window's edge), and the portrait (for a side seat, those two
+// only in a wide window).
 FramePoints table_points(const std::array<Hand*, SEAT_COUNT>& seats, const CenterPlayMat& mat);
 
 // The eye on the line from `aim.look` through `aim.eye` at the distance that just fits the

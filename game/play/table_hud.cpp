@@ -1,8 +1,10 @@
 #include "game/play/table_hud.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/node3d.hpp"
+#include "engine/core/scene_tree.hpp"
 #include "engine/time/waits.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -57,6 +59,35 @@ class TallySwipe : public Node {
   std::function<void()> on_sideways_;
 };
 
+// The time of day goes on while the game stands still (the pause menu, the tally): once a
+// second, woken by a timer that runs while paused, so a still table can rest in between. The
+// table's own frame moves both clocks while it plays; only a tree that draws shows them.
+class TimeOfDayTicker : public Node {
+ public:
+  explicit TimeOfDayTicker(ui::Label& time_of_day)
+      : Node("TimeOfDayTicker"), time_of_day_(time_of_day) {
+    set_process_mode(ProcessMode::ALWAYS);
+  }
+  void ready() override { tick(); }
+
+ private:
+  Task tick() {
+    for (;;) {
+      using namespace std::chrono;
+      const auto into_second =
+          duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % 1000;
+      TimerAwait next = wait_seconds(*this, (1000 - into_second.count()) / 1000.0 + 0.01, true);
+      co_await next;
+      SceneTree& tree = get_tree();
+      if (!tree.is_paused() || !tree.frame_hooks()) continue;
+      std::string text = time_of_day_text();
+      if (text != time_of_day_.text()) time_of_day_.set_text(std::move(text));
+    }
+  }
+
+  ui::Label& time_of_day_;
+};
+
 ui::Label& add_badge(HudLayout& layout, ui::Control& parent, const char* name, Vec2 margin) {
   auto& label = parent.add<ui::Label>(name);
   layout.place(label, ui::AnchorPreset::TOP_LEFT, {220, 34}, margin, 1.1);
@@ -80,6 +111,7 @@ void TableHud::build(Node3D& table, CpuSeats& cpus) {
   current_time_label_ = &add_badge(layout_, hud, "CurrentTimeLabel", {16, 16});
   elapsed_time_label_ = &add_badge(layout_, hud, "ElapsedTimeLabel", {16, 56});
   show_clocks(0.0);
+  table.add<TimeOfDayTicker>(*current_time_label_);
 
   lbl_server_ = &hud.add<ui::Label>("LblServer");
   // Under the top band, where it stands clear of the badges in a wide and a tall window.

@@ -22,6 +22,8 @@ class ConfirmDialog : public ui::Control {
 
   // Shows the question; hidden until asked.
   void ask();
+  // The same dialog for another question: its title, message and the button that agrees.
+  void reword(std::string title, std::string message, std::string yes_text);
   bool is_asking() const { return visible(); }
 
   // Raised after the dialog has hidden itself.
@@ -33,13 +35,18 @@ class ConfirmDialog : public ui::Control {
   ui::Label& message() const { return *message_; }
 
   void input(InputEvent& event) override;
+  // Follows the window's size while asking.
+  void process(double dt) override;
 
  private:
   void answer(bool yes);
+  void fit(double scale);
 
+  ui::Panel* panel_ = nullptr;
   ui::Label* message_ = nullptr;
   ui::Button* btn_yes_ = nullptr;
   ui::Button* btn_no_ = nullptr;
+  double scale_ = 0.0;
 };
 
 }  // namespace vorlin

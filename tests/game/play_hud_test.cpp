@@ -3,6 +3,7 @@
 // seat in view, and an avatar picture that cannot be shown is replaced and explained.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -104,7 +105,8 @@ TEST(PlayHud, ControlsAndCardsFitEveryWindowSize) {
     for (const Pile* pile : table.center_mat().piles) check(*pile, true);
 
     // The other seats' cards and labels stand whole in the window, corners and all: a side
-    // seat's labels reach nearest the window's edge.
+    // seat's labels reach nearest the window's edge. A tall window lets the side seats' labels
+    // reach past its edges, so that the table is not narrowed further for them.
     auto whole = [&](const Node3D& node, double half_x, double half_z, const std::string& name) {
       for (double x : {-half_x, half_x}) {
         for (double z : {-half_z, half_z}) {
@@ -123,6 +125,8 @@ TEST(PlayHud, ControlsAndCardsFitEveryWindowSize) {
       for (const Pile* pile : piles)
         if (!pile->cards.empty())
           whole(*pile->cards.back(), CardLook::WIDTH / 2, CardLook::LENGTH / 2, pile->get_path());
+      const bool side_seat = seat == table.hand_nodes[1] || seat == table.hand_nodes[3];
+      if (side_seat && size.x < size.y) continue;
       for (const SeatLabel* label : {seat->pop_top_label, seat->reverse_label, seat->vorlin_label})
         whole(*label, SeatLabel::VOLUME_WIDTH / 2, SeatLabel::VOLUME_DEPTH / 2, label->get_path());
     }
@@ -168,7 +172,8 @@ TEST(PlayHud, TheCentreCardsAreLargeInWideAndTallWindows) {
   const struct {
     Vec2 size;
     double least_width;
-  } cases[] = {{{1152, 648}, 30}, {{2560, 1080}, 50}, {{648, 1152}, 20}, {{1280, 800}, 34}};
+  } cases[] = {{{1152, 648}, 30}, {{2560, 1080}, 50}, {{648, 1152}, 20},
+               {{966, 1717}, 34}, {{1280, 800}, 34}};
   for (const auto& c : cases) {
     test::PlayTree t;
     t.tree.set_viewport_size(c.size);

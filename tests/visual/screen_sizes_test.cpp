@@ -128,8 +128,12 @@ TEST_P(ScreenSizesLook, TheMenusPanelStandsBelowTheTaglineAndTheRulesAboveTheirB
   ASSERT_TRUE(menu.btn_help().press());
   const Image img = frame("help");
   HowToPlayPanel& help = *menu.help_panel();
-  const ui::Rect2 button = help.btn_close().global_rect();
+  // From the menu, Back stands left of "Let's play"; the two are the button row.
+  const ui::Rect2 play = help.btn_close().global_rect();
+  const ui::Rect2 button = help.btn_back().global_rect();
+  EXPECT_TRUE(inside(play, help.global_rect()));
   EXPECT_TRUE(inside(button, help.global_rect()));
+  EXPECT_LE(button.end().x, play.position.x);
   // The question where cards are laid stands between the rules and the button, inside the panel;
   // no text runs below it nor beside the button.
   const ui::Rect2 rules = help.rules().global_rect();

@@ -1,0 +1,94 @@
+// The table's ways out and the questions before them: each names what it does on its button,
+// ending a round early asks as leaving does, and the time of day goes on while the game stands
+// still.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "engine/ui/panel.hpp"
+#include "game/play/play_game.hpp"
+#include "game/play/table_exits.hpp"
+#include "game/shell/confirm_dialog.hpp"
+#include "tests/game/play_test_tree.hpp"
+
+namespace vorlin {
+namespace {
+
+TEST(PlayExits, EachQuestionNamesWhatItsYesDoes) {
+  test::PlayTree t;
+  PlayGame& table = t.open();
+  t.tree.advance(PlayGame::OPENING_WIPE + 0.5);
+  ConfirmDialog& question = table.leave_dialog();
+  const struct {
+    ui::Button* exit;
+    const char* yes;
+  } cases[] = {{&table.btn_restart_game(), "Restart"},
+               {&table.btn_back_to_start(), "Leave"},
+               {&table.btn_force_vorlin(), "End round"},
+               {&table.main_button(), "Leave"}};
+  table.btn_pause().press();
+  t.tree.advance(0.2);
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.exit->press()) << c.yes;
+    ASSERT_TRUE(question.is_asking()) << c.yes;
+    EXPECT_EQ(question.btn_yes().text(), c.yes);
+    ASSERT_TRUE(question.btn_no().press());
+  }
+  EXPECT_EQ(t.tree.current_scene(), &table);
+  EXPECT_FALSE(table.round_end_started());
+}
+
+TEST(PlayExits, ForceEndAsksAndStayKeepsTheRoundAndThePauseMenu) {
+  test::PlayTree t;
+  PlayGame& table = t.open();
+  t.tree.advance(PlayGame::OPENING_WIPE + 0.5);
+  ConfirmDialog& question = table.leave_dialog();
+  table.btn_pause().press();
+  t.tree.advance(0.2);
+  ASSERT_TRUE(table.btn_force_vorlin().press());
+  ASSERT_TRUE(question.is_asking());
+  EXPECT_EQ(question.message().text(), TableExits::END_ROUND_TEXT);
+  ASSERT_TRUE(question.btn_no().press());
+  t.tree.advance(0.5);
+  EXPECT_TRUE(table.pause_menu().visible());
+  EXPECT_TRUE(t.tree.is_paused());
+  EXPECT_FALSE(table.round_end_started());
+
+  ASSERT_TRUE(table.btn_force_vorlin().press());
+  ASSERT_TRUE(question.btn_yes().press());
+  t.tree.advance(0.2);
+  EXPECT_FALSE(table.pause_menu().visible());
+  EXPECT_TRUE(table.round_end_started());
+  EXPECT_FALSE(table.round_caller());
+  // Once asked about a round, the question to leave is worded for leaving again.
+  ASSERT_TRUE(table.main_button().press());
+  EXPECT_EQ(question.message().text(), TableExits::LEAVE_MATCH_TEXT);
+}
+
+// Frame hooks that draw nothing: the clocks are kept up only in a tree that is drawn.
+struct DrawnTree : FrameHooks {
+  void poll(SceneTree&) override {}
+  void draw(SceneTree&) override {}
+};
+
+TEST(PlayExits, TheTimeOfDayGoesOnWhileTheGameIsPaused) {
+  test::PlayTree t;
+  DrawnTree drawn;
+  t.tree.set_frame_hooks(&drawn);
+  PlayGame& table = t.open();
+  t.tree.advance(2.0);
+  table.btn_pause().press();
+  t.tree.advance(0.5);
+  const std::string elapsed = table.elapsed_time_label().text();
+  table.current_time_label().set_text("stale");
+  t.tree.advance(1.1);
+  EXPECT_TRUE(std::regex_match(table.current_time_label().text(),
+                               std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+      << table.current_time_label().text();
+  EXPECT_EQ(table.elapsed_time_label().text(), elapsed) << "table time stands still";
+}
+
+}  // namespace
+}  // namespace vorlin
