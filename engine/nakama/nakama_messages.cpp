@@ -79,6 +79,8 @@ std::optional<Match> read_match(const json& value) {
   Match match;
   match.match_id = text_of(value, "match_id");
   if (match.match_id.empty()) return std::nullopt;
+  if (const json* authoritative = member(value, "authoritative"))
+    match.authoritative = authoritative->is_boolean() && authoritative->get<bool>();
   if (auto size = json_integer(value, "size", 0, INT_MAX)) match.size = static_cast<int>(*size);
   match.presences = presences_of(value, "presences");
   if (const json* self = member(value, "self")) match.self = read_presence(*self);

@@ -171,6 +171,21 @@ Reply<NakamaAck> NakamaSocket::leave_match(const std::string& match_id) {
   return request_ack("match_leave", {{"match_id", match_id}});
 }
 
+Reply<NakamaResult<RpcAnswer>> NakamaSocket::rpc(const std::string& id,
+                                                 const std::string& payload) {
+  auto read_answer = [](const json& value) -> std::optional<RpcAnswer> {
+    if (!value.is_object()) return std::nullopt;
+    RpcAnswer answer;
+    if (auto it = value.find("id"); it != value.end() && it->is_string()) answer.id = *it;
+    if (auto it = value.find("payload"); it != value.end()) {
+      if (!it->is_string()) return std::nullopt;
+      answer.payload = it->get<std::string>();
+    }
+    return answer;
+  };
+  return request_value<RpcAnswer>("rpc", {{"id", id}, {"payload", payload}}, "rpc", +read_answer);
+}
+
 bool NakamaSocket::send_match_state(const std::string& match_id, std::int64_t op_code,
                                     std::string_view data, std::span<const UserPresence> to) {
   if (!is_connected_to_host()) {

@@ -57,6 +57,9 @@ class NakamaSocket {
   // same answer: the session is in the match once, however many parts of the game ask.
   Reply<NakamaResult<Match>> join_match(const std::string& match_id);
   Reply<NakamaAck> leave_match(const std::string& match_id);
+  // Calls the server's remote function `id` with `payload`; a server without it answers with
+  // an error (code 5 on Nakama).
+  Reply<NakamaResult<RpcAnswer>> rpc(const std::string& id, const std::string& payload);
   // Relays `data` to the members named in `to`, or to every other member when `to` is empty.
   // False, with an error line, when it cannot go (not connected, or too large for the server).
   bool send_match_state(const std::string& match_id, std::int64_t op_code, std::string_view data,

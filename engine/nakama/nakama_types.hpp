@@ -54,6 +54,8 @@ struct MatchmakerTicket {
 
 struct Match {
   std::string match_id;
+  // Run by a handler on the server (a module's match) rather than relayed between members.
+  bool authoritative = false;
   int size = 0;
   std::vector<UserPresence> presences;  // the other members at the time of joining
   UserPresence self;
@@ -70,6 +72,12 @@ struct MatchPresenceEvent {
   std::string match_id;
   std::vector<UserPresence> joins;
   std::vector<UserPresence> leaves;
+};
+
+// A remote call's answer: the function's id and the payload it returned.
+struct RpcAnswer {
+  std::string id;
+  std::string payload;
 };
 
 struct MatchmakerRequest {

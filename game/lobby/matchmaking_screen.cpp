@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
@@ -324,6 +325,11 @@ void MatchmakingScreen::ready() {
     match->error.connect(*this, [this](const std::string& m) { show_online_failure(m); });
     match->disconnected.connect(
         *this, [this] { show_online_failure("The connection to the game server was closed"); });
+    // In a match the server orders, Ready is a word to the server, which says who is ready and
+    // deals the first table itself.
+    match->route_to_server(std::string(LobbyPanel::READY_METHOD), ServerOp::READY);
+    match->seats_changed.connect(*this, [this](const ServerSeats& seats) { show_ready(seats); });
+    match->dealt.connect(*this, [this](const ServerDeal& deal) { open_dealt_table(deal); });
   }
   if (auto* online = tree.find_singleton<Online>()) {
     fill_server_fields(*online);
@@ -473,6 +479,31 @@ Task MatchmakingScreen::_on_btn_rejoin_pressed() {
   lbl_message_->show();
 }
 
+void MatchmakingScreen::show_ready(const ServerSeats& seats) {
+  for (const SeatedPlayer& player : seats.players)
+    if (player.ready && !lobby_panel_->is_ready(player.table_id()))
+      lobby_panel_->player_is_ready(player.table_id(), LobbyPanel::READY);
+}
+
+// The first table (or, for a player coming back after a restart, the table in play).
+void MatchmakingScreen::open_dealt_table(const ServerDeal& deal) {
+  if (leaving_ || table_opening_) return;
+  const nlohmann::json* hands = json_member(deal.body, "hands");
+  if (!hands) return;
+  table_opening_ = true;
+  lobby_panel_->transition_to_game(*hands);
+}
+
+// Which game server this is, in words for the lobby.
+std::string MatchmakingScreen::server_words(const OnlineMatch& match) {
+  if (match.authority() == MatchAuthority::SERVER)
+    return "Game server " + match.server_info()->describe() + ": the server orders the table.";
+  if (match.server_info())
+    return "Game server " + match.server_info()->describe() +
+           ": the first player's game orders the table.";
+  return "A stock game server: the first player's game orders the table.";
+}
+
 void MatchmakingScreen::_matchmaker_matched(const MatchPlayers& players) {
   std::string text = "players [";
   for (size_t i = 0; i < players.size(); ++i) {
@@ -485,6 +516,11 @@ void MatchmakingScreen::_matchmaker_matched(const MatchPlayers& players) {
   log_info(text);
   lbl_message_->hide();
   lobby_panel_->show();
+  if (const auto* match = get_tree().find_singleton<OnlineMatch>()) {
+    const std::string words = server_words(*match);
+    log_info("Lobby: ", words);
+    lobby_panel_->lbl_notice().set_text(words);
+  }
 }
 
 // The coordinator has reset itself, so a lobby on the screen would stand for a match that is

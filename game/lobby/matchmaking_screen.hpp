@@ -27,6 +27,9 @@ class Panel;
 
 class LobbyPanel;
 class Online;
+class OnlineMatch;
+struct ServerDeal;
+struct ServerSeats;
 
 class MatchmakingScreen : public ui::Control {
  public:
@@ -47,6 +50,8 @@ class MatchmakingScreen : public ui::Control {
   // Takes the player back to the match the program was in when it last stopped.
   Task _on_btn_rejoin_pressed();
   void _matchmaker_matched(const MatchPlayers& players);
+  // Which game server this is and who orders the table, as the lobby says it.
+  static std::string server_words(const OnlineMatch& match);
 
   // Signing in or registering is waiting for the server.
   bool signing_in() const { return signing_in_; }
@@ -100,6 +105,10 @@ class MatchmakingScreen : public ui::Control {
   void remember_email(const std::string& email);
   // A failure of online play after the sign-in: the waiting message turns into it.
   void show_online_failure(const std::string& message);
+  // The server's match: the lobby marks who the server says is ready, and its deal opens the
+  // table.
+  void show_ready(const ServerSeats& seats);
+  void open_dealt_table(const ServerDeal& deal);
 
   ui::Panel* login_panel_ = nullptr;
   ui::LineEdit* txt_email_ = nullptr;
@@ -120,7 +129,8 @@ class MatchmakingScreen : public ui::Control {
   LobbyPanel* lobby_panel_ = nullptr;
   bool signing_in_ = false;
   bool leaving_ = false;
-  bool showing_reason_ = false;  // the error label gives the reason the buttons are greyed
+  bool showing_reason_ = false;
+  bool table_opening_ = false;  // the error label gives the reason the buttons are greyed
   std::vector<std::function<void(double)>> scaled_;
   double scale_ = 1.0;
   Vec2 viewport_{0, 0};

@@ -20,6 +20,10 @@ enum class MatchState {
 
 enum class MatchMode { NONE = 0, CREATE = 1, JOIN = 2, MATCHMAKER = 3 };
 
+// Who orders the table's moves: the first peer (a match the server only relays), or the game
+// server itself (a match its module runs).
+enum class MatchAuthority { HOST = 0, SERVER = 1 };
+
 enum class PlayerStatus { CONNECTING = 0, CONNECTED = 1 };
 
 enum class MatchOpCode { CUSTOM_RPC = 9001, JOIN_SUCCESS = 9002, JOIN_ERROR = 9003 };

@@ -5,8 +5,8 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
-#include "game/online/match_rpc_authority.hpp"
 #include "game/online/online.hpp"
+#include "game/online/peer_text.hpp"
 
 namespace vorlin {
 
@@ -18,22 +18,6 @@ constexpr const char* MATCHMAKER_ERROR = "Matchmaker error";
 constexpr const char* WEBSOCKET_ERROR = "Websocket connection error";
 constexpr const char* HOST_DISCONNECTED = "Host has disconnected";
 constexpr const char* HOST_NEVER_JOINED = "The host did not join the match";
-
-// Text from another peer, made fit for one log line: short, and without control characters
-// that could forge further lines.
-std::string shown(std::string_view text, std::size_t longest = 160) {
-  std::string out;
-  for (char c : text.substr(0, longest))
-    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-  if (text.size() > longest) out += "...";
-  return out;
-}
-
-const Player* player_numbered(const MatchPlayers& players, int peer_id) {
-  const auto it = std::find_if(players.begin(), players.end(),
-                               [&](const Player& p) { return p.peer_id == peer_id; });
-  return it == players.end() ? nullptr : &*it;
-}
 
 Player* find_player_to_rename(MatchPlayers& players, const std::string& session_id) {
   if (session_id.empty()) return nullptr;
@@ -107,7 +91,21 @@ Task OnlineMatch::join_again(std::shared_ptr<NakamaSocket> socket, std::string m
   // The new socket is a new session: this peer keeps its number under its new session id.
   const std::string old_self = my_session_id;
   my_session_id = answer.value.self.session_id;
+  if (!answer.value.self.user_id.empty()) my_user_id_ = answer.value.self.user_id;
   match_id_ = answer.value.match_id;
+  if (answer.value.authoritative && !server_order_) order_by_server();
+  if (server_order_) {
+    // The server seats the player again under its old seat and sends the deal and its log;
+    // what this peer had sent and not seen ordered goes again.
+    if (match_mode_ == MatchMode::NONE) match_mode_ = MatchMode::JOIN;
+    if (match_state_ == MatchState::LOBBY) readiness_step();
+    if (generation != generation_) co_return;
+    server_order_->send_again();
+    log_info("OnlineMatch: back in match ", match_id_, ", which the server orders");
+    const MatchPlayers players = players_;
+    rejoined.emit(players);
+    co_return;
+  }
   present_.erase(old_self);
   present_.insert(my_session_id);
   for (const UserPresence& member : answer.value.presences) present_.insert(member.session_id);
@@ -216,6 +214,8 @@ void OnlineMatch::reset_state() {
   _next_peer_id = 1;
   match_state_ = MatchState::LOBBY;
   match_mode_ = MatchMode::NONE;
+  my_user_id_.clear();
+  server_order_.reset();
 }
 
 void OnlineMatch::fail(const std::string& message) {
@@ -232,11 +232,16 @@ MatchmakerRequest OnlineMatch::matchmaker_request(const MatchmakingRequest& requ
   if (request.string_properties) wire.string_properties = *request.string_properties;
   if (request.numeric_properties) wire.numeric_properties = *request.numeric_properties;
   std::optional<std::string> query = request.query;
-  if (!client_version.empty()) {
-    wire.string_properties["client_version"] = client_version;
-    const std::string version_condition = "+properties.client_version:" + client_version;
-    query = query ? *query + " " + version_condition : version_condition;
-  }
+  auto require = [&](std::string_view key, const std::string& value) {
+    wire.string_properties[std::string(key)] = value;
+    const std::string condition = "+properties." + std::string(key) + ":" + value;
+    query = query ? *query + " " + condition : condition;
+  };
+  if (!client_version.empty()) require("client_version", client_version);
+  // Players of a server that orders tables meet only players who ask for that too, so that the
+  // server makes their match one it orders.
+  if (seeks_server_order && server_info_ && server_info_->orders_tables())
+    require(AUTHORITY_PROPERTY, std::string(SERVER_AUTHORITY));
   wire.query = query.value_or("*");
   return wire;
 }
@@ -255,9 +260,14 @@ Task OnlineMatch::start_matchmaking(std::shared_ptr<NakamaSocket> socket,
   }
   use_socket(socket);
   match_mode_ = MatchMode::MATCHMAKER;
+  match_state_ = MatchState::MATCHING;
+  if (seeks_server_order) {
+    Task asking = ask_server_info(socket);
+    co_await asking;
+    if (started != generation_) co_return;
+  }
   const MatchmakerRequest wire = matchmaker_request(request);
   asked_max_count_ = wire.max_count;
-  match_state_ = MatchState::MATCHING;
   const std::uint64_t generation = generation_;
   Reply<NakamaResult<MatchmakerTicket>> reply = socket->add_matchmaker(wire);
   const NakamaResult<MatchmakerTicket> answer = co_await reply;
@@ -322,6 +332,9 @@ void OnlineMatch::_on_nakama_socket_received_matchmaker_matched(const Matchmaker
     return;
   }
   my_session_id = self;
+  my_user_id_ = matched.self.presence.user_id;
+  // A match the server made for the players itself: it orders the table.
+  if (!matched.match_id.empty()) order_by_server();
   for (const MatchmakerUser& user : matched.users)
     players_.push_back(Player::from_presence(user.presence, 0));
   _next_peer_id = assign_peer_numbers(players_, _next_peer_id);
@@ -354,7 +367,7 @@ Task OnlineMatch::join_matched(MatchmakerMatched matched) {
   present_.insert(my_session_id);
   for (const UserPresence& member : answer.value.presences) present_.insert(member.session_id);
   readiness_step();
-  if (generation != generation_) co_return;
+  if (generation != generation_ || server_order_) co_return;
   get_tree().call_after(
       join_deadline_seconds, *this,
       [this, generation] {
@@ -407,6 +420,8 @@ void OnlineMatch::readiness_step() {
 
 void OnlineMatch::_on_nakama_socket_received_match_presence(const MatchPresenceEvent& event) {
   if (!match_id_.empty() && !event.match_id.empty() && event.match_id != match_id_) return;
+  // The server's own list of its players (SEATS) says who comes and goes in a match it orders.
+  if (server_order_) return;
   const std::uint64_t generation = generation_;
   // Strangers are counted, not named one by one: a server can list thousands in one event.
   std::size_t strangers = 0;
@@ -464,185 +479,6 @@ void OnlineMatch::_on_nakama_socket_closed() {
   }
   reset_state();
   disconnected.emit();
-}
-
-// ---------------------------------------------------------------- sending remote calls
-
-bool OnlineMatch::custom_rpc(const Node& object, const std::string& method, nlohmann::json args) {
-  return custom_rpc_id(object, EVERY_PEER, method, std::move(args));
-}
-
-bool OnlineMatch::custom_rpc_id(const Node& object, int peer, const std::string& method,
-                                nlohmann::json args) {
-  if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
-  RemoteCall call{peer, object.get_path(), method, std::move(args)};
-  if (transport_) {
-    if (online_) transport_(call.peer_id, call.node_path, call.method, call.args);
-    return online_;
-  }
-  return send_remote_call(std::move(call));
-}
-
-bool OnlineMatch::custom_rpc_sync(Node& object, const std::string& method, nlohmann::json args) {
-  if (!args.is_array()) args = nlohmann::json::array({std::move(args)});
-  // Taken first: the local call may free the object or switch the scene.
-  const std::string path = object.get_path();
-  if (auto* receiver = dynamic_cast<CustomRpcReceiver*>(&object)) {
-    if (!receiver->call_custom_rpc(method, args))
-      log_error("Custom RPC: ", path, " refused the local call of ", method);
-  } else {
-    log_error("Custom RPC: ", path, " takes no remote calls, so ", method, " was not run");
-  }
-  RemoteCall call{EVERY_PEER, path, method, std::move(args)};
-  if (transport_) {
-    if (online_) transport_(call.peer_id, call.node_path, call.method, call.args);
-    return online_;
-  }
-  return send_remote_call(std::move(call));
-}
-
-bool OnlineMatch::can_send_remote_calls() const {
-  const bool ready = match_state_ == MatchState::READY || match_state_ == MatchState::PLAYING;
-  return ready && !match_id_.empty() && (nakama_socket_ || relay_);
-}
-
-void OnlineMatch::join_relayed(std::shared_ptr<MatchRelay> relay, const std::string& match_id,
-                               MatchPlayers players, const std::string& self) {
-  reset_now();
-  relay_ = std::move(relay);
-  match_mode_ = MatchMode::MATCHMAKER;
-  players_ = std::move(players);
-  _next_peer_id = assign_peer_numbers(players_, 1);
-  my_session_id = self;
-  const Player* me = find_player(players_, self);
-  my_peer_id = me ? me->peer_id : 0;
-  match_id_ = match_id;
-  match_state_ = MatchState::PLAYING;
-}
-
-bool OnlineMatch::send_remote_call(RemoteCall call) {
-  if (!can_send_remote_calls()) {
-    log_error("Custom RPC: ", call.method, " on ", call.node_path,
-              " not sent: this peer is in no match that is ready");
-    return false;
-  }
-  const std::string payload = call.to_payload();
-  if (payload.size() > RemoteCall::MAX_PAYLOAD_BYTES) {
-    log_error("Custom RPC: ", call.method, " on ", call.node_path, " not sent: ", payload.size(),
-              " bytes is more than a peer takes");
-    return false;
-  }
-  const Player* addressee = call.peer_id == EVERY_PEER ? nullptr : player_numbered(players_, call.peer_id);
-  const std::string to_session = addressee ? addressee->session_id : std::string();
-  if (relay_) {
-    const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
-    if (to_session.empty())
-      relay_->send(op_code, payload);
-    else
-      relay_->send_to(to_session, op_code, payload);
-    return true;
-  }
-  if (!nakama_socket_->is_connected_to_host()) {
-    log_error("Custom RPC: ", call.method, " on ", call.node_path,
-              " not sent: the connection to the game server is closed");
-    return false;
-  }
-  // Nothing waits and this frame has room: out now, and the caller learns how it went.
-  if (waiting_.empty() && sent_this_frame_ < MAX_SENDS_PER_FRAME) {
-    ++sent_this_frame_;
-    if (send_payload_now(payload, to_session)) return true;
-    log_error("Custom RPC: ", call.method, " on ", call.node_path, " could not be sent");
-    return false;
-  }
-  if (waiting_.size() >= MAX_WAITING_SENDS) {
-    log_error("Custom RPC: ", call.method, " on ", call.node_path, " not sent: ", waiting_.size(),
-              " calls are still waiting to go out");
-    return false;
-  }
-  waiting_.push_back({payload, to_session});
-  return true;
-}
-
-bool OnlineMatch::send_payload_now(const std::string& payload, const std::string& to_session) {
-  // A call for one peer goes to that peer alone: the others need not see it (a refusal is the
-  // business of its sender only).
-  if (!nakama_socket_) return false;
-  const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
-  if (to_session.empty()) return nakama_socket_->send_match_state(match_id_, op_code, payload);
-  const Player* addressee = find_player(players_, to_session);
-  const UserPresence to{.user_id = "", .session_id = to_session,
-                        .username = addressee ? addressee->username : ""};
-  return nakama_socket_->send_match_state(match_id_, op_code, payload, std::span(&to, 1));
-}
-
-void OnlineMatch::send_waiting() {
-  while (!waiting_.empty() && sent_this_frame_ < MAX_SENDS_PER_FRAME) {
-    const WaitingSend next = std::move(waiting_.front());
-    waiting_.pop_front();
-    ++sent_this_frame_;
-    // The socket has said why; the call was promised to go, so its loss is worth a line.
-    if (!send_payload_now(next.payload, next.to_session))
-      log_error("Custom RPC: a call that waited for its turn could not be sent");
-  }
-}
-
-void OnlineMatch::process(double) {
-  sent_this_frame_ = 0;
-  if (!can_send_remote_calls()) {
-    waiting_.clear();
-    return;
-  }
-  send_waiting();
-}
-
-// ---------------------------------------------------------------- receiving remote calls
-
-void OnlineMatch::_on_nakama_socket_received_match_state(const MatchData& data) {
-  if (data.op_code != static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC)) return;
-  run_remote_call(data);
-}
-
-void OnlineMatch::run_remote_call(const MatchData& data) {
-  const std::string from = shown(data.presence.session_id);
-  std::string problem;
-  const std::optional<RemoteCall> call = RemoteCall::from_payload(data.data, problem);
-  if (!call) {
-    log_error("Custom RPC: a message from session ", from, " was ignored: ", problem);
-    return;
-  }
-  if (call->peer_id != EVERY_PEER && call->peer_id != my_peer_id) return;
-
-  const std::string path = shown(call->node_path);
-  const std::string method = shown(call->method);
-  const Player* sender = !match_id_.empty() && data.match_id == match_id_
-                             ? find_player(players_, data.presence.session_id)
-                             : nullptr;
-  if (!sender || sender->session_id == my_session_id) {
-    log_error("Custom RPC: ", method, " on ", path, " from session ", from,
-              " was ignored: the sender is no other player of this match");
-    return;
-  }
-  Node* node = is_inside_tree() && call->node_path.starts_with('/')
-                   ? get_tree().get_node(call->node_path)
-                   : nullptr;
-  if (!node || node->is_queued_for_deletion()) {
-    log_warning("Custom RPC: Cannot find node at path: ", path);
-    return;
-  }
-  const auto* receiver = dynamic_cast<const CustomRpcReceiver*>(node);
-  const RemoteMethod* entry = receiver ? receiver->find_remote_method(call->method) : nullptr;
-  if (!entry) {
-    log_error("Custom RPC: Method ", method, " is not returned by ", path,
-              "._get_custom_rpc_methods()");
-    return;
-  }
-  if (std::optional<std::string> refusal = refuse_remote_call(entry->rule, call->args, *sender)) {
-    log_error("Custom RPC: ", method, " on ", path, " was refused: ", *refusal);
-    return;
-  }
-  if (!entry->run(call->args))
-    log_error("Custom RPC: ", path, " refused the arguments ", shown(call->args.dump()), " of ",
-              method);
 }
 
 OnlineMatch* online_table_match(const SceneTree& tree) {

@@ -1,9 +1,13 @@
 // The coordinator of one online match: puts the player into the game server's matchmaker, joins
-// the match it forms, numbers the players (the lowest session id is peer 1, the host), tracks
-// whether enough players remain, and turns the server's notifications into its own. On the
-// relayed match state it carries remote calls: a method run on the object with the same object
-// path on the other peers. It also holds the match data through which the lobby hands the seats
-// of an online game to the table.
+// the match it forms, and turns the server's notifications into its own. It also holds the match
+// data through which the lobby hands the seats of an online game to the table.
+//
+// A match comes in one of two kinds. On a server with the game's own module the server orders
+// the table (an authoritative match): it seats the players, deals, orders every record and names
+// the peer that plays the computer's seats; there is no host, and this coordinator keeps the
+// server's order of the deal in play (ServerOrder). On a stock server the match is relayed: the
+// players are numbered (the lowest session id is peer 1, the host), and the coordinator carries
+// remote calls, a method run on the object with the same object path on the other peers.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +31,8 @@
 #include "game/online/custom_rpc_receiver.hpp"
 #include "game/online/match_player.hpp"
 #include "game/online/match_rpc_message.hpp"
+#include "game/online/server_order.hpp"
+#include "game/online/server_protocol.hpp"
 #include "game/seats.hpp"
 
 namespace vorlin {
@@ -80,7 +86,10 @@ class OnlineMatch : public Node {
   double join_deadline_seconds = 20.0;
   // Only players whose builds carry the same text are matched.
   // Bumped whenever what peers send each other changes, so old and new builds never meet.
-  std::string client_version = "2";
+  std::string client_version = "3";
+  // Whether matchmaking first asks the server if it orders tables itself and, when it does,
+  // asks for a match it orders.
+  bool seeks_server_order = true;
 
   // --- State written by others ---
   // The match data; empty offline. A reset leaves it as it is.
@@ -94,7 +103,21 @@ class OnlineMatch : public Node {
   bool is_online() const { return online_; }
   void set_online(bool online) { online_ = online; }
 
-  bool is_network_server() const { return my_peer_id == HOST_PEER_ID; }
+  // The host of a relayed match; in a match the server orders nobody is.
+  bool is_network_server() const { return !server_order_ && my_peer_id == HOST_PEER_ID; }
+  MatchAuthority authority() const {
+    return server_order_ ? MatchAuthority::SERVER : MatchAuthority::HOST;
+  }
+  // What the server said it is when matchmaking last began; none for a stock server.
+  const std::optional<ServerInfo>& server_info() const { return server_info_; }
+  // The id that stands for this player at the table: in the server's match the seat the server
+  // gave it (kept when the player comes back on another session), elsewhere its session id.
+  std::string my_seat_id() const;
+  // Whether this peer plays the computer's seats, and the seats of players who are away: the
+  // peer the server names, or the host of a relayed match.
+  bool runs_cpu_seats() const;
+  // The server's order of the table; null unless the server orders this match.
+  const ServerOrder* server_order() const { return server_order_.get(); }
   const std::string& get_my_session_id() const { return my_session_id; }
   const std::string& match_id() const { return match_id_; }
   const std::string& matchmaker_ticket() const { return matchmaker_ticket_; }
@@ -142,6 +165,19 @@ class OnlineMatch : public Node {
 
   void set_transport(Transport transport) { transport_ = std::move(transport); }
 
+  // In the server's match a call of `method` is no message to the other peers but a word to the
+  // server, sent as `op`: a record is the call's first argument, any other word has an empty
+  // body. Calls without a route are not sent there (nobody but the server would read them).
+  void route_to_server(std::string method, ServerOp op);
+  // Sends a move record of this peer's to the server that orders this match, to come back in
+  // its order (or be refused); false, with a line, when it cannot go.
+  bool send_record(const nlohmann::json& record);
+  // Sends `body` to the server that orders this match; false, with a line, when no server does
+  // or it cannot go.
+  bool send_to_server(ServerOp op, const nlohmann::json& body);
+  // This peer's records the server refused, each with its reason, oldest first; taken once.
+  std::vector<std::pair<nlohmann::json, std::string>> take_server_refusals();
+
   // Whether a connection lost mid-match keeps the match for the session to bring back: the match
   // is joined again on the socket the session reopens (and a restarted program's kept match on
   // the session's word). Off, a lost connection ends the match with `disconnected`, which the
@@ -168,6 +204,15 @@ class OnlineMatch : public Node {
   Signal<> match_not_ready;
   // Back in the match after the connection was lost (or the program restarted), players kept.
   Signal<const MatchPlayers&> rejoined;
+  // The server's match: who sits where, who is here and ready, who runs the computer's seats
+  // (whenever that changes); each deal; and the server's word that this table differs.
+  Signal<const ServerSeats&> seats_changed;
+  Signal<const ServerDeal&> dealt;
+  Signal<const ServerDiffers&> tables_differ;
+  // The server's match: a seated player's connection went, and came back. The computer plays
+  // the seat meanwhile (the peer that runs the computer's seats).
+  Signal<const Player&> player_away;
+  Signal<const Player&> player_back;
 
  private:
   void use_socket(const std::shared_ptr<NakamaSocket>& socket);
@@ -189,6 +234,14 @@ class OnlineMatch : public Node {
   bool send_payload_now(const std::string& payload, const std::string& to_session);
   void send_waiting();
   void run_remote_call(const MatchData& data);
+  // The server's match (online_match_server.cpp).
+  void order_by_server();
+  Task ask_server_info(std::shared_ptr<NakamaSocket> socket);
+  bool route_call_to_server(const std::string& method, const nlohmann::json& args);
+  void receive_from_server(const MatchData& data);
+  void take_seats(ServerSeats seats);
+  void take_deal(const ServerDeal& deal);
+  bool send_server_message(ServerOp op, const nlohmann::json& body);
 
   void watch_session();
   // Whether the session is opening the lost socket again: the match is kept for it meanwhile.
@@ -228,6 +281,10 @@ class OnlineMatch : public Node {
   int asked_max_count_ = SEAT_COUNT;
   MatchState match_state_ = MatchState::LOBBY;
   MatchMode match_mode_ = MatchMode::NONE;
+  std::string my_user_id_;
+  std::optional<ServerInfo> server_info_;
+  std::unique_ptr<ServerOrder> server_order_;
+  std::map<std::string, ServerOp, std::less<>> server_routes_;
   // Counts resets, so a coroutine that waited for the server can tell that the match it
   // worked for has gone in the meantime.
   std::uint64_t generation_ = 0;

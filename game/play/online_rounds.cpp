@@ -12,8 +12,33 @@
 
 namespace vorlin {
 
+namespace {
+
+OnlineMatch* server_match(const Node& sender) {
+  OnlineMatch* match = online_table_match(sender.get_tree());
+  return match && match->authority() == MatchAuthority::SERVER ? match : nullptr;
+}
+
+}  // namespace
+
+void OnlineRounds::set_table(Table table) {
+  table_ = std::move(table);
+  auto* match = table_.sender->get_tree().find_singleton<OnlineMatch>();
+  if (!match || match->authority() != MatchAuthority::SERVER) return;
+  match->dealt.connect(*table_.sender, [this](const ServerDeal& deal) {
+    receive_server_deal(deal.body, deal.table_id, deal.after);
+  });
+  match->tables_differ.connect(*table_.sender, [this](const ServerDiffers&) {
+    show_tables_differ("the server found this table's fingerprint unlike the others'");
+  });
+}
+
 void OnlineRounds::send_digest() {
   round_digest_ = table_.fingerprint();
+  if (OnlineMatch* match = server_match(*table_.sender)) {
+    send_fingerprint(*match);
+    return;
+  }
   OnlineMatch* match = online_table_match(table_.sender->get_tree());
   if (!match) return;
   match->custom_rpc(*table_.sender, std::string(DIGEST_METHOD),
@@ -31,10 +56,28 @@ void OnlineRounds::compare_digest(std::int64_t table, const std::string& digest)
     return;
   }
   if (digest == round_digest_ || tables_differ_) return;
+  show_tables_differ("this table's fingerprint is " + round_digest_ + ", another peer's " +
+                     digest.substr(0, 16));
+}
+
+void OnlineRounds::show_tables_differ(const std::string& why) {
+  if (tables_differ_) return;
   tables_differ_ = true;
-  log_error("PlayGame: the online tables differ: this table's fingerprint is ", round_digest_,
-            ", another peer's ", digest.substr(0, 16));
+  log_error("PlayGame: the online tables differ: ", why);
   table_.hud->differ_label().set_visible(true);
+}
+
+// Sent once the tally is done, for the server takes the majority's standing for the next deal.
+void OnlineRounds::send_fingerprint(OnlineMatch& match) {
+  if (fingerprint_sent_ || round_digest_.empty()) return;
+  const std::optional<MatchTally::Standing> standing =
+      table_.tally ? table_.tally->next_standing() : std::nullopt;
+  if (!standing) return;
+  fingerprint_sent_ = true;
+  match.send_to_server(ServerOp::FINGERPRINT,
+                       {{"tb", table_.table_id},
+                        {"digest", round_digest_},
+                        {"next", {{"round", standing->round}, {"totals", standing->totals}}}});
 }
 
 // Only the host deals: it alone knows that its round has ended in its order of moves, and a
@@ -47,6 +90,15 @@ void OnlineRounds::deal_next() {
   if (!match) {
     log_info("PlayGame: the online match has ended; there is no next round to deal");
     panel.show_waiting(std::string(MATCH_ENDED_TEXT));
+    return;
+  }
+  if (match->authority() == MatchAuthority::SERVER) {
+    send_fingerprint(*match);
+    panel.show_waiting(std::string(WAITING_FOR_PLAYERS_TEXT));
+    if (next_asked_) return;
+    next_asked_ = true;
+    log_info("PlayGame: the next round is asked for; the server deals it");
+    match->send_to_server(ServerOp::NEXT_ROUND, {{"tb", table_.table_id}});
     return;
   }
   if (!match->is_network_server()) {
@@ -91,8 +143,24 @@ void OnlineRounds::receive_next_deal(const nlohmann::json& deal) {
   if (table_.tally_done() || (manager && manager->diverged())) open_next_deal();
 }
 
+void OnlineRounds::receive_server_deal(const nlohmann::json& deal, std::int64_t table,
+                                      std::int64_t after) {
+  if (table == table_.table_id) return;
+  if (after == table_.table_id) {
+    receive_next_deal(deal);
+    return;
+  }
+  // The others went on while this peer was away: this table is over for them.
+  std::optional<NextDeal> next = NextDeal::from_json(deal);
+  if (!next || next_deal_ || table_.leaving()) return;
+  log_warning("PlayGame: the server has dealt a later table than the next one; it opens now");
+  next_deal_ = std::move(next);
+  open_next_deal();
+}
+
 void OnlineRounds::open_next_deal() {
   auto* match = table_.sender->get_tree().find_singleton<OnlineMatch>();
+  if (match && match->authority() == MatchAuthority::SERVER) send_fingerprint(*match);
   if (!next_deal_ || table_.leaving() || !match) return;
   if (MatchTally* tally = table_.tally) {
     // Every peer counts the same rounds; should one differ, the host's count stands for all.

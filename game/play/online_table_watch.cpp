@@ -3,7 +3,10 @@
 #include "engine/io/log.hpp"
 #include "engine/time/tween.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
+#include "game/play/server_table_feed.hpp"
 #include "game/play/table_hud.hpp"
 #include "game/seat/cpu_seats.hpp"
 #include "game/seat/hand.hpp"
@@ -55,16 +58,31 @@ void OnlineTableWatch::ready() {
                                 [this](const Player& p) { _on_online_match_player_left(p); });
   match_.error.connect(*this, [this](const std::string& why) { _on_online_match_lost(why); });
   match_.disconnected.connect(*this, [this] { _on_online_match_lost(""); });
+  if (auto* online = get_tree().find_singleton<Online>())
+    online->connection_changed.connect(
+        *this, [this](ConnectionState state) { _on_connection_changed(state); });
+  if (match_.authority() == MatchAuthority::SERVER) watch_server_order();
 }
 
-void OnlineTableWatch::say(const std::string& text) {
+void OnlineTableWatch::watch_server_order() {
+  if (auto* manager = get_tree().find_singleton<MoveManager>())
+    add<ServerTableFeed>(match_, *manager);
+  match_.player_away.connect(*this, [this](const Player& p) { _on_player_away(p); });
+  match_.player_back.connect(*this, [this](const Player& p) { _on_player_back(p); });
+  match_.seats_changed.connect(*this, [this](const ServerSeats&) { take_computer_seats(); });
+  ran_cpu_seats_ = match_.runs_cpu_seats();
+}
+
+void OnlineTableWatch::say(const std::string& text, bool lasting) {
   log_info("Table: ", text);
   banner_->set_text(text);
   set_banner_strength(1.0);
   banner_->show();
+  if (banner_fade_) banner_fade_->kill();
+  banner_fade_.reset();
+  if (lasting) return;
   // A newer message stands its own full time. The fade runs while the table is paused too: the
   // pause menu and the tally stand over the same band.
-  if (banner_fade_) banner_fade_->kill();
   banner_fade_ = banner_->create_tween();
   banner_fade_->set_pause_mode(Tween::PauseMode::PROCESS);
   banner_fade_->tween_interval(BANNER_SECONDS);
@@ -96,7 +114,7 @@ void OnlineTableWatch::_on_online_match_player_left(const Player& player) {
   }
   say(name + " left; the computer plays on for them.");
   if (table_.round_ended()) return;
-  if (match_.is_network_server()) table_.cpus->take(*seat);
+  if (match_.runs_cpu_seats()) table_.cpus->take(*seat);
 }
 
 // The coordinator has reset itself: nothing more comes from the others, so this table plays on
@@ -113,6 +131,52 @@ void OnlineTableWatch::_on_online_match_lost(const std::string& why) {
   const Hand* own = local ? (*table_.seats)[static_cast<size_t>(*local)] : nullptr;
   for (Hand* seat : *table_.seats)
     if (seat && seat != own) table_.cpus->take(*seat);
+}
+
+// The socket was lost and the session opens it again: the match waits for this peer (the
+// server, or the host, plays on), and so does the table.
+void OnlineTableWatch::_on_connection_changed(ConnectionState state) {
+  if (lost_) return;
+  if (state == ConnectionState::RECONNECTING && match_.rejoins_after_drop()) {
+    reconnecting_ = true;
+    say(RECONNECTING, true);
+  } else if (state == ConnectionState::CONNECTED && reconnecting_) {
+    reconnecting_ = false;
+    say("Connected again: back at the table.");
+  }
+}
+
+void OnlineTableWatch::_on_player_away(const Player& player) {
+  if (lost_) return;
+  const std::string name = player.username.empty() ? "A player" : player.username;
+  Hand* seat = seat_of(player.session_id);
+  if (!seat) return;
+  say(name + " dropped out; the computer plays for them until they are back.");
+  if (!table_.round_ended() && match_.runs_cpu_seats()) table_.cpus->take(*seat);
+}
+
+void OnlineTableWatch::_on_player_back(const Player& player) {
+  if (lost_ || !seat_of(player.session_id)) return;
+  say((player.username.empty() ? std::string("A player") : player.username) + " is back.");
+}
+
+// The peer that ran the computer's seats has gone, and the server named this one: the CPU seats
+// and the seats of players who are away are played from here now.
+void OnlineTableWatch::take_computer_seats() {
+  const bool runs = match_.runs_cpu_seats();
+  const bool became = runs && !ran_cpu_seats_;
+  ran_cpu_seats_ = runs;
+  if (!became || lost_ || table_.round_ended()) return;
+  log_info("Table: this peer plays the computer's seats from now on");
+  // The round may be ended early from here now (the server lets only this peer do it).
+  table_.hud->offer_force_end(true);
+  for (Hand* seat : *table_.seats) {
+    if (!seat || !seat->listed) continue;
+    const bool cpu = seat->listed->is_cpu();
+    const bool away = !cpu && seat->listed->id != match_.my_seat_id() &&
+                      !match_.is_present(seat->listed->id);
+    if (cpu || away) table_.cpus->take(*seat);
+  }
 }
 
 }  // namespace vorlin

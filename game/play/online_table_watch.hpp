@@ -1,7 +1,10 @@
 // Keeps an online table honest about the match it belongs to. When a player leaves, every table
 // says so and the host's computer plays on for them; when this peer loses the match (the
 // connection closed, the host left), the table says what happened and plays on offline, the
-// computer taking every other seat. A banner across the top carries the words for a few seconds,
+// computer taking every other seat. While the connection is being brought back the table says
+// "Reconnecting…" and waits. In a match the game server orders, a player who drops is played by
+// the computer of the peer the server names until they are back, and that role passes to
+// another peer when its peer goes. A banner across the top carries the words for a few seconds,
 // then fades: it stands over the centre's piles.
 #pragma once
 
@@ -13,6 +16,7 @@
 
 #include "engine/core/color.hpp"
 #include "engine/core/node.hpp"
+#include "game/online/online.hpp"
 #include "game/online/match_player.hpp"
 #include "game/seats.hpp"
 
@@ -37,6 +41,7 @@ class OnlineTableWatch : public Node {
   // How long the banner stands at full strength, and how long it then takes to fade away.
   static constexpr double BANNER_SECONDS = 6.0;
   static constexpr double BANNER_FADE_SECONDS = 1.0;
+  static constexpr const char* RECONNECTING = "Reconnecting\u2026";
 
   // The table's side: where the banner goes, the seats and who may play them.
   struct Table {
@@ -58,7 +63,14 @@ class OnlineTableWatch : public Node {
  private:
   void _on_online_match_player_left(const Player& player);
   void _on_online_match_lost(const std::string& why);
-  void say(const std::string& text);
+  void _on_connection_changed(ConnectionState state);
+  // The server's match: a player dropped or came back; the seats the computer plays here.
+  void _on_player_away(const Player& player);
+  void _on_player_back(const Player& player);
+  void take_computer_seats();
+  void watch_server_order();
+  // Shows `text`; a lasting one stays until something else is said.
+  void say(const std::string& text, bool lasting = false);
   void set_banner_strength(double alpha);
   Hand* seat_of(const std::string& client_id) const;
 
@@ -68,6 +80,8 @@ class OnlineTableWatch : public Node {
   Color banner_color_;
   std::shared_ptr<Tween> banner_fade_;
   bool lost_ = false;
+  bool reconnecting_ = false;
+  bool ran_cpu_seats_ = false;
 };
 
 }  // namespace vorlin

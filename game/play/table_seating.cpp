@@ -4,6 +4,8 @@
 
 #include "engine/io/log.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/core/scene_tree.hpp"
+#include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/table_hud.hpp"
 #include "game/profile/player_prefs.hpp"
@@ -24,7 +26,17 @@ void rotate_seats(const std::array<Hand*, SEAT_COUNT>& seats, int local) {
 
 }  // namespace
 
+// Who orders the moves: a game server that orders the match, or (offline, or as the host or a
+// guest of a relayed match) the table's own MoveManager road.
+void order_moves(const TableSeating& table, bool by_server) {
+  Hand* any_seat = table.seats[0];
+  if (!any_seat || !any_seat->is_inside_tree()) return;
+  if (auto* manager = any_seat->get_tree().find_singleton<MoveManager>())
+    manager->set_ordered_by_server(by_server);
+}
+
 SeatedTable seat_offline(const TableSeating& table) {
+  order_moves(table, false);
   SeatedTable seated;
   if (table.all_cpu) {
     table.cpus->take(*table.seats[0], 0);
@@ -46,23 +58,28 @@ SeatedTable seat_online(const TableSeating& table, OnlineMatch& match) {
     return seat_offline(table);
   }
   match.set_online(true);
+  const bool by_server = match.authority() == MatchAuthority::SERVER;
+  order_moves(table, by_server);
   SeatedTable seated;
   seated.table_id = table_id_of(*seats);
-  const bool host = match.is_network_server();
+  // The host of a relayed match, or the peer the server names, plays the computer's seats and
+  // those of players who are not here.
+  const bool runs_cpus = match.runs_cpu_seats();
+  const std::string self = match.my_seat_id();
+  if (match.is_network_server()) table.hud->lbl_server().set_text("Server");
   for (size_t i = 0; i < seats->size(); ++i) {
     const SeatEntry& entry = (*seats)[i];
     Hand& seat = *table.seats[i];
     seat.listed = entry;
-    if (entry.id == match.get_my_session_id()) {
+    const bool own = entry.id == self;
+    if (own) {
       seated.local_index = static_cast<int>(i);
       if (!table.cpu_plays_local_seat) seat.cursor = table.pointer;
     }
-    if (host) {
-      table.hud->lbl_server().set_text("Server");
-      if (entry.is_cpu()) table.cpus->take(seat);
-    }
+    const bool away = by_server && !own && !entry.is_cpu() && !match.is_present(entry.id);
+    if (runs_cpus && (entry.is_cpu() || away)) table.cpus->take(seat);
   }
-  if (!host) table.hud->offer_force_end(false);
+  if (!runs_cpus) table.hud->offer_force_end(false);
   if (table.cpu_plays_local_seat && seated.local_index)
     table.cpus->take(*table.seats[static_cast<size_t>(*seated.local_index)]);
   if (seated.local_index && *seated.local_index != 0)

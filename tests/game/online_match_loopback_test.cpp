@@ -182,8 +182,8 @@ TEST_F(OnlineMatchLoopbackTest, MatchedPeersJoinAndTheLowestSessionIsTheHost) {
   const nlohmann::json& add = sent["matchmaker_add"];
   EXPECT_EQ(add["min_count"], 2);
   EXPECT_EQ(add["max_count"], 4);
-  EXPECT_EQ(add["query"], "+properties.client_version:2");
-  EXPECT_EQ(add["string_properties"], (nlohmann::json{{"client_version", "2"}}));
+  EXPECT_EQ(add["query"], "+properties.client_version:3");
+  EXPECT_EQ(add["string_properties"], (nlohmann::json{{"client_version", "3"}}));
   EXPECT_FALSE(add.contains("numeric_properties"));
 }
 

@@ -19,6 +19,7 @@
 
 #include "engine/io/base64.hpp"
 #include "engine/io/json.hpp"
+#include "game/arena/module_server.hpp"
 
 namespace vorlin {
 
@@ -94,8 +95,13 @@ bool is_base64(const std::string& text) {
   return base64_decode(text).has_value();
 }
 
-constexpr std::array<std::string_view, 6> ENVELOPE_KINDS{
-    "ping", "matchmaker_add", "matchmaker_remove", "match_join", "match_leave", "match_data_send"};
+constexpr std::array<std::string_view, 7> ENVELOPE_KINDS{
+    "ping",       "matchmaker_add",  "matchmaker_remove", "match_join",
+    "match_leave", "match_data_send", "rpc"};
+
+std::string text_of_bytes(const std::optional<std::vector<std::uint8_t>>& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
 
 // What the real server refuses by closing the socket; empty when the envelope is well formed.
 std::string malformed(const json& envelope) {
@@ -139,6 +145,13 @@ struct FakeNakamaServer::Core {
     std::string match_id;
     std::vector<std::string> members;  // session ids
   };
+  // A match the module runs, with the messages its members sent since its last loop.
+  struct ModuleRun {
+    std::vector<ModuleMessage> inbox;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::int64_t polls = 0;
+    std::int64_t loops = 0;
+  };
 
   Options options;
   std::unique_ptr<asio::ssl::context> tls;
@@ -149,6 +162,8 @@ struct FakeNakamaServer::Core {
   std::map<std::string, std::weak_ptr<SocketConnection>> sockets;  // by session id
   std::vector<Ticket> tickets;
   std::map<std::string, RelayedMatch> matches_by_token;
+  std::unique_ptr<ModuleServer> module;
+  std::map<std::string, ModuleRun> module_runs;  // by match id
   std::vector<json> socket_requests;
   std::string last_auth_target;
   json last_auth_body;
@@ -185,6 +200,23 @@ struct FakeNakamaServer::Core {
       if (std::count(match.members.begin(), match.members.end(), session_id)) return &match;
     return nullptr;
   }
+  ModuleMatch* module_match(const std::string& match_id) {
+    return module ? module->match(match_id) : nullptr;
+  }
+  // The module's match this session is a member of.
+  ModuleMatch* module_match_of(const std::string& session_id) {
+    if (!module) return nullptr;
+    for (auto& [id, run] : module_runs) {
+      ModuleMatch* match = module->match(id);
+      if (!match) continue;
+      for (const ModulePresence& member : match->members())
+        if (member.session_id == session_id) return match;
+    }
+    return nullptr;
+  }
+  void run_module_matches();
+  void deliver_module_output(ModuleMatch& match);
+  void presence_event(ModuleMatch& match, const char* kind, const json& presence);
 
   void send_to(const std::string& session_id, const json& envelope);
   void run_matchmaker();
@@ -254,6 +286,40 @@ class SocketConnection {
     }
     if (auto it = envelope->find("match_data_send"); it != envelope->end())
       return match_data_send(*it);
+    if (auto it = envelope->find("rpc"); it != envelope->end()) return rpc(cid, *it);
+  }
+
+  void rpc(const json& cid, const json& call) {
+    const std::string id = call.value("id", "");
+    std::optional<std::string> answer;
+    if (core_->module) answer = core_->module->rpc(id, call.value("payload", ""));
+    if (!answer)
+      return reply(cid, {{"error", {{"code", 5}, {"message", "RPC function not found"}}}});
+    reply(cid, {{"rpc", {{"id", id}, {"payload", *answer}}}});
+  }
+
+  ModulePresence module_presence() const {
+    return {claims_.value("uid", ""), session_id_, claims_.value("usn", "")};
+  }
+
+  void join_module_match(const json& cid, ModuleMatch& match) {
+    json others = json::array();
+    bool member = false;
+    for (const ModulePresence& other : match.members()) {
+      if (other.session_id == session_id_)
+        member = true;
+      else
+        others.push_back(presence_json(other.user_id, other.session_id, other.username));
+    }
+    // A second join of a member changes nothing, as on the real server.
+    if (!member && !match.join(module_presence()))
+      return reply(cid, {{"error", {{"code", 4}, {"message", "Match join rejected"}}}});
+    json body = {{"match_id", match.id()}, {"authoritative", true}, {"self", presence()}};
+    if (!others.empty()) body["presences"] = others;
+    body["size"] = others.size() + 1;
+    reply(cid, {{"match", body}});
+    if (!member) core_->presence_event(match, "joins", presence());
+    core_->deliver_module_output(match);
   }
 
   void matchmaker_add(const json& cid, const json& add) {
@@ -283,6 +349,9 @@ class SocketConnection {
   }
 
   void match_join(const json& cid, const json& join) {
+    if (ModuleMatch* module_match = core_->module_match(join.value("match_id", ""));
+        module_match && !core_->refusing_joins)
+      return join_module_match(cid, *module_match);
     auto it = core_->matches_by_token.find(join.value("token", ""));
     if (join.contains("match_id")) {
       it = std::find_if(
@@ -294,20 +363,34 @@ class SocketConnection {
     auto& match = it->second;
     json others = json::array();
     for (const auto& member : match.members)
-      if (auto peer = core_->socket_of(member)) others.push_back(peer->presence());
-    match.members.push_back(session_id_);
+      if (member != session_id_)
+        if (auto peer = core_->socket_of(member)) others.push_back(peer->presence());
+    // A repeated join of a member is answered again, but the member is counted once.
+    const bool member = std::count(match.members.begin(), match.members.end(), session_id_) > 0;
+    if (!member) match.members.push_back(session_id_);
     json body = {{"match_id", match.match_id}, {"self", presence()}};
     if (!others.empty()) {
       body["presences"] = others;
       body["size"] = others.size() + 1;
     }
     reply(cid, {{"match", body}});
+    if (member) return;
     json event = {{"match_presence_event",
                    {{"match_id", match.match_id}, {"joins", json::array({presence()})}}}};
     for (const auto& member : match.members) core_->send_to(member, event);
   }
 
   void match_data_send(const json& send) {
+    if (ModuleMatch* module_match = core_->module_match_of(session_id_)) {
+      if (send.value("match_id", "") != module_match->id()) return;
+      const std::int64_t op =
+          send.contains("op_code") && send["op_code"].is_number()
+              ? send["op_code"].get<std::int64_t>()
+              : std::strtoll(send.value("op_code", "0").c_str(), nullptr, 10);
+      core_->module_runs[module_match->id()].inbox.push_back(
+          {module_presence(), op, text_of_bytes(base64_decode(send.value("data", "")))});
+      return;
+    }
     auto* match = core_->match_of(session_id_);
     if (!match || send.value("match_id", "") != match->match_id) return;
     json data = {{"match_id", match->match_id},
@@ -316,8 +399,14 @@ class SocketConnection {
                                  ? std::to_string(send["op_code"].get<std::int64_t>())
                                  : send.value("op_code", "0")}};
     if (!send.value("data", "").empty()) data["data"] = send["data"];
+    // Named recipients only, when the sender names them (members of the match among them).
+    std::set<std::string> named;
+    if (auto to = send.find("presences"); to != send.end() && to->is_array())
+      for (const json& presence : *to)
+        if (presence.is_object()) named.insert(presence.value("session_id", ""));
     for (const auto& member : match->members)
-      if (member != session_id_) core_->send_to(member, {{"match_data", data}});
+      if (member != session_id_ && (named.empty() || named.contains(member)))
+        core_->send_to(member, {{"match_data", data}});
   }
 
   std::shared_ptr<FakeNakamaServer::Core> core_;
@@ -426,6 +515,23 @@ void FakeNakamaServer::Core::form_match(const std::vector<Ticket>& matched) {
     return std::any_of(matched.begin(), matched.end(),
                        [&](const Ticket& m) { return m.ticket == t.ticket; });
   });
+  // The module's hook may make the players an authoritative match, joined by its id.
+  std::optional<std::string> module_match_id;
+  if (module) {
+    std::vector<MatchedUser> users;
+    for (const Ticket& t : matched) {
+      auto socket = socket_of(t.session_id);
+      if (!socket) continue;
+      const json presence = socket->presence();
+      MatchedUser user{{presence.value("user_id", ""), t.session_id, presence.value("username", "")},
+                       {}};
+      for (const auto& [key, value] : t.properties.items())
+        if (value.is_string()) user.string_properties[key] = value.get<std::string>();
+      users.push_back(std::move(user));
+    }
+    module_match_id = module->matchmaker_matched(users);
+    if (module_match_id) module_runs[*module_match_id] = ModuleRun{};
+  }
   RelayedMatch match{next_id("aaaa") + ".", {}};
   const std::string token = "match-token-" + std::to_string(++counter);
   matches_by_token[token] = match;
@@ -438,14 +544,81 @@ void FakeNakamaServer::Core::form_match(const std::vector<Ticket>& matched) {
     auto socket = socket_of(t.session_id);
     if (!socket) continue;
     json self = {{"presence", socket->presence()}, {"string_properties", t.properties}};
-    send_to(t.session_id,
-            {{"matchmaker_matched",
-              {{"ticket", t.ticket}, {"token", token}, {"users", users}, {"self", self}}}});
+    json body = {{"ticket", t.ticket}, {"users", users}, {"self", self}};
+    if (module_match_id)
+      body["match_id"] = *module_match_id;
+    else
+      body["token"] = token;
+    send_to(t.session_id, {{"matchmaker_matched", body}});
+  }
+}
+
+void FakeNakamaServer::Core::presence_event(ModuleMatch& match, const char* kind,
+                                           const json& presence) {
+  json event = {
+      {"match_presence_event", {{"match_id", match.id()}, {kind, json::array({presence})}}}};
+  for (const ModulePresence& member : match.members()) send_to(member.session_id, event);
+}
+
+void FakeNakamaServer::Core::deliver_module_output(ModuleMatch& match) {
+  for (const ModulePresence& kicked : match.take_kicked()) {
+    presence_event(match, "leaves",
+                   presence_json(kicked.user_id, kicked.session_id, kicked.username));
+    send_to(kicked.session_id,
+            {{"match_presence_event",
+              {{"match_id", match.id()},
+               {"leaves", json::array({presence_json(kicked.user_id, kicked.session_id,
+                                                     kicked.username)})}}}});
+  }
+  for (const ModuleSend& sent : match.take_sent()) {
+    json data = {{"match_id", match.id()}, {"op_code", std::to_string(sent.op_code)}};
+    if (!sent.data.empty()) data["data"] = base64_encode(sent.data);
+    for (const std::string& session : sent.to) send_to(session, {{"match_data", data}});
+  }
+}
+
+// Each match loops at its own rate by the clock, as the real server runs it; a poll that comes
+// late runs the loops it missed, a few at most.
+void FakeNakamaServer::Core::run_module_matches() {
+  if (!module) return;
+  const auto now = std::chrono::steady_clock::now();
+  for (auto it = module_runs.begin(); it != module_runs.end();) {
+    ModuleMatch* match = module->match(it->first);
+    if (!match || !match->running()) {
+      it = module_runs.erase(it);
+      continue;
+    }
+    ModuleRun& run = it->second;
+    const double per_poll = options.module_seconds_per_poll;
+    const double seconds = per_poll > 0.0
+                               ? static_cast<double>(++run.polls) * per_poll
+                               : std::chrono::duration<double>(now - run.started).count();
+    const auto due = static_cast<std::int64_t>(seconds * match->tick_rate());
+    for (int n = 0; run.loops < due && n < 4; ++n) {
+      ++run.loops;
+      const std::vector<ModuleMessage> inbox = std::exchange(run.inbox, {});
+      match->loop(inbox);
+      deliver_module_output(*match);
+    }
+    run.loops = std::max(run.loops, due - 4);
+    ++it;
   }
 }
 
 void FakeNakamaServer::Core::leave(const std::string& session_id) {
   std::erase_if(tickets, [&](const Ticket& t) { return t.session_id == session_id; });
+  if (ModuleMatch* module_match = module_match_of(session_id)) {
+    for (const ModulePresence& member : module_match->members()) {
+      if (member.session_id != session_id) continue;
+      const ModulePresence leaver = member;
+      module_match->leave(leaver);
+      presence_event(*module_match, "leaves",
+                     presence_json(leaver.user_id, leaver.session_id, leaver.username));
+      deliver_module_output(*module_match);
+      break;
+    }
+    return;
+  }
   auto* match = match_of(session_id);
   if (!match) return;
   std::erase(match->members, session_id);
@@ -669,6 +842,8 @@ FakeNakamaServer::FakeNakamaServer(Options options) : core_(std::make_shared<Cor
     core_->tls->use_certificate_chain(asio::buffer(core_->options.tls->certificate_pem));
     core_->tls->use_private_key(asio::buffer(core_->options.tls->key_pem), asio::ssl::context::pem);
   }
+  if (core_->options.module_folder)
+    core_->module = std::make_unique<ModuleServer>(*core_->options.module_folder, 11);
   core_->acceptor = std::make_unique<tcp::acceptor>(
       net_.io(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
   accept_next(core_);
@@ -678,6 +853,17 @@ FakeNakamaServer::~FakeNakamaServer() {
   beast::error_code ignored;
   core_->acceptor->close(ignored);
   drop_all_connections();
+}
+
+void FakeNakamaServer::poll() {
+  net_.poll();
+  core_->run_module_matches();
+}
+
+std::vector<std::string> FakeNakamaServer::module_matches() const {
+  std::vector<std::string> ids;
+  for (const auto& [id, run] : core_->module_runs) ids.push_back(id);
+  return ids;
 }
 
 std::uint16_t FakeNakamaServer::port() const {
@@ -758,7 +944,10 @@ int FakeNakamaServer::refresh_count() const {
 std::vector<std::string> FakeNakamaServer::match_members(const std::string& match_id) const {
   for (const auto& [token, match] : core_->matches_by_token)
     if (match.match_id == match_id) return match.members;
-  return {};
+  std::vector<std::string> members;
+  if (ModuleMatch* match = core_->module_match(match_id))
+    for (const ModulePresence& member : match->members()) members.push_back(member.session_id);
+  return members;
 }
 
 bool pump_until(FakeNakamaServer& server, const std::function<void()>& step,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,12 +37,20 @@ class FakeNakamaServer {
     double idle_timeout_seconds = 25.0;
     // With a certificate and key, HTTPS and wss only.
     std::optional<TestCredentials> tls = std::nullopt;
+    // With a folder, the server runs the game's server module from it, as a real server with
+    // the module loaded does: its remote calls answer, its matchmaker hook makes authoritative
+    // matches, and their handler runs twenty times a second. Without, a stock server.
+    std::optional<std::filesystem::path> module_folder = std::nullopt;
+    // The module's clock: by default the wall clock; above 0, this many seconds pass for it at
+    // each poll (tests whose players run frames faster than real time poll once a frame).
+    double module_seconds_per_poll = 0.0;
   };
   FakeNakamaServer();
   explicit FakeNakamaServer(Options options);
   ~FakeNakamaServer();
 
-  void poll() { net_.poll(); }
+  // Runs what came over the network, then the loops of the module's matches that are due.
+  void poll();
   std::uint16_t port() const;
   const std::string& server_key() const;
 
@@ -81,6 +90,8 @@ class FakeNakamaServer {
   int refresh_count() const;
   // The session ids now in the match with that id, in the order they joined.
   std::vector<std::string> match_members(const std::string& match_id) const;
+  // The ids of the module's matches that are running.
+  std::vector<std::string> module_matches() const;
 
   struct Core;
 

@@ -1,0 +1,137 @@
+// Whole players at a table the game server orders: the loopback server runs the game's own
+// server module, so these peers meet in its authoritative match, and every seat (their own too)
+// is played by the computer so that every kind of record goes through the server's order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/ui/button.hpp"
+#include "engine/ui/label.hpp"
+#include "game/arena/module_server.hpp"
+#include "game/moves/move_manager.hpp"
+#include "game/online/online_match.hpp"
+#include "game/play/online_table_watch.hpp"
+#include "game/play/play_game.hpp"
+#include "game/scene_paths.hpp"
+#include "game/seat/cpu_opponent.hpp"
+#include "game/seat/hand.hpp"
+#include "game/shell/confirm_dialog.hpp"
+#include "tests/support/fake_nakama_server.hpp"
+#include "tests/support/loopback_settings.hpp"
+#include "tests/support/online_table_peers.hpp"
+
+using namespace vorlin;
+
+namespace {
+
+struct OnlineServerTableTest : ::testing::Test {
+  std::unique_ptr<FakeNakamaServer> server;
+  std::unique_ptr<TablePeers> players;
+
+  void seat(int count) {
+    server = std::make_unique<FakeNakamaServer>(
+        FakeNakamaServer::Options{.match_size = count,
+                                  .module_folder = server_module_folder(),
+                                  .module_seconds_per_poll = SceneTree::PHYSICS_DT});
+    players = std::make_unique<TablePeers>(loopback_settings(*server), [this] { server->poll(); },
+                                           "");
+    players->on_add = [](TablePeer& peer) {
+      peer.tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
+        return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
+      });
+    };
+    ASSERT_TRUE(players->seat(count));
+  }
+
+  TablePeer& peer(std::size_t i) { return *players->peers[i]; }
+  TablePeer* runner() {
+    for (auto& p : players->peers)
+      if (p->match->runs_cpu_seats()) return p.get();
+    return nullptr;
+  }
+  // Every table took the same moves in the same order: each log is the start of the longest.
+  static ::testing::AssertionResult in_step(const std::vector<TablePeer*>& tables) {
+    const auto longest = std::max_element(tables.begin(), tables.end(), [](auto* a, auto* b) {
+      return a->manager->model_log().size() < b->manager->model_log().size();
+    });
+    const auto& log = (*longest)->manager->model_log();
+    for (TablePeer* table : tables) {
+      const auto& own = table->manager->model_log();
+      if (!std::equal(own.begin(), own.end(), log.begin()))
+        return ::testing::AssertionFailure() << "a table took another order of moves";
+      if (table->manager->diverged()) return ::testing::AssertionFailure() << "diverged";
+    }
+    return ::testing::AssertionSuccess() << log.size() << " moves";
+  }
+  static bool computer_plays(TablePeer& at, const std::string& seat) {
+    for (CpuOpponent* cpu : at.table()->hand_cpus)
+      if (cpu->hand && cpu->hand->name() == seat) return true;
+    return false;
+  }
+};
+
+TEST_F(OnlineServerTableTest, TheServerOrdersEveryRecordAndEveryTableAppliesItsOrder) {
+  seat(2);
+  for (auto& p : players->peers) {
+    EXPECT_EQ(p->match->authority(), MatchAuthority::SERVER);
+    EXPECT_FALSE(p->match->is_network_server()) << "nobody is host";
+    EXPECT_TRUE(p->manager->ordered_by_server());
+  }
+  for (const nlohmann::json& request : server->socket_requests()) {
+    if (!request.contains("matchmaker_add")) continue;
+    const nlohmann::json& add = request["matchmaker_add"];
+    EXPECT_EQ(add["string_properties"].value("authority", ""), "server") << add.dump();
+    EXPECT_NE(add["query"].get<std::string>().find("+properties.authority:server"),
+              std::string::npos);
+  }
+  ASSERT_NE(runner(), nullptr);
+  EXPECT_EQ(std::count_if(players->peers.begin(), players->peers.end(),
+                          [](auto& p) { return p->match->runs_cpu_seats(); }),
+            1);
+  players->play(25.0);
+  const std::vector<TablePeer*> tables{&peer(0), &peer(1)};
+  EXPECT_TRUE(in_step(tables));
+  for (TablePeer* table : tables) {
+    EXPECT_GT(table->manager->model_log().size(), 40u);
+    for (Hand* seat : table->table()->hand_nodes)
+      EXPECT_GT(table->moves_of(seat->name()), 0u) << seat->name() << " never played";
+    // The CPU seats are played at the runner's table only; the others take its records.
+    const bool runs = table->match->runs_cpu_seats();
+    EXPECT_EQ(computer_plays(*table, "_CPU_1"), runs);
+  }
+}
+
+TEST_F(OnlineServerTableTest, WhenThePeerRunningTheComputersLeavesTheMatchGoesOn) {
+  seat(3);
+  players->play(4.0);
+  TablePeer* leaver = runner();
+  ASSERT_NE(leaver, nullptr);
+  const std::string seat_id = leaver->match->my_seat_id();
+  ASSERT_TRUE(leaver->table()->main_button().press());
+  ASSERT_TRUE(leaver->table()->leave_dialog().btn_yes().press());
+  std::vector<TablePeer*> stayers;
+  for (auto& p : players->peers)
+    if (p.get() != leaver) stayers.push_back(p.get());
+  ASSERT_TRUE(players->pump([&] {
+    return std::all_of(stayers.begin(), stayers.end(),
+                       [](TablePeer* p) { return !p->banner().empty(); });
+  }));
+  for (TablePeer* stayer : stayers) {
+    EXPECT_NE(stayer->banner().find("dropped out; the computer plays for them"), std::string::npos)
+        << stayer->banner();
+    EXPECT_TRUE(stayer->match->is_online()) << "nothing ended";
+  }
+  ASSERT_TRUE(players->pump([&] { return runner() != nullptr && runner() != leaver; }));
+  TablePeer& next_runner = *runner();
+  EXPECT_TRUE(computer_plays(next_runner, seat_id)) << "the seat of the one who left";
+  EXPECT_TRUE(computer_plays(next_runner, "_CPU_1"));
+  const std::size_t before = stayers[0]->moves_of(seat_id) + stayers[0]->moves_of("_CPU_1");
+  players->play(12.0);
+  for (TablePeer* stayer : stayers)
+    EXPECT_GT(stayer->moves_of(seat_id) + stayer->moves_of("_CPU_1"), before);
+  EXPECT_TRUE(in_step(stayers));
+}
+
+}  // namespace
