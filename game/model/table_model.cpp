@@ -38,6 +38,12 @@ Refusal TableModel::apply_opening(const TableMove& move) {
   return refusal;
 }
 
+Refusal TableModel::lay_out(CardId card, std::optional<PileId> pile) {
+  Refusal refusal = model::lay_out(state_, card, pile);
+  if (!refusal) notify({TableChange::Kind::LAID_OUT, nullptr});
+  return refusal;
+}
+
 void TableModel::open_play() {
   model::open_play(state_);
   notify({TableChange::Kind::PLAY_OPENED, nullptr});

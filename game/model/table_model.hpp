@@ -19,7 +19,8 @@ namespace vorlin::model {
 // What changed. `move` is set for APPLIED (forward or, with move->reverse, a reversal) and for
 // OPENING, and is valid only during the notification.
 struct TableChange {
-  enum class Kind { APPLIED, OPENING, PLAY_OPENED, RESET };
+  // LAID_OUT: a card set down outside the round's moves (lay_out); `move` is none.
+  enum class Kind { APPLIED, OPENING, LAID_OUT, PLAY_OPENED, RESET };
   Kind kind = Kind::RESET;
   const TableMove* move = nullptr;
 };
@@ -57,6 +58,8 @@ class TableModel {
   // Judged and applied (see apply_move); listeners hear of it only when it was applied.
   Refusal apply(TableMove& move);
   Refusal apply_opening(const TableMove& move);
+  // See model::lay_out.
+  Refusal lay_out(CardId card, std::optional<PileId> pile);
   void open_play();
   // A new table (or, with `state`, a checked snapshot of one).
   void reset(TableState state = TableState());

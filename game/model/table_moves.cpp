@@ -235,6 +235,22 @@ Refusal apply_opening(TableState& state, const TableMove& move) {
   return std::nullopt;
 }
 
+Refusal lay_out(TableState& state, CardId card, std::optional<PileId> pile) {
+  if (!is_card(card)) return "it names no card";
+  StateWriter write(state);
+  if (!pile) {
+    write.take_off(card);
+    return std::nullopt;
+  }
+  if (!is_pile(*pile)) return "it names no pile";
+  if (is_zero_pile(*pile) && !state.is_open(*pile)) {
+    if (state.next_zero_pile() != *pile) return "zero piles open only in their opening order";
+    write.open_next_zero_pile();
+  }
+  write.push_top(card, *pile, Face::UP);
+  return std::nullopt;
+}
+
 void open_play(TableState& state) {
   if (state.phase() == Phase::DEALING) StateWriter(state).set_phase(Phase::OPEN);
 }

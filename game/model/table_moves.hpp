@@ -32,6 +32,11 @@ Refusal apply_move(TableState& state, TableMove& move);
 // face down; a dealt card goes on top, face up. Refused only when it names no card or pile.
 Refusal apply_opening(TableState& state, const TableMove& move);
 
+// Sets a card down outside the round's moves, at once: on top of `pile`, face up, or with no
+// pile off the table. For a table laid out directly rather than dealt. A zero pile opens when
+// the card is laid on it, so it must be the one that opens next or already open.
+Refusal lay_out(TableState& state, CardId card, std::optional<PileId> pile);
+
 // Every seat has been dealt: play opens (a table already over stays over).
 void open_play(TableState& state);
 

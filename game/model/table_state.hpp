@@ -75,6 +75,8 @@ class StateWriter {
   // The card is listed on top (or at the bottom) of `pile`, and no longer where it was.
   void push_top(CardId card, PileId pile, Face face);
   void insert_bottom(CardId card, PileId pile, Face face);
+  // The card is listed nowhere any more (a table laid out directly takes it off).
+  void take_off(CardId card) { unlist(card); }
   // The top `count` cards (fewer when fewer), from the top down, each pushed onto `onto`, so
   // that the deepest of them ends on top there. Gives how many moved.
   int move_top(int count, PileId from, PileId onto, Face face);

@@ -73,6 +73,8 @@ void take_back_turn(Pile& deal_pile, Pile& active, int count) {
 
 MoveManager::MoveManager() : Node("MoveManager") {
   add_to_group(std::string(MoveSink::GROUP));
+  // With no table set up (a bare table laid out directly), play counts as open.
+  model_.open_play();
   model_notes_ =
       model_.subscribe([this](const model::TableModel&, const model::TableChange& change) {
         table_changed.emit(change);
@@ -171,6 +173,27 @@ void MoveManager::begin_table(std::int64_t table_id) {
       held_.push_back(std::move(waiting));
     }
   }
+}
+
+bool MoveManager::lay_out(CardBody& card, Pile* pile) {
+  const model::CardId id = door_.card_id(card);
+  std::optional<model::PileId> onto;
+  if (pile) onto = door_.pile_id(*pile, center_mat());
+  if (model::Refusal refusal = model_in_step_ ? model_.lay_out(id, onto) : "no table is set up") {
+    log_error("MoveManager: ", card.get_path(), " cannot be laid out on ",
+              pile ? pile->get_path() : std::string("no pile"), ": ", *refusal);
+    return false;
+  }
+  Pile* was = card.last_pile;
+  if (pile) {
+    if (pile->pile_type == PILE_TYPE::ZERO && !center_mat()->is_open(*pile))
+      center_mat()->open_next_zero_pile();
+    pile->push_top(card);
+  } else if (was) {
+    was->take(card);
+  }
+  recalculate(was, pile);
+  return true;
 }
 
 void MoveManager::clear() {
@@ -539,43 +562,34 @@ bool MoveManager::move_stamp_move(const MoveStampRef& move_stamp) {
   return move_stamp && !apply_if_legal(move_stamp);
 }
 
+// The model judges: the table's one set of rules. The scene's piles and cards follow what it
+// took.
 std::optional<std::string> MoveManager::apply_if_legal(const MoveStampRef& record) {
-  const MoveTargets at = look_up(*record);
-  if (record->is_reverse) {
-    if (auto reason = refuse_reverse(*record, at, last_move_of(record->client))) return reason;
-    apply_to_model(*record);
-    apply_reverse(*record, at);
-  } else {
-    if (auto reason = refuse_forward(*record, at, center_mat(), play_open_)) return reason;
-    apply_to_model(*record);
-    apply_forward(*record, at);
-  }
-  return std::nullopt;
-}
-
-void MoveManager::apply_to_model(MoveStamp& record) {
-  if (!model_in_step_ || !is_inside_tree()) return;
-  model::TableMove move = door_.resolve(record, get_tree());
-  const bool opening = record.is_beginning && !record.is_reverse;
-  model::Refusal refusal = opening ? model_.apply_opening(move) : model_.apply(move);
-  if (refusal) {
-    // Only a table laid out by hand gets here; a real one changes through its records alone.
-    log_warning("MoveManager: the table's model refused ", describe(record), " (", *refusal,
-                "), and no longer follows this table");
-    model_in_step_ = false;
-    return;
-  }
+  if (!model_in_step_ || !is_inside_tree()) return "no table is set up here";
+  model::TableMove move = door_.resolve(*record, get_tree());
+  if (model::Refusal refusal = model_.apply(move)) return refusal;
   model_log_.push_back(move);
+  const MoveTargets at = look_up(*record);
+  if (record->is_reverse)
+    apply_reverse(*record, at);
+  else
+    apply_forward(*record, at);
+  return std::nullopt;
 }
 
 void MoveManager::apply_opening(MoveStamp& record) {
   const MoveTargets at = look_up(record);
-  if (!at.card || !at.to) {
-    log_error("MoveManager: an opening record names no card or pile: ", record.card_path, " to ",
-              record.to_pile_path);
+  if (!at.card || !at.to || !model_in_step_) {
+    log_error("MoveManager: an opening record names no card or pile of a table set up here: ",
+              record.card_path, " to ", record.to_pile_path);
     return;
   }
-  apply_to_model(record);
+  model::TableMove move = door_.resolve(record, get_tree());
+  if (model::Refusal refusal = model_.apply_opening(move)) {
+    log_error("MoveManager: the opening record ", describe(record), " was refused: ", *refusal);
+    return;
+  }
+  model_log_.push_back(move);
   if (record.move_type == MoveType::NONE)
     at.to->insert_bottom(*at.card);
   else

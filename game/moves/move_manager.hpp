@@ -27,7 +27,6 @@
 #include "engine/core/node.hpp"
 #include "engine/core/signal.hpp"
 #include "game/model/table_model.hpp"
-#include "game/moves/move_rules.hpp"
 #include "game/moves/record_door.hpp"
 #include "game/online/custom_rpc_receiver.hpp"
 #include "game/table/move_sink.hpp"
@@ -68,8 +67,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   // The table's truth as plain data, changed with every record applied here (opening records
   // included) from the table's opening (begin_table) on. Read it, or subscribe to follow it.
   const model::TableModel& table_model() const { return model_; }
-  // Whether the model has followed every change of this table. A table laid out by hand (a bare
-  // test table) or one whose model refused what the scene took is not followed any further.
+  // Whether a table is followed here: from the start and every begin_table until clear().
   bool model_in_step() const { return model_in_step_; }
   // Every record this table's model took, opening records included, in the order it took them:
   // the round's log, which replays on the model alone.
@@ -111,8 +109,14 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   std::int64_t table_id() const { return table_id_; }
   // A record of the host's could not be applied here: this table differs from the host's.
   bool diverged() const { return diverged_; }
-  // Forgets every queued record and every history, the deal staying as it is.
+  // Forgets every queued record and every history, the deal staying as it is, and follows no
+  // table until the next begin_table.
   void clear();
+  // Sets the card down at once, outside the round's moves, in the model and on the table alike:
+  // on top of `pile` (a closed zero pile, which must be the next, opens) or, with no pile, off
+  // every pile. For a table laid out directly rather than dealt. False, with a line, when the
+  // model refuses it (a card or pile that is no part of this table).
+  bool lay_out(CardBody& card, Pile* pile);
 
   // --- Records ---
   // A record made at this table. Opening records (`local_only`, which every peer makes itself)
@@ -200,8 +204,6 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   void end_round(Node* seat);
 
   MoveTargets look_up(const MoveStamp& stamp) const;
-  // The record enters the model: its paths are turned into numbers here, once.
-  void apply_to_model(MoveStamp& record);
   CenterPlayMat* center_mat() const;
   OnlineMatch* online_match() const;
   Role role() const;
@@ -211,7 +213,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   RecordDoor door_;
   model::TableModel model_;
   model::TableModel::Subscription model_notes_;
-  bool model_in_step_ = false;
+  bool model_in_step_ = true;
   std::vector<model::TableMove> model_log_;
   std::int64_t table_id_ = 0;
   std::set<std::int64_t> tables_seen_;

@@ -38,6 +38,10 @@ std::optional<model::PileSlot> slot_of(const Pile& pile) {
 
 }  // namespace
 
+bool is_forced_end(const MoveStamp& record) {
+  return record.move_type == MoveType::ROUND_OVER && record.from_pile_path.empty();
+}
+
 void RecordDoor::forget() {
   seats_.clear();
   seat_names_.clear();
@@ -45,10 +49,15 @@ void RecordDoor::forget() {
 
 model::SeatIndex RecordDoor::seat_index(const Node& seat) {
   if (auto known = seats_.find(&seat); known != seats_.end()) return known->second;
+  // The seat's piles say whose they are; a seat without them is known by its cards' backs.
   for (const auto& child : seat.children()) {
-    const auto* card = dynamic_cast<const CardBody*>(child.get());
-    if (!card) continue;
-    const model::SeatIndex index = card->back_idx - 1;
+    int number = 0;
+    if (const auto* pile = dynamic_cast<const Pile*>(child.get()))
+      number = pile->seat_number;
+    else if (const auto* card = dynamic_cast<const CardBody*>(child.get()))
+      number = card->back_idx;
+    if (number == 0) continue;
+    const model::SeatIndex index = number - 1;
     if (!model::is_seat(index)) return UNKNOWN_ID;
     seats_.emplace(&seat, index);
     seat_names_.insert_or_assign(seat.name(), index);

@@ -17,6 +17,17 @@ class Pile;
 class SceneTree;
 struct MoveStamp;
 
+// What a record's paths name on this table; none where a path is empty or names nothing.
+struct MoveTargets {
+  CardBody* card = nullptr;
+  Pile* from = nullptr;
+  Pile* to = nullptr;
+};
+
+// A round's end that names no calling seat (no source pile): the round ended by force. Online
+// only the host makes one, in its own order of moves.
+bool is_forced_end(const MoveStamp& record);
+
 class RecordDoor {
  public:
   // A new table: every name is learnt afresh.
@@ -28,7 +39,8 @@ class RecordDoor {
 
   model::CardId card_id(const CardBody& card);
   model::PileId pile_id(const Pile& pile, const CenterPlayMat* mat);
-  // The seat the node is (the parent of its cards and piles), by its cards' seat number.
+  // The seat the node is (the parent of its cards and piles), by its piles' seat number (or, for
+  // a seat without piles, its cards').
   model::SeatIndex seat_index(const Node& seat);
 
  private:

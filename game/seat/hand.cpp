@@ -64,6 +64,9 @@ void Hand::build_parts() {
     wood_piles[i]->set_position(Vec3(FIRST_WOOD_X + WOOD_STEP_X * static_cast<double>(i), 0, 0));
   }
   score_pile = &add<Pile>("ScorePile", PILE_TYPE::SCORE);
+  for (Pile* pile :
+       {deal_pile, deal_pile_active, wood_piles[0], wood_piles[1], wood_piles[2], score_pile})
+    pile->seat_number = seat_number;
   deal_pile->set_position(Vec3(DEAL_X, 0.0, 0.0));
   deal_pile_active->set_position(Vec3(ACTIVE_X, 0.0, 0.0));
   score_pile->set_position(Vec3(SCORE_X, 0.0, 0.0));

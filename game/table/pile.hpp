@@ -43,6 +43,8 @@ class Pile : public Area3D {
   // so that the undo of a turn-over can bring the cards back onto it.
   Pile* deal_pile_active = nullptr;
   bool label_shown = false;
+  // The number (1 to 4) of the seat whose pile this is; 0 for the mat's piles.
+  int seat_number = 0;
 
   // --- State ---
   // Bottom first, top last, read-only. Cards are owned by their seat, not by the pile. A card's

@@ -12,13 +12,13 @@ class CenterPlayMatTest : public TableFixture {
  protected:
   CenterPlayMatTest() : seat(add_seat("Hand1")) {}
 
-  // Lays a 0 straight onto the next pile, as an applied zero move would.
+  // Lays a 0 straight onto the next pile.
   CardBody& open_with_zero(Colour colour, int back_idx = 1) {
     CardBody& zero = add_card(seat, colour, 0, back_idx);
     Pile* next = mat->find_next_on_mat(&zero);
     EXPECT_NE(next, nullptr);
+    // Laid out on the next pile, which opens as an applied zero move opens it.
     if (next) stack(*next, {&zero});
-    mat->open_next_zero_pile();
     return zero;
   }
 
@@ -39,11 +39,12 @@ TEST_F(CenterPlayMatTest, SixteenZeroPilesInRowOrder) {
 
 TEST_F(CenterPlayMatTest, ZerosOfEveryDeckOpenThePilesInListOrderAndTheSeventeenthIsRefused) {
   int opened = 0;
-  for (int back = 1; back <= 4; ++back) {
+  for (int n = 2; n <= 4; ++n) add_seat("Hand" + std::to_string(n), false);
+  for (Seat& at : seats) {
     for (Colour colour : {YELLOW, BLUE, RED, GREEN}) {
       SCOPED_TRACE(opened);
-      CardBody& zero = add_card(seat, colour, 0, back);
-      stack(*seat.wood[0], {&zero});
+      CardBody& zero = add_card(at, colour, 0);
+      stack(*at.wood[0], {&zero});
       ASSERT_EQ(mat->find_next_on_mat(&zero), mat->piles[opened]);
       ASSERT_TRUE(mat->piles[opened]->try_add_card(&zero, MoveType::CENTER_ZERO));
       settle(0.0);

@@ -98,7 +98,6 @@ TEST_F(HandCpuTest, TargetSearchPrefersTheNextZeroThenOpenZeroPilesThenWoodPiles
 
   // Open the first zero pile with the blue 0: the blue 1 goes there before any wood pile.
   stack(*t.mat->piles[0], {&blue0});
-  t.mat->open_next_zero_pile();
   auto one = cpu.check_piles(&blue1);
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->pile, t.mat->piles[0]);

@@ -281,7 +281,8 @@ TEST_F(MoveManagerTest, UndoTakesBackExactlyTheLastMoveWhateverTheClockSays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     vorlin::test::empty_pile(*seat.active);
-    manager->clear();
+    manager->begin_table();
+    manager->open_play();
     const std::vector<CardBody*> deck = fill(*seat.deal, 15);
     std::vector<std::string> after_turn;
     for (std::int64_t stamp : c.clock) {
@@ -296,7 +297,7 @@ TEST_F(MoveManagerTest, UndoTakesBackExactlyTheLastMoveWhateverTheClockSays) {
       EXPECT_EQ(table_text(), after_turn[c.clock.size() - undone]) << undone << " undone";
       EXPECT_EQ(history().size(), c.clock.size() - undone);
     }
-    for (CardBody* card : deck) vorlin::test::empty_pile(*card->last_pile);
+    vorlin::test::empty_pile(*seat.deal);
   }
 }
 
@@ -541,14 +542,20 @@ TEST_F(MoveManagerTest, TheModelFollowsEveryRecordFromTheTablesOpening) {
   // Opening records and every applied move, in the order the model took them.
   EXPECT_EQ(manager->model_log().size(), 5u + 4u);
 
-  LogCapture capture;
-  stack(*seat.wood[0], {&add_card(seat, BLUE, 9)});
-  manager->add_to_process(
-      record(MoveType::PILE_MOVE, seat.wood[0], seat.wood[1], seat.wood[0]->top_card()));
+  // A card laid out directly is listed by the model too, and judged there like any other.
+  CardBody& nine = add_card(seat, BLUE, 9);
+  stack(*seat.wood[0], {&nine});
+  manager->add_to_process(record(MoveType::PILE_MOVE, seat.wood[0], seat.wood[1], &nine));
   settle();
   EXPECT_EQ(seat.wood[1]->cards.size(), 1u);
+  EXPECT_EQ(held(model::seat_pile(0, model::PileSlot::WOOD2)), ids(*seat.wood[1]));
+  EXPECT_TRUE(manager->model_in_step());
+  // Once the table is left, no record changes it.
+  manager->clear();
   EXPECT_FALSE(manager->model_in_step());
-  EXPECT_TRUE(capture.contains("no longer follows"));
+  EXPECT_FALSE(
+      manager->move_stamp_move(record(MoveType::PILE_MOVE, seat.wood[1], seat.wood[0], &nine)));
+  EXPECT_EQ(seat.wood[1]->cards.size(), 1u);
 }
 
 }  // namespace

@@ -91,14 +91,18 @@ inline CardBody& add_card(Hand& hand, Colour colour, int value) {
   return added;
 }
 
-// Lists the cards on the pile as if they had landed there, the last one on top.
+// Lists the cards on the pile as if they had landed there, the last one on top: laid out through
+// the move manager, so the table's model lists them too.
 inline void stack(Pile& pile, std::initializer_list<CardBody*> cards) {
+  auto* manager = pile.get_tree().find_singleton<MoveManager>();
   for (CardBody* card : cards) {
-    pile.push_top(*card);
+    if (!manager || !manager->lay_out(*card, &pile)) {
+      ADD_FAILURE() << "cannot lay " << card->get_path() << " on " << pile.get_path();
+      return;
+    }
     card->set_global_position(pile.global_position() +
                               Vec3(0.0, CardBody::HEIGHT_SIZE * (pile.cards.size() - 1), 0.0));
   }
-  pile.recalculate_pickable();
 }
 
 // The names of a pile's cards, bottom first.

@@ -29,6 +29,7 @@ Seat& TableFixture::add_seat(const std::string& name, bool with_pointer) {
   auto node = std::make_unique<Node3D>(name);
   node->set_position(Vec3(0.0, 0.0, seat_z));
   Seat seat;
+  seat.number = static_cast<int>(seats.size()) + 1;
   seat.deal = &node->add<Pile>("CardPile", PILE_TYPE::DEAL);
   seat.active = &node->add<Pile>("CardPileActive", PILE_TYPE::PLAY);
   seat.deal->deal_pile_active = seat.active;
@@ -40,6 +41,8 @@ Seat& TableFixture::add_seat(const std::string& name, bool with_pointer) {
     seat.wood[i]->set_position(Vec3(first_wood_x + i * pile_step_x, 0.0, 0.0));
   }
   seat.score = &node->add<Pile>("ScorePile", PILE_TYPE::SCORE);
+  for (Pile* pile : {seat.deal, seat.active, seat.wood[0], seat.wood[1], seat.wood[2], seat.score})
+    pile->seat_number = seat.number;
   seat.deal->set_position(Vec3(deal_x, 0.0, 0.0));
   seat.active->set_position(Vec3(active_x, 0.0, 0.0));
   seat.score->set_position(Vec3(score_x, 0.0, 0.0));
@@ -56,7 +59,7 @@ CardBody& TableFixture::add_card(Seat& seat, Colour colour, int value, int back_
   auto card = std::make_unique<CardBody>("CardBody");
   card->curr_idx_x = number / CardIdentity::Y_IDX_LEN;
   card->curr_idx_y = number % CardIdentity::Y_IDX_LEN;
-  card->back_idx = back_idx;
+  card->back_idx = back_idx > 0 ? back_idx : seat.number;
   card->cursor = seat.cursor;
   card->deal_pile_active = seat.active;
   return static_cast<CardBody&>(seat.node->add_child(std::move(card)));
@@ -64,11 +67,20 @@ CardBody& TableFixture::add_card(Seat& seat, Colour colour, int value, int back_
 
 void TableFixture::stack(Pile& pile, std::initializer_list<CardBody*> cards) {
   for (CardBody* card : cards) {
-    pile.push_top(*card);
+    EXPECT_TRUE(manager->lay_out(*card, &pile)) << card->get_path();
     card->set_global_position(pile.global_position() +
                               Vec3(0.0, CardBody::HEIGHT_SIZE * pile.cards.size(), 0.0));
   }
-  pile.recalculate_pickable();
+}
+
+void empty_pile(Pile& pile) {
+  auto* manager = pile.get_tree().find_singleton<MoveManager>();
+  while (CardBody* top = pile.top_card()) {
+    if (!manager || !manager->lay_out(*top, nullptr)) {
+      ADD_FAILURE() << "no move manager takes " << top->get_path() << " off the table";
+      return;
+    }
+  }
 }
 
 void TableFixture::settle(double seconds) {

@@ -36,6 +36,7 @@ class FakeTable : public Node3D, public RoundOverListener {
 
 // One seat's object with its six piles, named as the table names them.
 struct Seat {
+  int number = 1;  // seat number, 1 to 4, in the order the seats were added
   Node3D* node = nullptr;
   Node3D* cursor = nullptr;  // none for a seat without a pointer (CPU, other peers)
   Pile* deal = nullptr;      // CardPile
@@ -52,10 +53,9 @@ struct SentCall {
   nlohmann::json args;
 };
 
-// Takes every card off the pile, leaving them on no pile: for tables a test lays out by hand.
-inline void empty_pile(Pile& pile) {
-  while (CardBody* top = pile.top_card()) pile.take(*top);
-}
+// Takes every card off the pile, leaving them on no pile, in the table's model as on the table:
+// for tables a test lays out directly.
+void empty_pile(Pile& pile);
 
 class TableFixture : public ::testing::Test {
  public:
@@ -66,10 +66,12 @@ class TableFixture : public ::testing::Test {
 
   // A seat under /root/main/Hands. Call before the first frame runs set-up.
   Seat& add_seat(const std::string& name, bool with_pointer = true);
-  // A card of `colour` and `value` (0 to 9) belonging to `seat`, placed at the seat's origin.
-  CardBody& add_card(Seat& seat, Colour colour, int value, int back_idx = 1);
+  // A card of `colour` and `value` (0 to 9) belonging to `seat`, placed at the seat's origin,
+  // with the seat's own back unless another is given.
+  CardBody& add_card(Seat& seat, Colour colour, int value, int back_idx = 0);
 
-  // Lists cards on a pile at once, as if they had landed there earlier.
+  // Lists cards on a pile at once, as if they had landed there earlier: laid out through the move
+  // manager, so the table's model lists them too.
   void stack(Pile& pile, std::initializer_list<CardBody*> cards);
 
   // Runs one frame, or n frames, or the given seconds of game time.
