@@ -167,6 +167,26 @@ TEST_F(ModelTable, ZeroPilesOpenInOrderAndAnUndoneZeroClosesItsPile) {
   EXPECT_TRUE(check_bookkeeping(state, false).empty());
 }
 
+// A table laid out directly: a card set on top of a pile face up, or off the table, and a zero
+// pile opened only in its turn.
+TEST_F(ModelTable, CardsLaidOutDirectlyKeepTheBookkeeping) {
+  lay(WOOD0, {card(0, BLUE, 3)});
+  ASSERT_FALSE(lay_out(state, card(0, BLUE, 3), ACTIVE0));
+  EXPECT_TRUE(state.cards(WOOD0).empty());
+  EXPECT_EQ(state.top(ACTIVE0), card(0, BLUE, 3));
+  EXPECT_EQ(state.face(card(0, BLUE, 3)), Face::UP);
+  EXPECT_EQ(lay_out(state, card(0, BLUE, 0), zero_pile(1)),
+            "zero piles open only in their opening order");
+  ASSERT_FALSE(lay_out(state, card(0, BLUE, 0), zero_pile(0)));
+  EXPECT_TRUE(state.is_open(zero_pile(0)));
+  EXPECT_EQ(state.next_zero_pile(), zero_pile(1));
+  ASSERT_FALSE(lay_out(state, card(0, BLUE, 3), std::nullopt));
+  EXPECT_FALSE(state.pile_of(card(0, BLUE, 3)));
+  EXPECT_TRUE(state.cards(ACTIVE0).empty());
+  EXPECT_TRUE(lay_out(state, UNKNOWN_ID, WOOD0));
+  EXPECT_TRUE(lay_out(state, card(0, RED, 2), UNKNOWN_ID));
+}
+
 TEST_F(ModelTable, TurnsOfTheDealPileAndTheirUndoKeepTheOrder) {
   const CardId a = card(0, RED, 1), b = card(0, RED, 2), c = card(0, RED, 3), d = card(0, RED, 4);
   lay(DEAL0, {a, b, c, d});  // d on top
