@@ -32,9 +32,12 @@ struct Player {
   std::string session_id;
   int peer_id = 0;  // 1 is the host
   std::string username;
+  // The server addresses a message to one peer by its user and session together: a real
+  // Nakama sends nothing to a presence whose user id it cannot read.
+  std::string user_id{};
 
   static Player from_presence(const UserPresence& presence, int peer_id) {
-    return {presence.session_id, peer_id, presence.username};
+    return {presence.session_id, peer_id, presence.username, presence.user_id};
   }
   bool operator==(const Player&) const = default;
 };

@@ -128,8 +128,12 @@ bool OnlineMatch::send_payload_now(const std::string& payload, const std::string
   const auto op_code = static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC);
   if (to_session.empty()) return nakama_socket_->send_match_state(match_id_, op_code, payload);
   const Player* addressee = find_player(players_, to_session);
-  const UserPresence to{.user_id = "", .session_id = to_session,
-                        .username = addressee ? addressee->username : ""};
+  if (!addressee) {
+    log_error("Custom RPC: no player of this match has the session ", to_session);
+    return false;
+  }
+  const UserPresence to{.user_id = addressee->user_id, .session_id = to_session,
+                        .username = addressee->username};
   return nakama_socket_->send_match_state(match_id_, op_code, payload, std::span(&to, 1));
 }
 

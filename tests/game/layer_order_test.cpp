@@ -18,7 +18,7 @@ const std::map<std::string, int> LAYERS = {
     {"", 0},         {"model", 1},        {"profile", 2},   {"shell", 3},
     {"audio", 3},    {"presentation", 3}, {"online", 4},    {"table", 5},
     {"moves", 6},    {"seat", 7},         {"character", 8}, {"help", 8},
-    {"settings", 8}, {"stats", 8},    {"play", 9},         {"lobby", 10},    {"sample", 10},
+    {"settings", 8}, {"stats", 8},    {"friends", 8}, {"play", 9},         {"lobby", 10},    {"sample", 10},
     {"arena", 10},   {"flow", 11},
 };
 
