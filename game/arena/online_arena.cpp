@@ -99,6 +99,8 @@ OnlineArena::OnlineArena(ArenaSettings settings) : settings_(std::move(settings)
     tree.add_singleton(std::make_unique<MatchTally>(settings_.seed));
     peer->manager = &tree.add_singleton(std::make_unique<MoveManager>());
     peer->match = &tree.add_singleton(std::make_unique<OnlineMatch>());
+    // The arena's peers speak the host-ordered protocol, even to a server that orders tables.
+    peer->match->seeks_server_order = false;
     peer->manager->set_clock([&tree] { return static_cast<std::int64_t>(tree.time()); });
     tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
       return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
