@@ -37,33 +37,14 @@ struct OnlineServerTableTest : ::testing::Test {
                                   .module_seconds_per_poll = SceneTree::PHYSICS_DT});
     players = std::make_unique<TablePeers>(loopback_settings(*server), [this] { server->poll(); },
                                            "");
-    players->on_add = [](TablePeer& peer) {
-      peer.tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
-        return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
-      });
-    };
+    players->computer_plays_every_seat();
     ASSERT_TRUE(players->seat(count));
   }
 
   TablePeer& peer(std::size_t i) { return *players->peers[i]; }
-  TablePeer* runner() {
-    for (auto& p : players->peers)
-      if (p->match->runs_cpu_seats()) return p.get();
-    return nullptr;
-  }
-  // Every table took the same moves in the same order: each log is the start of the longest.
+  TablePeer* runner() { return players->cpu_runner(); }
   static ::testing::AssertionResult in_step(const std::vector<TablePeer*>& tables) {
-    const auto longest = std::max_element(tables.begin(), tables.end(), [](auto* a, auto* b) {
-      return a->manager->model_log().size() < b->manager->model_log().size();
-    });
-    const auto& log = (*longest)->manager->model_log();
-    for (TablePeer* table : tables) {
-      const auto& own = table->manager->model_log();
-      if (!std::equal(own.begin(), own.end(), log.begin()))
-        return ::testing::AssertionFailure() << "a table took another order of moves";
-      if (table->manager->diverged()) return ::testing::AssertionFailure() << "diverged";
-    }
-    return ::testing::AssertionSuccess() << log.size() << " moves";
+    return same_order_of_moves(tables);
   }
   static bool computer_plays(TablePeer& at, const std::string& seat) {
     for (CpuOpponent* cpu : at.table()->hand_cpus)

@@ -47,8 +47,12 @@ struct RealServerTest : ::testing::Test {
     std::printf("[ time     ] %s: %.1f s against the real server\n",
                 ::testing::UnitTest::GetInstance()->current_test_info()->name(), seconds);
   }
+  // The host-ordered game, which a server with the module still relays for players who do not
+  // ask it to order their table (tests/nakama/server_table_test.cpp plays the other one).
   static TablePeers players() {
-    return TablePeers(NakamaServerSettings::from_deployment(), nullptr, own_pool());
+    TablePeers peers(NakamaServerSettings::from_deployment(), nullptr, own_pool());
+    peers.on_add = [](TablePeer& peer) { peer.match->seeks_server_order = false; };
+    return peers;
   }
   // Each seat's moves, in the order this table applied them, as peers name them.
   static std::vector<std::string> history(TablePeer& peer, const std::string& seat) {

@@ -179,6 +179,38 @@ TablePeer& TablePeers::host() {
   return *peers.front();
 }
 
+TablePeer* TablePeers::cpu_runner() {
+  for (auto& peer : peers)
+    if (peer->match->runs_cpu_seats()) return peer.get();
+  return nullptr;
+}
+
+void TablePeers::computer_plays_every_seat() {
+  std::function<void(TablePeer&)> before = on_add;
+  on_add = [before](TablePeer& peer) {
+    if (before) before(peer);
+    peer.tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
+      return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
+    });
+  };
+}
+
+::testing::AssertionResult same_order_of_moves(const std::vector<TablePeer*>& tables) {
+  const auto longest = std::max_element(tables.begin(), tables.end(), [](auto* a, auto* b) {
+    return a->manager->model_log().size() < b->manager->model_log().size();
+  });
+  if (longest == tables.end()) return ::testing::AssertionFailure() << "no tables";
+  const auto& log = (*longest)->manager->model_log();
+  for (TablePeer* table : tables) {
+    const auto& own = table->manager->model_log();
+    if (!std::equal(own.begin(), own.end(), log.begin()))
+      return ::testing::AssertionFailure() << "a table took another order of moves";
+    if (table->manager->diverged())
+      return ::testing::AssertionFailure() << "a table found a difference";
+  }
+  return ::testing::AssertionSuccess() << log.size() << " moves";
+}
+
 std::vector<TablePeer*> TablePeers::guests() {
   std::vector<TablePeer*> out;
   for (auto& peer : peers)

@@ -4,6 +4,8 @@
 // one of them leave or drop and looks at what every table shows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +53,7 @@ class TablePeers {
   TablePeers(NakamaServerSettings settings, std::function<void()> poll_server,
              std::string client_version);
   ~TablePeers();
+  TablePeers(TablePeers&&) = default;
 
   std::vector<std::unique_ptr<TablePeer>> peers;
   // Runs on each new peer before it signs in, to give it what a test needs (a service, a setting).
@@ -66,6 +69,12 @@ class TablePeers {
   bool seat(int count, double seconds = 30.0);
   TablePeer& host();
   std::vector<TablePeer*> guests();
+  // In a match the server orders: the peer it names to play the computer's seats; null when
+  // none is named (or none of these peers is it).
+  TablePeer* cpu_runner();
+  // Every peer added from now on lets the computer play its own seat too, so that whole rounds
+  // are played at every seat and every kind of record travels.
+  void computer_plays_every_seat();
 
  private:
   NakamaServerSettings settings_;
@@ -73,5 +82,9 @@ class TablePeers {
   std::string client_version_;
   std::string run_;
 };
+
+// Every table took the same moves in the same order so far: each one's log of the table's moves
+// is the start of the longest, and none found a difference.
+::testing::AssertionResult same_order_of_moves(const std::vector<TablePeer*>& tables);
 
 }  // namespace vorlin
