@@ -40,7 +40,8 @@ Refusal TableModel::apply_opening(const TableMove& move) {
 
 Refusal TableModel::lay_out(CardId card, std::optional<PileId> pile) {
   Refusal refusal = model::lay_out(state_, card, pile);
-  if (!refusal) notify({TableChange::Kind::LAID_OUT, nullptr});
+  const TableMove laid{.type = MoveType::NONE, .card = card, .to = pile.value_or(NO_ID)};
+  if (!refusal) notify({TableChange::Kind::LAID_OUT, &laid});
   return refusal;
 }
 

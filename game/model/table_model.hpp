@@ -16,10 +16,11 @@
 
 namespace vorlin::model {
 
-// What changed. `move` is set for APPLIED (forward or, with move->reverse, a reversal) and for
-// OPENING, and is valid only during the notification.
+// What changed. `move` is set for APPLIED (forward or, with move->reverse, a reversal), for
+// OPENING and for LAID_OUT (its card and the pile it went to, NO_ID when off the table), and is
+// valid only during the notification.
 struct TableChange {
-  // LAID_OUT: a card set down outside the round's moves (lay_out); `move` is none.
+  // LAID_OUT: a card set down outside the round's moves (lay_out).
   enum class Kind { APPLIED, OPENING, LAID_OUT, PLAY_OPENED, RESET };
   Kind kind = Kind::RESET;
   const TableMove* move = nullptr;

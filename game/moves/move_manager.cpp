@@ -6,13 +6,10 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
-#include "engine/time/task.hpp"
 #include "game/moves/round_over_listener.hpp"
 #include "game/online/online_match.hpp"
-#include "game/runs_on.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/center_play_mat.hpp"
-#include "game/table/deck_size.hpp"
 #include "game/table/pile.hpp"
 
 namespace vorlin {
@@ -40,43 +37,17 @@ bool same_record(const MoveStamp& a, const MoveStamp& b) {
   return a.client == b.client && a.sequence == b.sequence;
 }
 
-// Lands the card on `onto` without waiting for the landing; the pile lists it at once.
-void land(Pile& onto, const CardBody& card, const MoveStamp& record) {
-  runs_on_by_itself(onto._move_card(card.get_path(), 0, record.is_beginning));
-}
-
-void recalculate(Pile* first, Pile* second) {
-  if (first) first->recalculate_pickable();
-  if (second && second != first) second->recalculate_pickable();
-}
-
-// The top three cards (fewer if fewer), from the top down, go onto the active pile, so that the
-// deepest of them ends on top. Gives the number moved.
-int turn_deal_pile(Pile& deal_pile, Pile& active) {
-  if (deal_pile.cards.empty()) return 0;
-  deal_pile.toggle_pop_top.emit(false);
-  const std::vector<CardBody*> moved = deal_pile.move_top(CARDS_PER_DEAL, active);
-  for (size_t n = 0; n < moved.size(); ++n) moved[n]->deal(static_cast<int>(n));
-  return static_cast<int>(moved.size());
-}
-
-// The reversal of a turn: exactly the cards it moved go back, in their former order.
-void take_back_turn(Pile& deal_pile, Pile& active, int count) {
-  int height = static_cast<int>(deal_pile.cards.size());
-  const auto most = static_cast<size_t>(std::clamp(count, 0, CARDS_PER_DEAL));
-  for (CardBody* card : active.move_top(most, deal_pile)) {
-    runs_on_by_itself(card->reverse_deal(deal_pile, height++));
-  }
-}
-
 }  // namespace
 
-MoveManager::MoveManager() : Node("MoveManager") {
+MoveManager::MoveManager()
+    : Node("MoveManager"), follower_(door_, [this] { return center_mat(); }) {
   add_to_group(std::string(MoveSink::GROUP));
   // With no table set up (a bare table laid out directly), play counts as open.
   model_.open_play();
+  // The scene follows first, so that whoever hears of a change finds the table showing it.
   model_notes_ =
       model_.subscribe([this](const model::TableModel&, const model::TableChange& change) {
+        follower_.follow(change);
         table_changed.emit(change);
       });
   offer_remote_methods({
@@ -176,23 +147,14 @@ void MoveManager::begin_table(std::int64_t table_id) {
 }
 
 bool MoveManager::lay_out(CardBody& card, Pile* pile) {
-  const model::CardId id = door_.card_id(card);
+  const model::CardId id = door_.learn(card);
   std::optional<model::PileId> onto;
-  if (pile) onto = door_.pile_id(*pile, center_mat());
+  if (pile) onto = door_.learn(*pile, center_mat());
   if (model::Refusal refusal = model_in_step_ ? model_.lay_out(id, onto) : "no table is set up") {
     log_error("MoveManager: ", card.get_path(), " cannot be laid out on ",
               pile ? pile->get_path() : std::string("no pile"), ": ", *refusal);
     return false;
   }
-  Pile* was = card.last_pile;
-  if (pile) {
-    if (pile->pile_type == PILE_TYPE::ZERO && !center_mat()->is_open(*pile))
-      center_mat()->open_next_zero_pile();
-    pile->push_top(card);
-  } else if (was) {
-    was->take(card);
-  }
-  recalculate(was, pile);
   return true;
 }
 
@@ -548,113 +510,40 @@ void MoveManager::record_applied(const MoveStampRef& record) {
 
 // ---------------------------------------------------------------- applying
 
-MoveTargets MoveManager::look_up(const MoveStamp& stamp) const {
-  MoveTargets found;
-  if (!is_inside_tree()) return found;
-  const Node& root = get_tree().root();
-  if (!stamp.card_path.empty()) found.card = root.get_node_as<CardBody>(stamp.card_path);
-  if (!stamp.from_pile_path.empty()) found.from = root.get_node_as<Pile>(stamp.from_pile_path);
-  if (!stamp.to_pile_path.empty()) found.to = root.get_node_as<Pile>(stamp.to_pile_path);
-  return found;
-}
-
 bool MoveManager::move_stamp_move(const MoveStampRef& move_stamp) {
   return move_stamp && !apply_if_legal(move_stamp);
 }
 
 // The model judges: the table's one set of rules. The scene's piles and cards follow what it
-// took.
+// took (follower_).
 std::optional<std::string> MoveManager::apply_if_legal(const MoveStampRef& record) {
   if (!model_in_step_ || !is_inside_tree()) return "no table is set up here";
   model::TableMove move = door_.resolve(*record, get_tree());
   if (model::Refusal refusal = model_.apply(move)) return refusal;
   model_log_.push_back(move);
-  const MoveTargets at = look_up(*record);
-  if (record->is_reverse)
-    apply_reverse(*record, at);
-  else
-    apply_forward(*record, at);
+  // Undo takes back exactly what a turn moved, which may be fewer than three.
+  if (record->move_type == MoveType::DEAL && !record->is_reverse) record->taken_amt = move.taken;
+  if (record->move_type == MoveType::ROUND_OVER && !record->is_reverse) {
+    round_over_ = true;
+    // A round ended by force names no seat.
+    const Pile* from = door_.pile_node(move.from);
+    end_round(from ? from->parent() : nullptr);
+  }
   return std::nullopt;
 }
 
 void MoveManager::apply_opening(MoveStamp& record) {
-  const MoveTargets at = look_up(record);
-  if (!at.card || !at.to || !model_in_step_) {
-    log_error("MoveManager: an opening record names no card or pile of a table set up here: ",
-              record.card_path, " to ", record.to_pile_path);
+  if (!model_in_step_ || !is_inside_tree()) {
+    log_error("MoveManager: the opening record ", describe(record), " finds no table set up here");
     return;
   }
   model::TableMove move = door_.resolve(record, get_tree());
   if (model::Refusal refusal = model_.apply_opening(move)) {
-    log_error("MoveManager: the opening record ", describe(record), " was refused: ", *refusal);
+    log_error("MoveManager: the opening record ", describe(record), " (", record.card_path, " to ",
+              record.to_pile_path, ") was refused: ", *refusal);
     return;
   }
   model_log_.push_back(move);
-  if (record.move_type == MoveType::NONE)
-    at.to->insert_bottom(*at.card);
-  else
-    land(*at.to, *at.card, record);
-  recalculate(at.from, at.to);
-}
-
-void MoveManager::apply_forward(MoveStamp& record, const MoveTargets& at) {
-  switch (record.move_type) {
-    case MoveType::PILE_MOVE:
-      land(*at.to, *at.card, record);
-      break;
-    case MoveType::CENTER_ZERO:
-      land(*at.to, *at.card, record);
-      center_mat()->open_next_zero_pile();
-      break;
-    case MoveType::DEAL:
-      // Undo takes back exactly what this turn moved, which may be fewer than three.
-      record.taken_amt = turn_deal_pile(*at.from, *at.to);
-      break;
-    case MoveType::REV_DEAL:
-      at.to->reverse_flip();
-      break;
-    case MoveType::POP_TOP:
-      at.to->pop_top();
-      at.to->toggle_pop_top.emit(false);
-      break;
-    case MoveType::ROUND_OVER:
-      round_over_ = true;
-      // A round ended by force names no seat.
-      end_round(at.from ? at.from->parent() : nullptr);
-      return;
-    case MoveType::NONE:
-    case MoveType::REVERSE:
-      return;
-  }
-  recalculate(at.from, at.to);
-}
-
-void MoveManager::apply_reverse(const MoveStamp& record, const MoveTargets& at) {
-  // Given back to the move's source, taken from its destination.
-  switch (record.move_type) {
-    case MoveType::PILE_MOVE:
-      land(*at.from, *at.card, record);
-      break;
-    case MoveType::CENTER_ZERO:
-      land(*at.from, *at.card, record);
-      if (CenterPlayMat* mat = center_mat()) mat->close_after_undo(at.to);
-      break;
-    case MoveType::DEAL:
-      take_back_turn(*at.from, *at.to, record.taken_amt);
-      break;
-    case MoveType::REV_DEAL:
-      at.from->reverse_flip(false);
-      break;
-    case MoveType::POP_TOP:
-      at.to->rev_pop_top();
-      at.to->toggle_pop_top.emit(true);
-      break;
-    case MoveType::NONE:
-    case MoveType::ROUND_OVER:
-    case MoveType::REVERSE:
-      return;
-  }
-  recalculate(at.from, at.to);
 }
 
 void MoveManager::end_round(Node* seat) {

@@ -28,6 +28,7 @@
 #include "engine/core/signal.hpp"
 #include "game/model/table_model.hpp"
 #include "game/moves/record_door.hpp"
+#include "game/moves/table_follower.hpp"
 #include "game/online/custom_rpc_receiver.hpp"
 #include "game/table/move_sink.hpp"
 #include "game/table/move_stamp.hpp"
@@ -180,8 +181,6 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   // Changes the table if the record is legal on it; the reason it is not otherwise.
   std::optional<std::string> apply_if_legal(const MoveStampRef& record);
   void apply_opening(MoveStamp& record);
-  void apply_forward(MoveStamp& record, const MoveTargets& at);
-  void apply_reverse(const MoveStamp& record, const MoveTargets& at);
   // The seat's history and the notification, once a record changed the table.
   void record_applied(const MoveStampRef& record);
   // The host sends an applied record of its queue on to every peer, with its place.
@@ -203,7 +202,6 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   bool is_for_this_table(std::string_view method, const MoveStampRef& record);
   void end_round(Node* seat);
 
-  MoveTargets look_up(const MoveStamp& stamp) const;
   CenterPlayMat* center_mat() const;
   OnlineMatch* online_match() const;
   Role role() const;
@@ -211,6 +209,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
 
   Clock clock_;
   RecordDoor door_;
+  TableFollower follower_;
   model::TableModel model_;
   model::TableModel::Subscription model_notes_;
   bool model_in_step_ = true;

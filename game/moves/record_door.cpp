@@ -43,6 +43,8 @@ bool is_forced_end(const MoveStamp& record) {
 }
 
 void RecordDoor::forget() {
+  cards_.fill(nullptr);
+  piles_.fill(nullptr);
   seats_.clear();
   seat_names_.clear();
 }
@@ -86,6 +88,26 @@ model::PileId RecordDoor::pile_id(const Pile& pile, const CenterPlayMat* mat) {
   return model::is_seat(seat) ? model::seat_pile(seat, *slot) : UNKNOWN_ID;
 }
 
+model::CardId RecordDoor::learn(CardBody& card) {
+  const model::CardId id = card_id(card);
+  if (model::is_card(id)) cards_[static_cast<size_t>(id)] = &card;
+  return id;
+}
+
+model::PileId RecordDoor::learn(Pile& pile, const CenterPlayMat* mat) {
+  const model::PileId id = pile_id(pile, mat);
+  if (model::is_pile(id)) piles_[static_cast<size_t>(id)] = &pile;
+  return id;
+}
+
+CardBody* RecordDoor::card_node(model::CardId card) const {
+  return model::is_card(card) ? cards_[static_cast<size_t>(card)] : nullptr;
+}
+
+Pile* RecordDoor::pile_node(model::PileId pile) const {
+  return model::is_pile(pile) ? piles_[static_cast<size_t>(pile)] : nullptr;
+}
+
 model::TableMove RecordDoor::resolve(const MoveStamp& record, const SceneTree& tree) {
   model::TableMove move{.type = record.move_type,
                         .taken = record.taken_amt,
@@ -100,15 +122,15 @@ model::TableMove RecordDoor::resolve(const MoveStamp& record, const SceneTree& t
     if (seat && seat->name() == record.client) named_seat = seat;
   };
   if (!record.card_path.empty()) {
-    const auto* card = root.get_node_as<CardBody>(record.card_path);
-    move.card = card ? card_id(*card) : UNKNOWN_ID;
+    auto* card = root.get_node_as<CardBody>(record.card_path);
+    move.card = card ? learn(*card) : UNKNOWN_ID;
     note_seat(card);
   }
   auto pile_at = [&](const std::string& path) -> model::PileId {
     if (path.empty()) return NO_ID;
-    const auto* pile = root.get_node_as<Pile>(path);
+    auto* pile = root.get_node_as<Pile>(path);
     note_seat(pile);
-    return pile ? pile_id(*pile, mat) : UNKNOWN_ID;
+    return pile ? learn(*pile, mat) : UNKNOWN_ID;
   };
   move.from = pile_at(record.from_pile_path);
   move.to = pile_at(record.to_pile_path);

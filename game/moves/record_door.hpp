@@ -3,6 +3,7 @@
 // turns the one into the other once, when a record enters the model.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -39,11 +40,21 @@ class RecordDoor {
 
   model::CardId card_id(const CardBody& card);
   model::PileId pile_id(const Pile& pile, const CenterPlayMat* mat);
+  // The same, and from now on the card or pile is the one that number names here.
+  model::CardId learn(CardBody& card);
+  model::PileId learn(Pile& pile, const CenterPlayMat* mat);
+
+  // The card or pile of this table that the number names: the last one the door turned into
+  // it, which is the one the model's latest change names. None for a number it never met.
+  CardBody* card_node(model::CardId card) const;
+  Pile* pile_node(model::PileId pile) const;
   // The seat the node is (the parent of its cards and piles), by its piles' seat number (or, for
   // a seat without piles, its cards').
   model::SeatIndex seat_index(const Node& seat);
 
  private:
+  std::array<CardBody*, TABLE_CARD_COUNT> cards_{};
+  std::array<Pile*, model::PILE_COUNT> piles_{};
   std::map<const Node*, model::SeatIndex> seats_;
   std::map<std::string, model::SeatIndex, std::less<>> seat_names_;
 };

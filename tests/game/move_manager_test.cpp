@@ -558,6 +558,40 @@ TEST_F(MoveManagerTest, TheModelFollowsEveryRecordFromTheTablesOpening) {
   EXPECT_EQ(seat.wood[1]->cards.size(), 1u);
 }
 
+// The piles follow the model's notifications: whoever hears of a change finds the piles already
+// listing what the model lists, forward, back and laid out alike.
+TEST_F(MoveManagerTest, WhoeverHearsOfAChangeFindsThePilesShowingIt) {
+  const std::vector<CardBody*> three = fill(*seat.deal, 3);
+  CardBody& zero = add_card(seat, GREEN, 0);
+  stack(*seat.wood[2], {&zero});
+  std::vector<std::string> mismatches;
+  int heard = 0;
+  manager->table_changed.connect(*table, [&](const model::TableChange&) {
+    ++heard;
+    const model::TableState& state = manager->table_model().state();
+    for (const Pile* pile : {seat.deal, seat.active, seat.wood[0], seat.wood[2], mat->piles[0]}) {
+      std::vector<model::CardId> shown;
+      for (const CardBody* card : pile->cards) shown.push_back(RecordDoor().card_id(*card));
+      const model::PileId id = RecordDoor().pile_id(*pile, mat);
+      if (shown != std::vector<model::CardId>(state.cards(id).begin(), state.cards(id).end()))
+        mismatches.push_back(pile->name() + " after change " + std::to_string(heard));
+    }
+  });
+  manager->add_to_process(record(MoveType::DEAL, seat.deal, seat.active));
+  manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], three[0]));
+  manager->add_to_process(record(MoveType::CENTER_ZERO, seat.wood[2], mat->piles[0], &zero));
+  settle();
+  manager->undo_last_move("Hand1");
+  settle();
+  manager->undo_last_move("Hand1");
+  settle();
+  stack(*seat.wood[0], {three[1]});
+  EXPECT_EQ(heard, 6);
+  EXPECT_TRUE(mismatches.empty()) << mismatches.front();
+  EXPECT_TRUE(mat->piles[0]->cards.empty());
+  EXPECT_FALSE(mat->is_open(*mat->piles[0])) << "the undone 0 closed its pile again";
+}
+
 }  // namespace
 
 namespace {
