@@ -31,8 +31,10 @@ if command -v xvfb-run >/dev/null 2>&1; then
   if [ "$dir" = build-sanitize ]; then
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   fi
+  # The visual tests mostly wait on the window system and the clock, so several run side by side
+  # even on two cores.
   xvfb-run -a -s "-screen 0 1280x1280x24" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 300 -L visual
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -L visual -j "${VORLIN_VISUAL_JOBS:-4}"
 else
   echo "xvfb-run not found: visual tests skipped" >&2
 fi
