@@ -4,6 +4,7 @@
 
 #include "engine/io/log.hpp"
 #include "game/friends/player_face.hpp"
+#include "game/friends/player_names.hpp"
 
 namespace vorlin {
 
@@ -54,6 +55,8 @@ void PlayerFaces::take_users(const NakamaResult<std::vector<NakamaUser>>& answer
     if (!asked_.contains(user.user_id)) continue;  // nobody asked about this one
     KnownPlayer& player = keep(user.user_id);
     player.name = user.display_name.empty() ? user.username : user.display_name;
+    player.display_name = user.display_name;
+    player.username = user.username;
     changed.emit(user.user_id);
   }
 }
@@ -94,6 +97,20 @@ const KnownPlayer* PlayerFaces::find(std::string_view user_id) const {
 std::string PlayerFaces::name_of(std::string_view user_id, std::string_view fallback) const {
   const KnownPlayer* player = find(user_id);
   return player && !player->name.empty() ? player->name : std::string(fallback);
+}
+
+std::vector<std::string> PlayerFaces::shown_names(const std::vector<std::string>& user_ids,
+                                                 const std::vector<std::string>& usernames) const {
+  std::vector<PlayerNaming> players;
+  for (std::size_t i = 0; i < user_ids.size(); ++i) {
+    const KnownPlayer* known = find(user_ids[i]);
+    const std::string fallback = i < usernames.size() ? usernames[i] : std::string();
+    if (known && !known->name.empty())
+      players.push_back({known->display_name, known->username});
+    else
+      players.push_back({{}, fallback});
+  }
+  return shown_player_names(players);
 }
 
 Reply<NakamaAck> publish_face(NakamaClient& client, const NakamaSession& session,

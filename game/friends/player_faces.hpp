@@ -21,7 +21,9 @@ namespace vorlin {
 
 struct KnownPlayer {
   std::string user_id;
-  std::string name;           // empty until the server has told it
+  std::string name;           // the display name, or the user name; empty until told
+  std::string display_name;
+  std::string username;
   std::optional<Image> face;  // none: the default face
 };
 
@@ -41,6 +43,10 @@ class PlayerFaces {
   const KnownPlayer* find(std::string_view user_id) const;
   // The player's name, or `fallback` while it is not known.
   std::string name_of(std::string_view user_id, std::string_view fallback) const;
+  // The names a table of these players shows (player_names.hpp), each player's user name from
+  // `usernames` while the server has not told more.
+  std::vector<std::string> shown_names(const std::vector<std::string>& user_ids,
+                                       const std::vector<std::string>& usernames) const;
 
   Signal<const std::string&> changed;  // the user id whose name or face arrived
 

@@ -10,6 +10,7 @@
 #include "engine/ui/texture_rect.hpp"
 #include "game/friends/clipboard.hpp"
 #include "game/friends/player_faces.hpp"
+#include "game/friends/player_names.hpp"
 #include "game/profile/player_prefs.hpp"
 
 namespace vorlin {
@@ -110,7 +111,12 @@ void PrivateTablePanel::show_view(const PrivateTableView& view) {
   set_title(view.is_creator || view.players.empty() ? "Create a private table" : "Private table");
   lbl_code_->set_text(view.code.empty() ? "------" : view.code);
   btn_copy_->set_disabled(view.code.empty());
-  std::vector<std::string> ids;
+  std::vector<std::string> ids, usernames;
+  for (const TablePlayer& player : view.players) {
+    ids.push_back(player.user_id);
+    usernames.push_back(player.username);
+  }
+  const std::vector<std::string> names = shown_names(ids, usernames);
   std::size_t here = 0;
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Row& row = rows_[i];
@@ -121,8 +127,7 @@ void PrivateTablePanel::show_view(const PrivateTableView& view) {
     const TablePlayer& player = view.players[i];
     here += player.present;
     row.user_id = player.user_id;
-    ids.push_back(player.user_id);
-    std::string name = faces_ ? faces_->name_of(player.user_id, player.username) : player.username;
+    std::string name = names[i];
     if (!player.present) name += " (away)";
     row.name->set_text(std::move(name));
     row.name->set_color(player.present ? ui::palette::TEXT : ui::palette::TEXT_MUTED);
@@ -145,6 +150,14 @@ void PrivateTablePanel::show_face(Row& row) {
     row.face->set_texture(default_face_);
     row.default_face = true;
   }
+}
+
+std::vector<std::string> PrivateTablePanel::shown_names(
+    const std::vector<std::string>& ids, const std::vector<std::string>& usernames) const {
+  if (faces_) return faces_->shown_names(ids, usernames);
+  std::vector<PlayerNaming> players;
+  for (const std::string& username : usernames) players.push_back({{}, username});
+  return shown_player_names(players);
 }
 
 const std::string& PrivateTablePanel::player_name(std::size_t row) const {

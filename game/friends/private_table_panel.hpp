@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/signal.hpp"
 #include "engine/ui/panel.hpp"
@@ -64,6 +65,8 @@ class PrivateTablePanel : public ui::Panel {
 
   void build();
   void show_face(Row& row);
+  std::vector<std::string> shown_names(const std::vector<std::string>& ids,
+                                       const std::vector<std::string>& usernames) const;
   void fit(Vec2 viewport);
 
   PrivateTable* table_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -16,7 +17,10 @@
 #include "engine/net/net_context.hpp"
 #include "game/friends/player_face.hpp"
 #include "game/friends/player_faces.hpp"
+#include "game/friends/profile_publish.hpp"
 #include "game/online/online.hpp"
+#include "game/profile/player_prefs.hpp"
+#include "tests/support/scoped_env.hpp"
 
 using namespace vorlin;
 using Clock = std::chrono::steady_clock;
@@ -70,14 +74,20 @@ TEST_F(PlayerFacesTest, AFaceAndANameReachAnotherPlayerAndAHostileFaceIsRefused)
   ASSERT_TRUE(alice && mallory && bob);
 
   const std::string display_name = "Alice " + run.substr(0, 6);
-  const auto renamed = wait(alice_client->update_account(*alice, display_name, std::nullopt));
+  const auto renamed = wait(publish_display_name(*alice_client, *alice, "  " + display_name + "\n"));
   ASSERT_TRUE(renamed && !renamed->error);
   const auto own = wait(alice_client->get_account(*alice));
   ASSERT_TRUE(own && !own->error);
   EXPECT_EQ(own->value.display_name, display_name);
 
+  // The profile's picture, as the game keeps it, is what travels.
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / ("vorlin-faces-" + run);
+  test::ScopedEnv data_dir("VORLIN_DATA_DIR", data.string());
   const Image picture(256, 256, {0.1f, 0.6f, 0.9f, 1.0f});
-  const auto sent = wait(publish_face(*alice_client, *alice, picture.encode_png()));
+  std::filesystem::create_directories(PlayerPrefs::avatar_path().parent_path());
+  ASSERT_TRUE(picture.save_png(PlayerPrefs::avatar_path()));
+  const auto sent = wait(publish_profile_face(*alice_client, *alice));
+  std::filesystem::remove_all(data);
   ASSERT_TRUE(sent && !sent->error) << (sent && sent->error ? sent->error->message : "");
 
   // A header that claims a picture of 60000x60000, sent past the game's own checks.

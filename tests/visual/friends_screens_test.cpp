@@ -55,7 +55,7 @@ PrivateTableView waiting_room() {
   view.code = "KXPRWM";
   view.players = {{"u1", "Marta", true, false},
                   {"u2", "Jonas the Tall", true, false},
-                  {"u3", "Player 3", false, false}};
+                  {"u3", "player3", false, false}};
   view.is_creator = true;
   view.can_start = true;
   return view;
@@ -108,7 +108,7 @@ TEST_P(FriendsScreensLook, TheWaitingRoomShowsTheCodeBigWhoCameAndStart) {
     EXPECT_GT(count_in(img, button->global_rect(), light), 40) << button->text();
   }
   EXPECT_EQ(room_->player_name(1), "Jonas the Tall");
-  EXPECT_EQ(room_->player_name(2), "Player 3 (away)");
+  EXPECT_EQ(room_->player_name(2), "@player3 (away)") << "not to be taken for a seat of the computer";
   EXPECT_EQ(room_->lbl_players().text(), "Players at the table: 2 of 4");
 }
 
