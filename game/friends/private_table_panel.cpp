@@ -144,8 +144,11 @@ void PrivateTablePanel::show_view(const PrivateTableView& view) {
 void PrivateTablePanel::show_face(Row& row) {
   const KnownPlayer* known = faces_ ? faces_->find(row.user_id) : nullptr;
   if (known && known->face) {
-    row.face->set_texture(Texture::from_image(*known->face, "the face of " + row.user_id));
+    // Each face is made into a texture once, not at every change of the table.
+    if (row.default_face || row.face_of != row.user_id)
+      row.face->set_texture(Texture::from_image(*known->face, "the face of " + row.user_id));
     row.default_face = false;
+    row.face_of = row.user_id;
   } else if (!row.face->texture() || !row.default_face) {
     row.face->set_texture(default_face_);
     row.default_face = true;

@@ -60,6 +60,7 @@ class PrivateTablePanel : public ui::Panel {
     ui::TextureRect* face = nullptr;
     ui::Label* name = nullptr;
     std::string user_id;
+    std::string face_of;  // whose face the texture shows
     bool default_face = true;
   };
 
