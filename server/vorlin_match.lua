@@ -418,8 +418,20 @@ local function seats_taken(state, tick)
   return taken
 end
 
+-- Seats held for players who never came are given up, so the list stays as short as the table.
+local function forget_late_admissions(state, tick)
+  for admitted_id, admitted in pairs(state.admitted) do
+    local user = state.users[admitted_id]
+    if not (user and user.presence) and tick - admitted >= L.admitted_seconds * L.tick_rate then
+      state.admitted[admitted_id] = nil
+      state.expected[admitted_id] = nil
+    end
+  end
+end
+
 local function admit(state, tick, user_id)
   if state.phase ~= "lobby" then return "That table has already started." end
+  forget_late_admissions(state, tick)
   if state.barred[user_id] then return "You were removed from that table." end
   local user = state.users[user_id]
   if user and user.presence then return "" end
@@ -544,6 +556,7 @@ end
 function M.match_join_attempt(context, dispatcher, tick, state, presence, metadata)
   if state.barred[presence.user_id] then return state, false, "removed from this match" end
   if state.users[presence.user_id] then return state, true end
+  if state.private and state.phase == "lobby" then forget_late_admissions(state, tick) end
   if state.phase == "lobby" and state.expected[presence.user_id] then
     if #present_users(state) >= L.seats then return state, false, "the table is full" end
     return state, true

@@ -121,6 +121,12 @@ TEST(ServerPrivateTable, WrongCodesAFullTableAndAnEndedTableAreRefusedPlainly) {
   peers.leave(4);
   EXPECT_EQ(error_of(peers.join_by_code(5, code)), "") << "a player who goes frees the seat";
   EXPECT_FALSE(peers.join(4)) << "and needs the code again";
+  // A seat given by code is held half a minute; then the code must let the player in again.
+  peers.loops(31 * LOOPS_A_SECOND);
+  EXPECT_FALSE(peers.join(5));
+  EXPECT_EQ(error_of(peers.join_by_code(5, code)), "");
+  EXPECT_TRUE(peers.join(5));
+  peers.leave(5);
 
   // The creator going hands the start to the next player.
   peers.leave(1);
