@@ -1,4 +1,5 @@
 #include "game/character/character_catalogue.hpp"
+#include "engine/io/translate.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -124,6 +125,71 @@ constexpr Spelled SPELLED[] = {
     {"AC11_Mustache06", "Mustache 11"},
 };
 
+// The words of every name above and of the names made from the catalogues, for translation; a
+// name's number stays as it is ("Hat 3" is "Hut 3" in German).
+constexpr const char* WORDS[] = {
+    tr_noop("Angel ears"),
+    tr_noop("Antenna ears"),
+    tr_noop("Armour"),
+    tr_noop("Attack"),
+    tr_noop("Attack 4 spin"),
+    tr_noop("Attack 4 start"),
+    tr_noop("Black glass"),
+    tr_noop("Blue"),
+    tr_noop("Brown"),
+    tr_noop("Bunny ears"),
+    tr_noop("Carry move idle"),
+    tr_noop("Carry start"),
+    tr_noop("Carry throw"),
+    tr_noop("Challenging"),
+    tr_noop("Crown"),
+    tr_noop("Dance"),
+    tr_noop("Deep blue"),
+    tr_noop("Defend"),
+    tr_noop("Defend hit"),
+    tr_noop("Dizzy"),
+    tr_noop("Eyes"),
+    tr_noop("Face"),
+    tr_noop("Found something"),
+    tr_noop("Get up"),
+    tr_noop("Greetings"),
+    tr_noop("Grey"),
+    tr_noop("Hair"),
+    tr_noop("Hat"),
+    tr_noop("Heart"),
+    tr_noop("Horn"),
+    tr_noop("Idle"),
+    tr_noop("Idle battle"),
+    tr_noop("Interact people"),
+    tr_noop("Leaf"),
+    tr_noop("Level up"),
+    tr_noop("Mouth"),
+    tr_noop("Mustache"),
+    tr_noop("Nerd glass"),
+    tr_noop("Night vision"),
+    tr_noop("Ninja mask"),
+    tr_noop("Outfit"),
+    tr_noop("Pirate patch"),
+    tr_noop("Purple"),
+    tr_noop("Red"),
+    tr_noop("Ribbon"),
+    tr_noop("Sense search"),
+    tr_noop("Sense start"),
+    tr_noop("Short ears"),
+    tr_noop("Sleeping"),
+    tr_noop("Victory"),
+    tr_noop("Walk forward"),
+    tr_noop("Yellow")};
+
+// `shown` in the player's language: its words translated, a number at its end kept.
+std::string in_language(const std::string& shown) {
+  const size_t space = shown.find_last_of(' ');
+  const bool numbered = space != std::string::npos && space + 1 < shown.size() &&
+                        shown.find_first_not_of("0123456789", space + 1) == std::string::npos;
+  if (!numbered) return tr(shown);
+  return std::string(tr(shown.substr(0, space))) + shown.substr(space);
+}
+
 bool is_upper(char c) {
   return c >= 'A' && c <= 'Z';
 }
@@ -133,9 +199,13 @@ bool is_digit(char c) {
 
 }  // namespace
 
+std::span<const char* const> name_words() {
+  return WORDS;
+}
+
 std::string display_name(std::string_view name) {
   for (const Spelled& s : SPELLED)
-    if (s.name == name) return std::string(s.shown);
+    if (s.name == name) return in_language(std::string(s.shown));
   // "AC04_" and the like only sort the catalogue.
   if (const auto underscore = name.find('_'); underscore != std::string_view::npos)
     name.remove_prefix(underscore + 1);
@@ -158,7 +228,7 @@ std::string display_name(std::string_view name) {
   replace_start("Head armor", "Armour");
   replace_start("Body", "Outfit");
   replace_start("Eye ", "Eyes ");
-  return shown;
+  return in_language(shown);
 }
 
 }  // namespace vorlin::character

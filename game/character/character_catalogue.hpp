@@ -29,6 +29,9 @@ std::string previous_in(std::span<const std::string> list, std::string_view curr
 // What the player reads for a piece or clip name: words instead of asset names ("AC04_BunnyEars"
 // reads "Bunny ears", "HeadArmor02" "Armour 2", "IdleNormal" "Idle"). Names of one catalogue
 // read differently from each other.
+// In the player's language: the words translated, a number kept.
 std::string display_name(std::string_view name);
+// The words display names are made of, as they read before translation.
+std::span<const char* const> name_words();
 
 }  // namespace vorlin::character

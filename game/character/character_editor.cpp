@@ -7,6 +7,7 @@
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/directional_light_3d.hpp"
 #include "engine/render/game_window.hpp"
@@ -117,24 +118,24 @@ void CharacterEditor::build_overlay() {
   label_->set_font_scale(0.9);
   label_->set_color(Color::hex("e8eef5"));
 
-  btn_snapshot_ = &column.add<ui::Button>("BtnSnapshot", "Save picture");
+  btn_snapshot_ = &column.add<ui::Button>("BtnSnapshot", tr("Save picture"));
   btn_snapshot_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 44.0}, {8.0, PREVIEW_SIDE + 86.0});
-  btn_snapshot_->set_tooltip("Saves what the white frame shows as your picture, and your look");
+  btn_snapshot_->set_tooltip(tr("Saves what the white frame shows as your picture, and your look"));
   btn_snapshot_->pressed.connect(*this, [this] { _on_btn_snapshot_pressed(); });
 
-  btn_undo_ = &column.add<ui::Button>("BtnUndo", "Undo");
+  btn_undo_ = &column.add<ui::Button>("BtnUndo", tr("Undo"));
   btn_undo_->place(ui::AnchorPreset::TOP_WIDE, {0.0, 44.0}, {8.0, PREVIEW_SIDE + 138.0});
-  btn_undo_->set_tooltip("Takes back the latest change of the look or animation");
+  btn_undo_->set_tooltip(tr("Takes back the latest change of the look or animation"));
   btn_undo_->set_disabled(true);
   btn_undo_->pressed.connect(*this, [this] { _on_btn_undo_pressed(); });
 
-  btn_home_ = &column.add<ui::Button>("BtnHome", "Home");
+  btn_home_ = &column.add<ui::Button>("BtnHome", tr("Home"));
   btn_home_->place(ui::AnchorPreset::BOTTOM_WIDE, {0.0, 44.0}, {8.0, 8.0});
   btn_home_->pressed.connect(*this, [this] { _on_btn_home_pressed(); });
 
-  leave_dialog_ = &add<ConfirmDialog>("LeaveDialog", "Unsaved changes",
-                                      "Your changes to the character are not saved. Leave anyway?",
-                                      "Leave", "Stay");
+  leave_dialog_ = &add<ConfirmDialog>(
+      "LeaveDialog", tr("Unsaved changes"),
+      tr("Your changes to the character are not saved. Leave anyway?"), tr("Leave"), tr("Stay"));
   leave_dialog_->accepted.connect(*this, [this] { leave(); });
 }
 
@@ -205,7 +206,7 @@ void CharacterEditor::limit_frame() {
 }
 
 void CharacterEditor::show_frame_position() {
-  label_->set_text("Drag the white frame to choose what your picture shows");
+  label_->set_text(tr("Drag the white frame to choose what your picture shows"));
 }
 
 void CharacterEditor::input(InputEvent& event) {
@@ -259,10 +260,10 @@ bool CharacterEditor::take_snapshot() {
                         static_cast<int>(std::lround(region.size.y * scale.y))};
   Image picture = crop(view, corner, size);
   if (!picture.save_png(PlayerPrefs::avatar_path())) {
-    notify_player(get_tree(), "Your picture could not be saved to " +
-                                  PlayerPrefs::avatar_path().string() +
-                                  " (is the folder read-only?); your former picture and look "
-                                  "are kept.");
+    notify_player(get_tree(), fill_in(tr("Your picture could not be saved to {file} (is the "
+                                         "folder read-only?); your former picture and look are "
+                                         "kept."),
+                                      "{file}", PlayerPrefs::avatar_path().string()));
     return false;
   }
   show_rect_->set_texture(Texture::from_image(std::move(picture), "avatar picture"));
@@ -271,8 +272,8 @@ bool CharacterEditor::take_snapshot() {
                         prefs->set_pref("player_anim", character_->curr_anim);
     if (!stored) {
       notify_player(get_tree(),
-                    "Your picture is saved, but your look could not be saved: the settings file "
-                    "cannot be written.");
+                    tr("Your picture is saved, but your look could not be saved: the settings "
+                       "file cannot be written."));
       return true;
     }
   } else {
@@ -290,8 +291,9 @@ bool CharacterEditor::show_avatar_picture() {
   if (!std::filesystem::exists(PlayerPrefs::avatar_path(), ec)) return false;
   auto picture = Image::load_file(PlayerPrefs::avatar_path());
   if (!picture) {
-    notify_player(get_tree(), "Your picture " + PlayerPrefs::avatar_path().string() +
-                                  " could not be read; save a new one here.");
+    notify_player(get_tree(), fill_in(tr("Your picture {file} could not be read; save a new one "
+                                         "here."),
+                                      "{file}", PlayerPrefs::avatar_path().string()));
     return false;
   }
   show_rect_->set_texture(Texture::from_image(std::move(*picture), "avatar picture"));

@@ -3,6 +3,7 @@
 #include "engine/anim/clip_player.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
 #include "engine/ui/label.hpp"
@@ -71,23 +72,23 @@ void PlayerCharacter::build_controls() {
   list.set_offsets(14, 12, -14, -12);
   list.set_separation(5);
 
-  opt_accessories_ = add_slot(add_option_row(list, "Accessory", "Accessory", "OptBtnAccessories"),
+  opt_accessories_ = add_slot(add_option_row(list, tr("Accessory"), "Accessory", "OptBtnAccessories"),
                               &PlayerCharacter::head_piece, &character::head_pieces);
-  opt_eyes_ = add_slot(add_option_row(list, "Eyes", "Eyes", "OptBtnEyes"), &PlayerCharacter::eyes,
+  opt_eyes_ = add_slot(add_option_row(list, tr("Eyes"), "Eyes", "OptBtnEyes"), &PlayerCharacter::eyes,
                        &character::eyes_pieces);
-  opt_head_ = add_slot(add_option_row(list, "Head", "Head", "OptBtnHead"), &PlayerCharacter::head,
+  opt_head_ = add_slot(add_option_row(list, tr("Head"), "Head", "OptBtnHead"), &PlayerCharacter::head,
                        &character::heads);
-  opt_body_ = add_slot(add_option_row(list, "Body", "Body", "OptBtnBody"), &PlayerCharacter::body,
+  opt_body_ = add_slot(add_option_row(list, tr("Body"), "Body", "OptBtnBody"), &PlayerCharacter::body,
                        &character::bodies);
 
   // The animation row steps through clips rather than pieces.
-  const Row anim = add_option_row(list, "Animation", "Anim", "OptBtnAnim");
+  const Row anim = add_option_row(list, tr("Animation"), "Anim", "OptBtnAnim");
   opt_anim_ = anim.options;
   opt_anim_->item_selected.connect(*this, [this](int i) { _on_opt_btn_anim_item_selected(i); });
   anim.previous->pressed.connect(*this, [this] { _on_anim_step(false); });
   anim.next->pressed.connect(*this, [this] { _on_anim_step(true); });
 
-  chk_loop_ = &list.add<ui::CheckBox>("ChkLoop", "Loop the animation");
+  chk_loop_ = &list.add<ui::CheckBox>("ChkLoop", tr("Loop the animation"));
   chk_loop_->set_size({0, 28});
   chk_loop_->toggled.connect(*this, [this](bool on) { _on_chk_loop_toggled(on); });
 
@@ -95,7 +96,7 @@ void PlayerCharacter::build_controls() {
   row.set_size({0, ROW_HEIGHT + 4});
   // No control removes pieces: a piece dropped for good could not be worn again, and a look
   // saved without its head would follow the player to every table.
-  auto& restart = add_button(row, "BtnRestart", "Restart the animation");
+  auto& restart = add_button(row, "BtnRestart", tr("Restart the animation"));
   restart.set_anchors(0.0, 0.0, 1.0, 1.0);
   restart.pressed.connect(*this, [this] { _on_btn_restart_pressed(); });
 

@@ -5,6 +5,7 @@
 
 #include "engine/anim/clip_player.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/directional_light_3d.hpp"
 #include "engine/render/label_3d.hpp"
@@ -98,7 +99,7 @@ void EntryScreen::build_overlay() {
   current_time_label_->set_text(time_of_day_text());
   elapsed_time_label_->set_text(elapsed_text(0.0));
 
-  prompt_ = &add<ui::Label>("PromptLabel", "Click anywhere or press Return to start");
+  prompt_ = &add<ui::Label>("PromptLabel", tr("Click anywhere or press Return to start"));
   place_prompt(0.0);
   prompt_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   prompt_->set_font_scale(1.5);

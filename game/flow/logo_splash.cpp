@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/directional_light_3d.hpp"
 #include "engine/render/label_3d.hpp"
@@ -69,7 +70,7 @@ LogoSplash::LogoSplash() : SplashScreen("SplashScreen") {
   title_->modulate = Color::hex("f5c542");
   title_->set_position({0.0, -0.25, 0.4});
 
-  tagline_ = &add<Label3D>("Tagline", "a race patience card game");
+  tagline_ = &add<Label3D>("Tagline", tr("a race patience card game"));
   tagline_->set_font_size(40);
   tagline_->set_pixel_size(0.0045);
   tagline_->outline_size = 6;

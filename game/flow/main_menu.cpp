@@ -1,8 +1,12 @@
 #include "game/flow/main_menu.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <numbers>
+#include <string_view>
 
 #include "engine/core/input_event.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/render/camera3d.hpp"
@@ -28,6 +32,12 @@
 namespace vorlin {
 
 namespace {
+
+// Characters, not bytes: "Zurück" is six long.
+size_t utf8_length(std::string_view text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
 
 constexpr double PI = std::numbers::pi;
 constexpr Vec2 PANEL_SIZE{520, 362};
@@ -81,7 +91,7 @@ void MainMenu::build_felt() {
   title.modulate = Color::hex("f5c542");
   title.outline_size = 10;
   title.outline_modulate = Color::hex("1a0f05");
-  auto& tagline = felt_text(*felt_, "Tagline", "A race patience card game", 48, 0.0075, -1.95);
+  auto& tagline = felt_text(*felt_, "Tagline", tr("A race patience card game"), 48, 0.0075, -1.95);
   tagline.modulate = Color::hex("e6efe8");
   tagline.outline_size = 6;
   tagline.outline_modulate = Color::hex("0b1f14");
@@ -138,10 +148,10 @@ void MainMenu::build() {
     list.set_offsets(28 * s, 28 * s, -28 * s, -28 * s);
     list.set_separation(14 * s);
   });
-  btn_ai_ = &add_menu_button(list, "BtnAi", "Play against the computer");
-  btn_online_ = &add_menu_button(list, "BtnOnline", "Play online");
-  btn_character_editor_ = &add_menu_button(list, "BtnCharactEdit", "Character editor");
-  btn_sample_ = &add_menu_button(list, "BtnSample", "Colour sample");
+  btn_ai_ = &add_menu_button(list, "BtnAi", tr("Play against the computer"));
+  btn_online_ = &add_menu_button(list, "BtnOnline", tr("Play online"));
+  btn_character_editor_ = &add_menu_button(list, "BtnCharactEdit", tr("Character editor"));
+  btn_sample_ = &add_menu_button(list, "BtnSample", tr("Colour sample"));
 
   btn_online_->pressed.connect(*this, [this] { _on_btn_online_pressed(); });
   btn_ai_->pressed.connect(*this, [this] { _on_btn_ai_pressed(); });
@@ -149,7 +159,7 @@ void MainMenu::build() {
   btn_sample_->button_up.connect(*this, [this] { _on_btn_sample_button_up(); });
   build_extras(list);
 
-  lbl_device_id_ = &add<ui::Label>("LblDeviceId", "Device ID: " + device_id);
+  lbl_device_id_ = &add<ui::Label>("LblDeviceId", fill_in(tr("Device ID: {id}"), "{id}", device_id));
   layout_.place(*lbl_device_id_, ui::AnchorPreset::BOTTOM_WIDE, {0, 30}, {0, 14}, 0.85);
   lbl_device_id_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_device_id_->set_color(Color::hex("c9d6cd"));
@@ -168,22 +178,35 @@ void MainMenu::build() {
 void MainMenu::build_extras(Control& list) {
   auto& row = list.add<ui::Control>("Extras");
   layout_.on_scale([&row](double s) { row.set_size({0, EXTRA_ROW_HEIGHT * s}); });
-  auto add_extra = [this, &row](const char* name, const char* text, int slot) -> ui::Button& {
-    auto& button = row.add<ui::Button>(name, text);
-    constexpr int SLOTS = 4;
-    const double share = 1.0 / SLOTS;
-    button.set_anchors(share * slot, 0, share * (slot + 1), 1);
-    layout_.on_scale([&button, slot](double s) {
-      button.set_offsets(slot == 0 ? 0 : EXTRA_GAP / 2 * s, 0,
-                         slot == SLOTS - 1 ? 0 : -EXTRA_GAP / 2 * s, 0);
+  btn_settings_ = &row.add<ui::Button>("BtnSettings", tr("Settings"));
+  btn_help_ = &row.add<ui::Button>("BtnHelp", tr("How to play"));
+  btn_stats_ = &row.add<ui::Button>("BtnStats", tr("Statistics"));
+  btn_quit_ = &row.add<ui::Button>("BtnQuit", tr("Quit"));
+  // Each button's share of the row follows its text's length, so that a long word of another
+  // language ("Einstellungen") keeps its room beside a short one.
+  ui::Button* const extras[] = {btn_settings_, btn_help_, btn_stats_, btn_quit_};
+  constexpr size_t SLOTS = std::size(extras);
+  double lengths[SLOTS];
+  double total = 0.0;
+  for (size_t i = 0; i < SLOTS; ++i) {
+    // In characters: a short word still gets a button's room, and every text its margins.
+    constexpr double SHORTEST = 6.0, MARGINS = 3.0;
+    lengths[i] =
+        std::max(SHORTEST, static_cast<double>(utf8_length(extras[i]->text()))) + MARGINS;
+    total += lengths[i];
+  }
+  double start = 0.0;
+  for (size_t i = 0; i < SLOTS; ++i) {
+    ui::Button& button = *extras[i];
+    const double end = start + lengths[i] / total;
+    button.set_anchors(start, 0, i + 1 == SLOTS ? 1.0 : end, 1);
+    start = end;
+    layout_.on_scale([&button, i](double s) {
+      button.set_offsets(i == 0 ? 0 : EXTRA_GAP / 2 * s, 0,
+                         i == SLOTS - 1 ? 0 : -EXTRA_GAP / 2 * s, 0);
       button.set_font_scale(0.92 * s);
     });
-    return button;
-  };
-  btn_settings_ = &add_extra("BtnSettings", "Settings", 0);
-  btn_help_ = &add_extra("BtnHelp", "How to play", 1);
-  btn_stats_ = &add_extra("BtnStats", "Statistics", 2);
-  btn_quit_ = &add_extra("BtnQuit", "Quit", 3);
+  }
   btn_settings_->pressed.connect(*this, [this] { _on_btn_settings_pressed(); });
   btn_help_->pressed.connect(*this, [this] { _on_btn_help_pressed(); });
   btn_stats_->pressed.connect(*this, [this] { _on_btn_stats_pressed(); });
@@ -193,8 +216,9 @@ void MainMenu::build_extras(Control& list) {
   settings_panel_->closed.connect(*this, [this] { show_buttons(true); });
   stats_panel_ = &add<StatisticsPanel>();
   stats_panel_->closed.connect(*this, [this] { show_buttons(true); });
-  quit_dialog_ = &add<ConfirmDialog>("QuitDialog", "Quit", std::string("Leave ") + GAME_NAME + "?",
-                                     "Quit", "Stay");
+  quit_dialog_ = &add<ConfirmDialog>("QuitDialog", tr("Quit"),
+                                     fill_in(tr("Leave {game}?"), "{game}", GAME_NAME), tr("Quit"),
+                                     tr("Stay"));
   quit_dialog_->accepted.connect(*this, [this] { get_tree().quit(0); });
 }
 
@@ -271,7 +295,7 @@ void MainMenu::ready() {
 void MainMenu::offer(ui::Button& button, std::string_view scene) {
   const bool exists = get_tree().has_scene(std::string(scene));
   button.set_disabled(!exists);
-  button.set_tooltip(exists ? std::string{} : "Not available in this version yet");
+  button.set_tooltip(exists ? std::string{} : tr("Not available in this version yet"));
 }
 
 void MainMenu::wipe_to(std::string_view scene) {

@@ -27,7 +27,7 @@ constexpr double CARD_GAP = 20.0;
 constexpr double PICTURE_HEIGHT = CARD_SIZE.y + 30.0;
 constexpr int SLOTS = 7;
 
-constexpr const char* RULES =
+constexpr const char* RULES = tr_noop(
     "Race the three other seats to empty your score pile onto the shared centre piles.\n\n"
     "Your seat is the near one. The deal pile lies face down: click it to turn up to three "
     "cards onto the active pile beside it, whose top card you may play. When the deal pile is "
@@ -41,7 +41,7 @@ constexpr const char* RULES =
     "Undo takes back a turn of the deal pile; Pop top moves the deal pile's top card to the "
     "bottom. Once your score pile is empty, click Vorlin! to end the round: you score one "
     "point for each of your cards on the centre and lose one for each card left in your score "
-    "pile. Escape pauses the game.";
+    "pile. Escape pauses the game.");
 
 constexpr double PICTURE_WIDTH = SLOTS * CARD_SIZE.x + (SLOTS - 1) * CARD_GAP;
 // The window height the panel's measures are drawn for, and the narrowest window that holds
@@ -86,7 +86,7 @@ HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
   on_scale([this](double s) {
     set_offsets(PANEL_MARGIN.x * s, PANEL_MARGIN.y * s, -PANEL_MARGIN.x * s, -PANEL_MARGIN.y * s);
   });
-  set_title(std::string(TITLE));
+  set_title(tr(std::string(TITLE)));
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
   set_process_mode(ProcessMode::ALWAYS);
@@ -95,7 +95,7 @@ HowToPlayPanel::HowToPlayPanel(std::string name) : Panel(std::move(name)) {
   set_color({ui::palette::PANEL.r, ui::palette::PANEL.g, ui::palette::PANEL.b, 1.0});
 
   build_seat_picture();
-  rules_ = &add<ui::Label>("Rules", RULES);
+  rules_ = &add<ui::Label>("Rules", tr(RULES));
   rules_->place(ui::AnchorPreset::FULL_RECT);
   rules_->set_autowrap(true);
   rules_->set_shrink_to_fit(true);
@@ -199,11 +199,11 @@ void HowToPlayPanel::build_seat_picture() {
   portrait.set_corner_radius(8.0);
   portrait.set_texture(avatar_picture());
 
-  add_caption(seat, "LblDeal", "Deal pile", x(0) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
-  add_caption(seat, "LblActive", "Active pile", x(1) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
-  add_caption(seat, "LblWood", "Wood piles", x(2), x(4) + CARD_SIZE.x - x(2));
-  add_caption(seat, "LblScore", "Score pile", x(5) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
-  add_caption(seat, "LblPortrait", "You", x(6), CARD_SIZE.x);
+  add_caption(seat, "LblDeal", tr("Deal pile"), x(0) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
+  add_caption(seat, "LblActive", tr("Active pile"), x(1) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
+  add_caption(seat, "LblWood", tr("Wood piles"), x(2), x(4) + CARD_SIZE.x - x(2));
+  add_caption(seat, "LblScore", tr("Score pile"), x(5) - CARD_GAP / 2, CARD_SIZE.x + CARD_GAP);
+  add_caption(seat, "LblPortrait", tr("You"), x(6), CARD_SIZE.x);
 }
 
 // "Lay the cards you drag": the two answers side by side, one row above the button.
@@ -215,10 +215,10 @@ void HowToPlayPanel::build_landing_choice() {
     const double bottom = -(BUTTON_SIZE.y + 2 * BUTTON_MARGIN) * s;
     row.set_offsets(-WIDTH / 2 * s, bottom - CHOICE_HEIGHT * s, WIDTH / 2 * s, bottom);
   });
-  auto& label = row.add<ui::Label>("Label", "Lay the cards you drag:");
+  auto& label = row.add<ui::Label>("Label", tr("Lay the cards you drag:"));
   label.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
-  chk_lay_on_pass_ = &row.add<ui::CheckBox>("ChkLayOnPass", "as they pass over a pile");
-  chk_lay_on_release_ = &row.add<ui::CheckBox>("ChkLayOnRelease", "where I let go");
+  chk_lay_on_pass_ = &row.add<ui::CheckBox>("ChkLayOnPass", tr("as they pass over a pile"));
+  chk_lay_on_release_ = &row.add<ui::CheckBox>("ChkLayOnRelease", tr("where I let go"));
   on_scale([&label, this](double s) {
     label.place(ui::AnchorPreset::TOP_LEFT, Vec2{WIDTH, CHOICE_LINE} * s);
     label.set_font_scale(s);
@@ -251,9 +251,9 @@ void HowToPlayPanel::choose_landing(bool on_release) {
   chk_lay_on_release_->set_pressed(on_release);
   PlayerPrefs* prefs = is_inside_tree() ? get_tree().find_singleton<PlayerPrefs>() : nullptr;
   if (prefs && !store_lay_on_release(*prefs, on_release))
-    notify_player(get_tree(), "Where cards are laid could not be saved: " +
-                                  prefs->prefs_path().string() +
-                                  " cannot be written. The choice applies until the game is closed.");
+    notify_player(get_tree(), fill_in(tr("Where cards are laid could not be saved: {file} cannot "
+                                         "be written. The choice applies until the game is closed."),
+                                      "{file}", prefs->prefs_path().string()));
 }
 
 void HowToPlayPanel::close() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/signal.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/panel.hpp"
 
 namespace vorlin {
@@ -20,7 +21,7 @@ class Label;
 
 class HowToPlayPanel : public ui::Panel {
  public:
-  static constexpr std::string_view TITLE = "How to play";
+  static constexpr std::string_view TITLE = tr_noop("How to play");
 
   explicit HowToPlayPanel(std::string name = "HowToPlayPanel");
 

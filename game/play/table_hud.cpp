@@ -5,6 +5,7 @@
 
 #include "engine/core/node3d.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/time/waits.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -124,14 +125,14 @@ void TableHud::build(Node3D& table, CpuSeats& cpus) {
   lbl_server_->set_shadow(true);
   lbl_server_->set_color(ui::palette::ACCENT);
 
-  main_button_ = &hud.add<ui::Button>("MainButton", "Main menu");
+  main_button_ = &hud.add<ui::Button>("MainButton", tr("Main menu"));
   layout_.place(*main_button_, ui::AnchorPreset::TOP_RIGHT, {150, 44}, {16, 16});
   main_button_->pressed.connect(*this, [this] { actions_.main_menu(); });
   // Leaving must work from the paused table too (the pause menu, the tally), or the button
   // would sit there dead.
   main_button_->set_process_mode(ProcessMode::ALWAYS);
 
-  btn_pause_ = &hud.add<ui::Button>("BtnPause", "Pause");
+  btn_pause_ = &hud.add<ui::Button>("BtnPause", tr("Pause"));
   layout_.place(*btn_pause_, ui::AnchorPreset::TOP_RIGHT, {110, 44}, {178, 16});
   btn_pause_->set_process_mode(ProcessMode::ALWAYS);
   btn_pause_->pressed.connect(*this, [this] { actions_.pause(); });
@@ -148,7 +149,7 @@ void TableHud::build(Node3D& table, CpuSeats& cpus) {
   differ_label_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   differ_label_->set_background(Color{0.45, 0.0, 0.0, 0.8});
   differ_label_->set_shadow(true);
-  differ_label_->set_text(std::string(DIFFER_TEXT));
+  differ_label_->set_text(tr(std::string(DIFFER_TEXT)));
   differ_label_->set_visible(false);
 
   ready_label_ = &hud.add<ui::Label>("ReadyLabel");
@@ -181,7 +182,7 @@ void TableHud::build(Node3D& table, CpuSeats& cpus) {
 
 void TableHud::build_pause_menu(Node3D& table, CpuSeats& cpus) {
   pause_menu_ = &hud_->add<ui::Panel>("PauseMenu");
-  pause_menu_->set_title("Paused");
+  pause_menu_->set_title(tr("Paused"));
   pause_menu_->set_title_visible(true);
   pause_menu_->set_process_mode(ProcessMode::ALWAYS);
   pause_menu_->hide();
@@ -190,10 +191,10 @@ void TableHud::build_pause_menu(Node3D& table, CpuSeats& cpus) {
   auto add_menu_button = [&list](const char* name, const char* text) -> ui::Button& {
     return list.add<ui::Button>(name, text);
   };
-  btn_back_to_game_ = &add_menu_button("BtnBackToGame", "Back to game");
-  btn_back_to_start_ = &add_menu_button("BtnBackToStart", "Back to start");
-  btn_restart_game_ = &add_menu_button("BtnRestartGame", "Restart");
-  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", FORCE_END_TEXT.data());
+  btn_back_to_game_ = &add_menu_button("BtnBackToGame", tr("Back to game"));
+  btn_back_to_start_ = &add_menu_button("BtnBackToStart", tr("Back to start"));
+  btn_restart_game_ = &add_menu_button("BtnRestartGame", tr("Restart"));
+  btn_force_vorlin_ = &add_menu_button("BtnForceVorlin", tr(FORCE_END_TEXT.data()));
   btn_back_to_game_->pressed.connect(*this, [this] { actions_.back_to_game(); });
   btn_back_to_start_->pressed.connect(*this, [this] { actions_.back_to_start(); });
   btn_restart_game_->pressed.connect(*this, [this] { actions_.restart(); });
@@ -228,10 +229,10 @@ double TableHud::messages_top(double scale) const {
 
 void TableHud::offer_force_end(bool offered) {
   btn_force_vorlin_->set_disabled(!offered);
-  btn_force_vorlin_->set_text(offered ? std::string(FORCE_END_TEXT)
-                                      : std::string(HOST_ONLY_FORCE_END_TEXT));
+  btn_force_vorlin_->set_text(offered ? tr(std::string(FORCE_END_TEXT))
+                                      : tr(std::string(HOST_ONLY_FORCE_END_TEXT)));
   btn_force_vorlin_->set_tooltip(
-      offered ? std::string() : std::string("Only the host can end an online round early"));
+      offered ? std::string() : std::string(tr("Only the host can end an online round early")));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/core/signal.hpp"
+#include "engine/io/translate.hpp"
 #include "game/play/hud_layout.hpp"
 
 namespace vorlin {
@@ -27,10 +28,11 @@ class Panel;
 
 class TableHud : public Lifetime {
  public:
-  static constexpr std::string_view FORCE_END_TEXT = "Force end";
-  static constexpr std::string_view HOST_ONLY_FORCE_END_TEXT = "Force end: host only";
+  static constexpr std::string_view FORCE_END_TEXT = tr_noop("Force end");
+  static constexpr std::string_view HOST_ONLY_FORCE_END_TEXT = tr_noop("Force end: host only");
   static constexpr std::string_view DIFFER_TEXT =
-      "The online tables differ: this result may not match the other players' (tables differ)";
+      tr_noop("The online tables differ: this result may not match the other players' (tables "
+              "differ)");
   static constexpr double NOTICE_SECONDS = 10.0;
   static constexpr double SERVER_LINE = 34.0;
   static constexpr double BANNER_LINE = 92.0;

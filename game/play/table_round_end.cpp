@@ -6,6 +6,7 @@
 #include "engine/anim/clip_player.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
@@ -121,9 +122,9 @@ TableRoundEnd::TableRoundEnd(Node3D& table, Camera3D& camera, CenterPlayMat& mat
   display_.banner = &banner;
   display_.banner_spot = &spot;
   display_.overlay = &overlay;
-  display_.played_heading = &add_heading(*root_, "PlayedCardsLabel", "Played");
-  display_.left_heading = &add_heading(*root_, "VorlinPileLabel", "Left");
-  display_.total_heading = &add_heading(*root_, "RoundTotalLabel", "Total");
+  display_.played_heading = &add_heading(*root_, "PlayedCardsLabel", tr("Played"));
+  display_.left_heading = &add_heading(*root_, "VorlinPileLabel", tr("Left"));
+  display_.total_heading = &add_heading(*root_, "RoundTotalLabel", tr("Total"));
   display_.center_mat = &mat;
 }
 
@@ -207,7 +208,7 @@ void TableRoundEnd::show_result(const RoundScores& scores) {
   if (local) result.you = static_cast<size_t>(*local);
   for (size_t i = 0; i < seats.size(); ++i) {
     result.names[i] =
-        local && *local == static_cast<int>(i) ? std::string("You") : seats[i]->player_name;
+        local && *local == static_cast<int>(i) ? std::string(tr("You")) : seats[i]->player_name;
     result.seeds[i] = seats[i]->seed_text;
     result.totals[i] = scores[i].total();
   }

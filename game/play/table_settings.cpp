@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/panel.hpp"
 #include "engine/ui/vbox_container.hpp"
@@ -38,8 +39,8 @@ ui::Button& add_menu_entry(ui::Panel& pause_menu, ui::VBoxContainer& buttons, co
 
 void add_pause_menu_settings(Node& table, ui::Button& pause, ui::Panel& pause_menu,
                              ui::VBoxContainer& buttons, CpuSeats& cpus) {
-  auto& settings = add_menu_entry(pause_menu, buttons, "BtnSettings", "Settings");
-  auto& help = add_menu_entry(pause_menu, buttons, "BtnHowToPlay", "How to play");
+  auto& settings = add_menu_entry(pause_menu, buttons, "BtnSettings", tr("Settings"));
+  auto& help = add_menu_entry(pause_menu, buttons, "BtnHowToPlay", tr("How to play"));
 
   auto& panel = table.add<SettingsPanel>();
   settings.pressed.connect(pause_menu, [&pause_menu, &panel] {

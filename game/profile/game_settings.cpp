@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "game/profile/player_prefs.hpp"
 
 namespace vorlin {
@@ -51,15 +52,15 @@ CpuPause cpu_pause_range(CpuSpeed speed) {
 std::string_view cpu_speed_name(CpuSpeed speed) {
   switch (speed) {
     case CpuSpeed::EASY:
-      return "Easy";
+      return tr("Easy");
     case CpuSpeed::NORMAL:
-      return "Normal";
+      return tr("Normal");
     case CpuSpeed::HARD:
-      return "Hard";
+      return tr("Hard");
     case CpuSpeed::LEARNING:
-      return "Learning";
+      return tr("Learning");
   }
-  return "Normal";
+  return tr("Normal");
 }
 
 double card_scale(CardSize size) {
@@ -89,13 +90,13 @@ std::string_view card_size_value(CardSize size) {
 std::string_view card_size_name(CardSize size) {
   switch (size) {
     case CardSize::NORMAL:
-      return "Normal";
+      return tr("Normal");
     case CardSize::LARGE:
-      return "Large";
+      return tr("Large");
     case CardSize::LARGEST:
-      return "Largest";
+      return tr("Largest");
   }
-  return "Normal";
+  return tr("Normal");
 }
 
 std::string_view card_palette_value(CardPalette palette) {
@@ -103,7 +104,7 @@ std::string_view card_palette_value(CardPalette palette) {
 }
 
 std::string_view card_palette_name(CardPalette palette) {
-  return palette == CardPalette::HIGH_CONTRAST ? "High contrast" : "Standard";
+  return palette == CardPalette::HIGH_CONTRAST ? tr("High contrast") : tr("Standard");
 }
 
 std::string_view card_face_folder(CardPalette palette) {

@@ -9,6 +9,7 @@
 #include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/directional_light_3d.hpp"
 #include "engine/render/game_window.hpp"
@@ -120,17 +121,17 @@ void ColorSampleScreen::build_panel() {
   color_picker_->color_changed.connect(*this,
                                        [this](Color c) { _on_color_picker_color_changed(c); });
 
-  btn_take_image_ = &add_button(list, "BtnTakeImage", "Take picture");
-  btn_change_color_ = &add_button(list, "BtnChangeColor", "Change colour");
-  btn_back_ = &add_button(list, "BtnBack", "Back");
+  btn_take_image_ = &add_button(list, "BtnTakeImage", tr("Take picture"));
+  btn_change_color_ = &add_button(list, "BtnChangeColor", tr("Change colour"));
+  btn_back_ = &add_button(list, "BtnBack", tr("Back"));
   btn_take_image_->pressed.connect(*this, [this] { _on_btn_take_image_pressed(); });
   btn_change_color_->pressed.connect(*this, [this] { _on_btn_change_color_pressed(); });
   btn_back_->pressed.connect(*this, [this] { _on_btn_back_pressed(); });
 
   replace_dialog_ = &add<ConfirmDialog>(
-      "ReplaceDialog", "Replace your picture?",
-      "A picture of the box would replace the picture your seat shows at the table.", "Replace",
-      "Keep mine");
+      "ReplaceDialog", tr("Replace your picture?"),
+      tr("A picture of the box would replace the picture your seat shows at the table."),
+      tr("Replace"), tr("Keep mine"));
   replace_dialog_->accepted.connect(*this, [this] {
     take_image();
     recolor();
@@ -244,9 +245,9 @@ bool ColorSampleScreen::take_image() {
   scale_picture(picture, PICTURE_SIDE, PICTURE_SIDE);
   show_picture(picture);
   if (!picture.save_png(PlayerPrefs::avatar_path())) {
-    notify_player(get_tree(), "The picture could not be saved to " +
-                                  PlayerPrefs::avatar_path().string() +
-                                  " (is the folder read-only?); your former picture is kept.");
+    notify_player(get_tree(), fill_in(tr("The picture could not be saved to {file} (is the folder "
+                                         "read-only?); your former picture is kept."),
+                                      "{file}", PlayerPrefs::avatar_path().string()));
     return false;
   }
   return true;
@@ -255,8 +256,8 @@ bool ColorSampleScreen::take_image() {
 bool ColorSampleScreen::recolor() {
   auto picture = Image::load_file(PlayerPrefs::avatar_path());
   if (!picture) {
-    notify_player(get_tree(), "Your picture " + PlayerPrefs::avatar_path().string() +
-                                  " could not be read; take a new one.");
+    notify_player(get_tree(), fill_in(tr("Your picture {file} could not be read; take a new one."),
+                                      "{file}", PlayerPrefs::avatar_path().string()));
     return false;
   }
   // The portrait's own painting: the sample shows exactly what the seats will show.
@@ -272,7 +273,7 @@ void ColorSampleScreen::show_picture(Image picture) {
 
 void ColorSampleScreen::show_color() {
   lbl_curr_color_->set_background(new_color);
-  lbl_curr_color_->set_text("Colour " + new_color.to_hex());
+  lbl_curr_color_->set_text(fill_in(tr("Colour {hex}"), "{hex}", new_color.to_hex()));
 }
 
 void ColorSampleScreen::_on_color_picker_color_changed(Color color) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
 #include "engine/ui/h_slider.hpp"
@@ -51,7 +52,7 @@ int index_in(const T (&values)[N], T value) {
 
 SettingsPanel::SettingsPanel(std::string name) : Panel(std::move(name)) {
   place(ui::AnchorPreset::CENTER, PANEL_SIZE);
-  set_title("Settings");
+  set_title(tr("Settings"));
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
   set_color({ui::palette::PANEL.r, ui::palette::PANEL.g, ui::palette::PANEL.b, 1.0});
@@ -66,10 +67,10 @@ SettingsPanel::SettingsPanel(std::string name) : Panel(std::move(name)) {
 ui::Control& SettingsPanel::add_row(Control& list, const char* name, const char* text) {
   auto& row = list.add<ui::Control>(name);
   row.set_size({0, ROW_HEIGHT});
-  auto& label = row.add<ui::Label>("Label", text);
+  auto& label = row.add<ui::Label>("Label", tr(text));
   label.place(ui::AnchorPreset::LEFT_WIDE, {LABEL_WIDTH, 0});
   label.set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
-  rows_.push_back({name, text, &label, &row});
+  rows_.push_back({name, label.text(), &label, &row});
   return row;
 }
 
@@ -87,37 +88,37 @@ void SettingsPanel::build() {
     options.set_offsets(LABEL_WIDTH, 0, 0, 0);
     return options;
   };
-  opt_window_mode_ = &add_options("WindowMode", "Window");
-  opt_window_mode_->add_item("Windowed");
-  opt_window_mode_->add_item("Full screen (F11)");
-  opt_window_size_ = &add_options("WindowSize", "Window size");
-  opt_orientation_ = &add_options("Orientation", "Table view");
-  opt_orientation_->add_item("Follow the window's shape");
-  opt_orientation_->add_item("Always wide (landscape)");
-  opt_orientation_->add_item("Always tall (portrait)");
-  opt_cpu_speed_ = &add_options("CpuSpeed", "Computer players");
+  opt_window_mode_ = &add_options("WindowMode", tr_noop("Window"));
+  opt_window_mode_->add_item(tr("Windowed"));
+  opt_window_mode_->add_item(tr("Full screen (F11)"));
+  opt_window_size_ = &add_options("WindowSize", tr_noop("Window size"));
+  opt_orientation_ = &add_options("Orientation", tr_noop("Table view"));
+  opt_orientation_->add_item(tr("Follow the window's shape"));
+  opt_orientation_->add_item(tr("Always wide (landscape)"));
+  opt_orientation_->add_item(tr("Always tall (portrait)"));
+  opt_cpu_speed_ = &add_options("CpuSpeed", tr_noop("Computer players"));
   for (const CpuSpeed speed : CPU_SPEEDS_GENTLEST_FIRST)
     opt_cpu_speed_->add_item(std::string(cpu_speed_name(speed)));
   opt_cpu_speed_->set_tooltip(
-      "How quickly the computer's seats play, from Learning (time to look around) to Hard; a "
-      "table in play keeps its pace until the next round");
-  opt_card_size_ = &add_options("CardSize", "Card size");
+      tr("How quickly the computer's seats play, from Learning (time to look around) to Hard; a "
+         "table in play keeps its pace until the next round"));
+  opt_card_size_ = &add_options("CardSize", tr_noop("Card size"));
   for (const CardSize size : CARD_SIZES) opt_card_size_->add_item(std::string(card_size_name(size)));
-  opt_card_palette_ = &add_options("CardPalette", "Card colours");
+  opt_card_palette_ = &add_options("CardPalette", tr_noop("Card colours"));
   for (const CardPalette palette : CARD_PALETTES)
     opt_card_palette_->add_item(std::string(card_palette_name(palette)));
   opt_card_palette_->set_tooltip(
-      "High contrast keeps the four colours apart for every eye; each colour also has its own "
-      "mark in the card's corner");
+      tr("High contrast keeps the four colours apart for every eye; each colour also has its own "
+         "mark in the card's corner"));
 
-  chk_lay_on_release_ = &list.add<ui::CheckBox>("ChkLayOnRelease", "Lay cards where I let go");
+  chk_lay_on_release_ = &list.add<ui::CheckBox>("ChkLayOnRelease", tr("Lay cards where I let go"));
   chk_lay_on_release_->set_size({0, ROW_HEIGHT});
   chk_lay_on_release_->set_tooltip(
-      "A card you drag is laid on the pile under it when you let go, instead of as soon as it "
-      "passes over a pile that takes it");
+      tr("A card you drag is laid on the pile under it when you let go, instead of as soon as it "
+         "passes over a pile that takes it"));
   rows_.push_back({"ChkLayOnRelease", chk_lay_on_release_->text(), nullptr, chk_lay_on_release_});
 
-  Control& volume_row = add_row(list, "Volume", "Sound volume");
+  Control& volume_row = add_row(list, "Volume", tr_noop("Sound volume"));
   sld_volume_ = &volume_row.add<ui::HSlider>("Slider", 0.0, 1.0);
   sld_volume_->set_anchors(0, 0, 1, 1);
   sld_volume_->set_offsets(LABEL_WIDTH, 0, 0, 0);
@@ -130,7 +131,7 @@ void SettingsPanel::build() {
   lbl_not_saved_->set_color(NOT_SAVED_COLOR);
   lbl_not_saved_->set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
 
-  btn_back_ = &list.add<ui::Button>("BtnBack", "Back");
+  btn_back_ = &list.add<ui::Button>("BtnBack", tr("Back"));
   btn_back_->set_size({0, 50});
 
   opt_window_mode_->item_selected.connect(*this, [this](int i) { _on_window_mode_selected(i); });
@@ -232,7 +233,7 @@ void SettingsPanel::refresh() {
   fill_sizes(w ? w->windowed_size()
                : Vec2{WindowSettings::DEFAULT_WIDTH, WindowSettings::DEFAULT_HEIGHT});
   opt_window_size_->set_disabled(full);
-  opt_window_size_->set_tooltip(full ? "Used in the windowed mode" : "Sizes that fit this screen");
+  opt_window_size_->set_tooltip(full ? tr("Used in the windowed mode") : tr("Sizes that fit this screen"));
   const Orientation orientation = w ? w->orientation() : settings.orientation;
   opt_orientation_->select(index_in(ORIENTATIONS, orientation));
   opt_cpu_speed_->select(index_in(CPU_SPEEDS_GENTLEST_FIRST, settings.cpu_speed));
@@ -249,7 +250,7 @@ void SettingsPanel::saved(const std::string& row_name, bool ok) {
     unsaved_.insert(row_name);
   for (const Row& row : rows_) {
     if (row.name != row_name) continue;
-    const std::string text = ok ? row.text : row.text + std::string(NOT_SAVED);
+    const std::string text = ok ? row.text : row.text + tr(std::string(NOT_SAVED));
     if (row.label) {
       row.label->set_text(text);
       row.label->set_color(ok ? ui::palette::TEXT : NOT_SAVED_COLOR);
@@ -262,12 +263,13 @@ void SettingsPanel::saved(const std::string& row_name, bool ok) {
     return;
   }
   lbl_not_saved_->set_text(
-      "Some settings could not be saved (is the disk full or read-only?). They apply until "
-      "the game is closed.");
+      tr("Some settings could not be saved (is the disk full or read-only?). They apply until "
+         "the game is closed."));
   if (!ok && is_inside_tree())
-    notify_player(get_tree(), "A setting could not be saved: " +
-                                  (prefs() ? prefs()->prefs_path().string() : std::string("")) +
-                                  " cannot be written. It applies until the game is closed.");
+    notify_player(get_tree(),
+                  fill_in(tr("A setting could not be saved: {file} cannot be written. It applies "
+                             "until the game is closed."),
+                          "{file}", prefs() ? prefs()->prefs_path().string() : std::string()));
 }
 
 void SettingsPanel::_on_window_mode_selected(int index) {

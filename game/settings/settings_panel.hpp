@@ -11,6 +11,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/signal.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/profile/game_settings.hpp"
 
@@ -31,7 +32,7 @@ class VBoxContainer;
 class SettingsPanel : public ui::Panel {
  public:
   // What a row shows after its label when its change could not be written.
-  static constexpr std::string_view NOT_SAVED = " (not saved)";
+  static constexpr std::string_view NOT_SAVED = tr_noop(" (not saved)");
 
   explicit SettingsPanel(std::string name = "SettingsPanel");
 

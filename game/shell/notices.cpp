@@ -3,6 +3,7 @@
 #include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/label.hpp"
 
 namespace vorlin {
@@ -79,7 +80,7 @@ void NoticeBar::rebuild(const Notices& notices) {
     line.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
     line.set_autowrap(true);
     line.set_background(Color{0.45, 0.12, 0.10, 0.92});
-    line.set_tooltip("Click to dismiss");
+    line.set_tooltip(tr("Click to dismiss"));
     line.set_mouse_filter(ui::MouseFilter::STOP);
   }
 }

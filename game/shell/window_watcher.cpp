@@ -6,6 +6,7 @@
 #include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/game_window.hpp"
 #include "game/profile/player_prefs.hpp"
 #include "game/shell/notices.hpp"
@@ -193,8 +194,8 @@ void WindowWatcher::save_dragged_size() {
   save_pending_ = false;
   PlayerPrefs* p = prefs();
   if (p && !store_window_size(*p, settings_.size))
-    notify_player(get_tree(), "The window's new size could not be saved; the next start opens "
-                              "at the size saved before.");
+    notify_player(get_tree(), tr("The window's new size could not be saved; the next start "
+                                 "opens at the size saved before."));
 }
 
 PlayerPrefs* WindowWatcher::prefs() const {
@@ -241,7 +242,8 @@ void WindowWatcher::input(InputEvent& event) {
   if (!key || !key->pressed || key->echo || key->key_name != "F11") return;
   event.set_handled();
   if (!toggle_fullscreen())
-    notify_player(get_tree(), "The window mode could not be saved; the next start opens as before.");
+    notify_player(get_tree(),
+                  tr("The window mode could not be saved; the next start opens as before."));
 }
 
 void WindowWatcher::resize_watch() {

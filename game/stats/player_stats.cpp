@@ -9,6 +9,7 @@
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
 #include "engine/io/paths.hpp"
+#include "engine/io/translate.hpp"
 #include "game/shell/notices.hpp"
 
 namespace vorlin {
@@ -102,13 +103,15 @@ PlayerStats PlayerStats::load() {
   if (kept) {
     log_error("The statistics file ", file.string(), " cannot be used (", *fault,
               "): it is kept as ", kept->string(), " and the statistics start afresh.");
-    fresh.damaged_notice_ = "Your statistics file was damaged and has been set aside as " +
-                            kept->filename().string() + "; the statistics start afresh.";
+    fresh.damaged_notice_ =
+        fill_in(tr("Your statistics file was damaged and has been set aside as {file}; the "
+                   "statistics start afresh."),
+                "{file}", kept->filename().string());
   } else {
     log_error("The statistics file ", file.string(), " cannot be used (", *fault,
               ") nor moved aside: no statistics are saved until it is moved or removed.");
     fresh.damaged_notice_ =
-        "Your statistics file is damaged and cannot be moved aside; no statistics are saved.";
+        tr("Your statistics file is damaged and cannot be moved aside; no statistics are saved.");
   }
   return fresh;
 }
@@ -193,15 +196,16 @@ bool record_round(SceneTree& tree, const RoundRecord& round) {
   if (stats.damaged_notice()) notify_player(tree, *stats.damaged_notice());
   stats.add(round);
   if (stats.save()) return true;
-  notify_player(tree, "This round could not be added to your statistics: " +
-                          PlayerStats::path().string() + " cannot be written.");
+  notify_player(tree, fill_in(tr("This round could not be added to your statistics: {file} "
+                                 "cannot be written."),
+                              "{file}", PlayerStats::path().string()));
   return false;
 }
 
 bool reset_stats(SceneTree& tree) {
   if (PlayerStats{}.save()) return true;
-  notify_player(tree, "The statistics could not be reset: " + PlayerStats::path().string() +
-                          " cannot be written.");
+  notify_player(tree, fill_in(tr("The statistics could not be reset: {file} cannot be written."),
+                              "{file}", PlayerStats::path().string()));
   return false;
 }
 

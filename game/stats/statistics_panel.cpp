@@ -5,6 +5,7 @@
 
 #include "engine/core/input_event.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/shell/confirm_dialog.hpp"
@@ -20,10 +21,10 @@ constexpr double MARGIN = 12.0;
 constexpr double FIRST_COLUMN = 240.0;
 constexpr double ROW_HEIGHT = 36.0;
 constexpr double TOP = 52.0;
-constexpr Vec2 BUTTON_SIZE{200, 46};
-constexpr const char* ROW_NAMES[] = {"Rounds played",     "Rounds won",
-                                     "Matches played",    "Matches won",
-                                     "Fastest round won", "Cards played to the centre"};
+constexpr Vec2 BUTTON_SIZE{240, 46};
+constexpr const char* ROW_NAMES[] = {tr_noop("Rounds played"),     tr_noop("Rounds won"),
+                                     tr_noop("Matches played"),    tr_noop("Matches won"),
+                                     tr_noop("Fastest round won"), tr_noop("Cards played to the centre")};
 constexpr int ROWS = 6;
 constexpr int COLUMNS = 4;
 
@@ -55,7 +56,7 @@ std::string figure(const LevelStats& s, int row) {
 
 StatisticsPanel::StatisticsPanel(std::string name) : Panel(std::move(name)) {
   place(ui::AnchorPreset::CENTER, PANEL_SIZE);
-  set_title("Statistics");
+  set_title(tr("Statistics"));
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
   set_color({ui::palette::PANEL.r, ui::palette::PANEL.g, ui::palette::PANEL.b, 1.0});
@@ -74,7 +75,7 @@ void StatisticsPanel::build() {
     labels_.push_back(&head);
   }
   for (int row = 0; row < ROWS; ++row) {
-    auto& name = add<ui::Label>("Row" + std::to_string(row), ROW_NAMES[row]);
+    auto& name = add<ui::Label>("Row" + std::to_string(row), tr(ROW_NAMES[row]));
     name.set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
     labels_.push_back(&name);
     cells_.emplace_back();
@@ -84,14 +85,14 @@ void StatisticsPanel::build() {
       cells_.back().push_back(&cell);
     }
   }
-  lbl_empty_ = &add<ui::Label>("LblEmpty", "No rounds played against the computer yet.");
+  lbl_empty_ = &add<ui::Label>("LblEmpty", tr("No rounds played against the computer yet."));
   lbl_empty_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_empty_->set_color(ui::palette::TEXT_MUTED);
-  btn_reset_ = &add<ui::Button>("BtnReset", "Reset statistics");
-  btn_back_ = &add<ui::Button>("BtnBack", "Back");
-  reset_dialog_ = &add<ConfirmDialog>("ResetDialog", "Reset statistics",
-                                      "Empty all your statistics? They cannot be brought back.",
-                                      "Reset", "Keep them");
+  btn_reset_ = &add<ui::Button>("BtnReset", tr("Reset statistics"));
+  btn_back_ = &add<ui::Button>("BtnBack", tr("Back"));
+  reset_dialog_ = &add<ConfirmDialog>("ResetDialog", tr("Reset statistics"),
+                                      tr("Empty all your statistics? They cannot be brought back."),
+                                      tr("Reset"), tr("Keep them"));
   btn_reset_->pressed.connect(*this, [this] { reset_dialog_->ask(); });
   btn_back_->pressed.connect(*this, [this] { close(); });
   reset_dialog_->accepted.connect(*this, [this] {

@@ -8,9 +8,13 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
+#include "engine/io/translate.hpp"
+#include "game/character/character_catalogue.hpp"
 #include "game/flow/main_menu.hpp"
+#include "game/help/how_to_play_panel.hpp"
 #include "game/scene_paths.hpp"
 #include "game/shell/changer.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
 namespace {
@@ -103,6 +107,43 @@ TEST_F(MainMenuTest, EachButtonOpensItsScreenWithOrWithoutAWipe) {
     EXPECT_EQ(shown_.front(), road.scene);
     EXPECT_FALSE(tree_.is_paused());
   }
+}
+
+// The rules read from the menu lead on: "Let's play" to a game against the computer, Back to
+// the menu again; the device id stands aside meanwhile.
+TEST_F(MainMenuTest, HowToPlayLeadsOnToAGameOrBackToTheMenu) {
+  open_menu();
+  tree_.advance(2.1);
+  auto* device_id = static_cast<ui::Label*>(menu_->find_child("LblDeviceId"));
+  ASSERT_TRUE(menu_->btn_help().press());
+  HowToPlayPanel& help = *menu_->help_panel();
+  EXPECT_FALSE(device_id->visible());
+  ASSERT_TRUE(help.btn_back().press());
+  EXPECT_TRUE(device_id->visible());
+  EXPECT_TRUE(menu_->btn_ai().is_visible_in_tree());
+  tree_.advance(2.1);
+  EXPECT_TRUE(shown_.empty());
+
+  ASSERT_TRUE(menu_->btn_help().press());
+  ASSERT_TRUE(help.btn_close().press());
+  tree_.advance(2.1);
+  ASSERT_EQ(shown_.size(), 1u);
+  EXPECT_EQ(shown_.front(), scene_paths::TABLE);
+}
+
+// In German the menu and the character's pieces read German, numbers kept.
+TEST_F(MainMenuTest, TheMenuReadsInThePlayersLanguage) {
+  {
+    test::ScopedEnv lc_all("LC_ALL", "C.UTF-8"), language("LANGUAGE", "de");
+    start_translations();
+    open_menu();
+    EXPECT_EQ(menu_->btn_ai().text(), "Gegen den Computer spielen");
+    EXPECT_EQ(menu_->btn_settings().text(), "Einstellungen");
+    EXPECT_EQ(character::display_name("Hat03"), "Hut 3");
+    EXPECT_EQ(character::display_name("AC04_BunnyEars"), "Hasenohren");
+  }
+  start_translations();
+  EXPECT_EQ(character::display_name("Hat03"), "Hat 3");
 }
 
 }  // namespace
