@@ -29,7 +29,7 @@ Refusal refuse_played_card(const TableState& state, const TableMove& move) {
   if (!is_pile(move.from)) return "it names no source pile";
   if (!owns_pile(move, move.from)) return "its source pile is another seat's";
   const PILE_TYPE kind = kind_of(move.from);
-  if (kind != PILE_TYPE::PLAY && kind != PILE_TYPE::WOOD && kind != PILE_TYPE::SCORE)
+  if (!is_played_from(kind))
     return "no card is played from a " + std::string(to_string(kind)) + " pile";
   if (state.top(move.from) != move.card) return "the card is not on top of its source pile";
   return std::nullopt;
@@ -259,8 +259,7 @@ bool is_pickable(const TableState& state, CardId card) {
   if (!is_card(card) || state.phase() != Phase::OPEN) return false;
   const std::optional<PileId> pile = state.pile_of(card);
   if (!pile || state.top(*pile) != card) return false;
-  const PILE_TYPE kind = kind_of(*pile);
-  return kind == PILE_TYPE::PLAY || kind == PILE_TYPE::WOOD || kind == PILE_TYPE::SCORE;
+  return is_played_from(kind_of(*pile));
 }
 
 }  // namespace vorlin::model

@@ -40,6 +40,11 @@ Refusal lay_out(TableState& state, CardId card, std::optional<PileId> pile);
 // Every seat has been dealt: play opens (a table already over stays over).
 void open_play(TableState& state);
 
+// Cards are played from the active, wood and score piles, never from a deal or zero pile.
+constexpr bool is_played_from(PILE_TYPE kind) {
+  return kind == PILE_TYPE::PLAY || kind == PILE_TYPE::WOOD || kind == PILE_TYPE::SCORE;
+}
+
 // Could this seat's player pick the card up: it lies on top of one of the piles that cards are
 // played from (active, wood or score pile) while play is open.
 bool is_pickable(const TableState& state, CardId card);

@@ -268,6 +268,10 @@ bool MoveManager::is_pending(const CardBody& card) const {
          std::any_of(move_queue.begin(), move_queue.end(), names_card);
 }
 
+bool MoveManager::may_pick_up(const CardBody& card) const {
+  return model::is_pickable(model_.state(), RecordDoor::card_id(card));
+}
+
 // ---------------------------------------------------------------- records from other peers
 
 bool MoveManager::with_one_record(std::string_view method, const nlohmann::json& args,

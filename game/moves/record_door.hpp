@@ -5,6 +5,7 @@
 
 #include <array>
 #include <map>
+#include <span>
 #include <string>
 
 #include "game/model/table_move.hpp"
@@ -38,7 +39,7 @@ class RecordDoor {
   // NO_ID.
   model::TableMove resolve(const MoveStamp& record, const SceneTree& tree);
 
-  model::CardId card_id(const CardBody& card);
+  static model::CardId card_id(const CardBody& card);
   model::PileId pile_id(const Pile& pile, const CenterPlayMat* mat);
   // The same, and from now on the card or pile is the one that number names here.
   model::CardId learn(CardBody& card);
@@ -48,6 +49,8 @@ class RecordDoor {
   // it, which is the one the model's latest change names. None for a number it never met.
   CardBody* card_node(model::CardId card) const;
   Pile* pile_node(model::PileId pile) const;
+  // Every pile met so far, by number; none where the door met none.
+  std::span<Pile* const> piles() const { return piles_; }
   // The seat the node is (the parent of its cards and piles), by its piles' seat number (or, for
   // a seat without piles, its cards').
   model::SeatIndex seat_index(const Node& seat);

@@ -49,6 +49,8 @@ TableFollower::TableFollower(const RecordDoor& door, std::function<CenterPlayMat
     : door_(door), mat_(std::move(mat)) {}
 
 void TableFollower::follow(const model::TableChange& change) {
+  // Cards become pickable when play opens.
+  if (change.kind == model::TableChange::Kind::PLAY_OPENED) refresh_every_pile();
   if (!change.move) return;
   switch (change.kind) {
     case model::TableChange::Kind::APPLIED:
@@ -67,6 +69,11 @@ void TableFollower::follow(const model::TableChange& change) {
     case model::TableChange::Kind::RESET:
       return;
   }
+}
+
+void TableFollower::refresh_every_pile() {
+  for (Pile* pile : door_.piles())
+    if (pile) pile->recalculate_pickable();
 }
 
 void TableFollower::forward(const model::TableMove& move) {

@@ -25,6 +25,7 @@ class TableFollower {
   void reverse(const model::TableMove& move);
   void opening(const model::TableMove& move);
   void laid_out(const model::TableMove& move);
+  void refresh_every_pile();
 
   const RecordDoor& door_;
   std::function<CenterPlayMat*()> mat_;

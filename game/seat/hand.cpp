@@ -192,7 +192,6 @@ void Hand::seed() {
   } else {
     set_name(listed->id);
   }
-  my_info = {{"seed", listed->seed}, {"id", listed->id}};
   rng.seed_from_text(seed_text);
 }
 

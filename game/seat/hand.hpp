@@ -58,10 +58,7 @@ class Hand : public Node3D {
   std::vector<CardBody*> cards;  // deck order, then shuffled order
   std::string seed_text;         // the seed text the deck was shuffled from
   std::string player_name;       // "Player <n>"
-  // The seat's entry as it travels between peers ({"seed", "id"}; empty offline), for readers
-  // that take it in that form. The seat itself reads `listed`.
-  nlohmann::json my_info = nlohmann::json::object();
-  bool is_playing = false;  // true from the opening of play
+  bool is_playing = false;       // true from the opening of play
 
   // --- Notifications ---
   Signal<> dealt;  // the opening deal has put its last card down

@@ -20,6 +20,8 @@ class MoveSink {
   virtual void add_to_process(MoveStampRef move_stamp, bool local_only = false) = 0;
   // A record of this card is on its way and not yet applied or refused.
   virtual bool is_pending(const CardBody& card) const = 0;
+  // Whether the card may be picked up, by the table's model: the one rule the piles show.
+  virtual bool may_pick_up(const CardBody& card) const = 0;
 };
 
 // The tree's move sink, or none.

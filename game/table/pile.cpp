@@ -7,6 +7,7 @@
 #include "engine/io/log.hpp"
 #include "engine/time/timer.hpp"
 #include "engine/time/tween.hpp"
+#include "game/model/table_moves.hpp"
 #include "game/runs_on.hpp"
 #include "game/table/card_body.hpp"
 #include "game/table/card_look.hpp"
@@ -31,19 +32,18 @@ struct KindDefaults {
 };
 
 constexpr KindDefaults defaults_of(PILE_TYPE type) {
+  const bool played_from = model::is_played_from(type);
   switch (type) {
     case PILE_TYPE::WOOD:
-      return {true, false, 0.1, true};
-    case PILE_TYPE::SCORE:
-      return {false, false, 0.0, true};
-    case PILE_TYPE::ZERO:
-      return {false, false, 0.0, false};
+      return {true, false, 0.1, played_from};
     case PILE_TYPE::DEAL:
-      return {false, true, 0.0, false};
+      return {false, true, 0.0, played_from};
+    case PILE_TYPE::SCORE:
+    case PILE_TYPE::ZERO:
     case PILE_TYPE::PLAY:
-      return {false, false, 0.0, true};
+      break;
   }
-  return {false, false, 0.0, false};
+  return {false, false, 0.0, played_from};
 }
 
 bool contains(const std::vector<CardBody*>& cards, const CardBody* card) {
@@ -218,7 +218,11 @@ std::vector<CardBody*> Pile::move_top(size_t count, Pile& onto) {
 void Pile::recalculate_pickable() {
   card_count = static_cast<int>(cards.size());
   for (CardBody* card : cards) card->set_pickable(false);
-  if (pile_type != PILE_TYPE::DEAL && !cards.empty()) cards.back()->set_pickable(last_pickable);
+  // On a table with a move manager its model decides; a bare pile goes by its kind.
+  if (!cards.empty()) {
+    const MoveSink* moves = is_inside_tree() ? find_move_sink(get_tree()) : nullptr;
+    cards.back()->set_pickable(moves ? moves->may_pick_up(*cards.back()) : last_pickable);
+  }
   if (label_shown) show_count(cards.size());
   if (pile_type == PILE_TYPE::SCORE && cards.empty()) out_of_cards.emit();
 }

@@ -59,7 +59,7 @@ class Pile : public Area3D {
   bool can_click = false;
   // How far each card is fanned out from the one below it.
   double lay_offset = 0.1;
-  // The top card may be picked up.
+  // The top card of a bare pile (one on no table with a move manager) may be picked up.
   bool last_pickable = true;
   // Master switch for everything the pointer does to the pile.
   bool pointer_enabled = false;
@@ -102,8 +102,8 @@ class Pile : public Area3D {
   // Takes `card` (the top card when none is given) out of the list. Returns the card, or none
   // when no card was given and the pile was empty.
   CardBody* remove_card(CardBody* card = nullptr);
-  // Only the top card may be picked up (none on deal and zero piles); refreshes the label and
-  // reports an empty score pile.
+  // Only the top card may be picked up, when the table's model says so (none on deal and zero
+  // piles, none before play opens); refreshes the label and reports an empty score pile.
   void recalculate_pickable();
   // A deal pile turns up to three cards onto its active pile, or asks for the active pile to be
   // turned back when it is empty itself. Gives the card that ends on top of the active pile.

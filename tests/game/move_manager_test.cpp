@@ -558,6 +558,26 @@ TEST_F(MoveManagerTest, TheModelFollowsEveryRecordFromTheTablesOpening) {
   EXPECT_EQ(seat.wood[1]->cards.size(), 1u);
 }
 
+// Whether a card may be picked up is the model's word: only a top card of a pile cards are
+// played from, and only once play is open.
+TEST_F(MoveManagerTest, ACardIsPickableWhenTheModelSaysSo) {
+  manager->begin_table();
+  CardBody& under = add_card(seat, BLUE, 5);
+  CardBody& top = add_card(seat, GREEN, 4);
+  CardBody& dealt = add_card(seat, RED, 7);
+  stack(*seat.wood[0], {&under, &top});
+  stack(*seat.deal, {&dealt});
+  EXPECT_FALSE(top.pickable) << "not before every seat was dealt";
+  manager->open_play();
+  EXPECT_TRUE(top.pickable);
+  EXPECT_FALSE(under.pickable);
+  EXPECT_FALSE(dealt.pickable) << "nothing is played from the deal pile";
+  manager->add_to_process(record(MoveType::PILE_MOVE, seat.wood[0], seat.wood[1], &top));
+  settle();
+  EXPECT_TRUE(under.pickable);
+  EXPECT_TRUE(top.pickable);
+}
+
 // The piles follow the model's notifications: whoever hears of a change finds the piles already
 // listing what the model lists, forward, back and laid out alike.
 TEST_F(MoveManagerTest, WhoeverHearsOfAChangeFindsThePilesShowingIt) {

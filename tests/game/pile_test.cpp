@@ -143,7 +143,8 @@ TEST_F(PileTest, TheVerbsKeepEveryCardOnExactlyOnePile) {
   EXPECT_TRUE(seat.deal->cards.empty());
   EXPECT_EQ(seat.active->cards, (std::vector<CardBody*>{cards[2], cards[1], cards[0]}));
   EXPECT_EQ(seat.active->card_count, 3);
-  EXPECT_TRUE(cards[0]->pickable);
+  // The verbs move the scene alone; whether the top card may be picked up is the model's word.
+  EXPECT_EQ(cards[0]->pickable, manager->may_pick_up(*cards[0]));
   EXPECT_FALSE(seat.deal->take(*cards[0])) << "not listed there";
   EXPECT_TRUE(seat.active->take(*cards[0]));
   EXPECT_EQ(seat.active->card_count, 2);
