@@ -74,6 +74,15 @@ const char* tr(const char* text) {
   return ::dgettext(DOMAIN, text);
 }
 
+const char* pgettext(const char* context, const char* text) {
+  if (!text || !*text) return text;
+  ensure_started();
+  // The catalogue keys a text with a context as "context\004text".
+  const std::string key = std::string(context) + '\004' + text;
+  const char* found = ::dgettext(DOMAIN, key.c_str());
+  return found == key.c_str() ? text : found;
+}
+
 const char* trn(const char* singular, const char* plural, unsigned long count) {
   ensure_started();
   return ::dngettext(DOMAIN, singular, plural, count);

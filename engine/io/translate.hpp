@@ -6,7 +6,7 @@
 //
 // Marking: tr("text") where the text is shown; tr_noop("text") where a shown text is defined
 // apart from its use (a table of captions), translated later by tr(variable); trn() for
-// texts that change with a count. The build's vorlin_pot target collects every marked text
+// texts that change with a count; pgettext() for a word whose sense needs its context. The build's vorlin_pot target collects every marked text
 // into po/vorlin.pot.
 #pragma once
 
@@ -27,6 +27,10 @@ const char* tr(const char* text);
 inline std::string tr(const std::string& text) { return tr(text.c_str()); }
 // The form of `singular`/`plural` that suits `count` in the player's language.
 const char* trn(const char* singular, const char* plural, unsigned long count);
+// The translation of `text` as meant in `context`, for a word that reads differently in other
+// languages by where it stands ("Left": the cards left, or a player who left). Named after
+// gettext's own function, which the catalogue's tools know to collect with its context.
+const char* pgettext(const char* context, const char* text);
 // Marks a text for the catalogue without translating it here.
 constexpr const char* tr_noop(const char* text) { return text; }
 

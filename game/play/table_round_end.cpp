@@ -123,7 +123,8 @@ TableRoundEnd::TableRoundEnd(Node3D& table, Camera3D& camera, CenterPlayMat& mat
   display_.banner_spot = &spot;
   display_.overlay = &overlay;
   display_.played_heading = &add_heading(*root_, "PlayedCardsLabel", tr("Played"));
-  display_.left_heading = &add_heading(*root_, "VorlinPileLabel", tr("Left"));
+  display_.left_heading =
+      &add_heading(*root_, "VorlinPileLabel", pgettext("cards left in the score pile", "Left"));
   display_.total_heading = &add_heading(*root_, "RoundTotalLabel", tr("Total"));
   display_.center_mat = &mat;
 }

@@ -59,4 +59,17 @@ TEST(Translate, UnknownAndEmptyTextsComeBackAsTheyAre) {
   EXPECT_EQ(fill_in("no placeholder", "{file}", "x"), "no placeholder");
 }
 
+// One English word, two senses: each context finds its own German, an unknown one the word.
+TEST(Translate, AContextChoosesTheSenseOfAWord) {
+  {
+    test::ScopedEnv lc_all("LC_ALL", "C.UTF-8"), language("LANGUAGE", "de");
+    start_translations();
+    EXPECT_STREQ(pgettext("cards left in the score pile", "Left"), "Rest");
+    EXPECT_STREQ(tr("Left"), "Gegangen");
+    EXPECT_STREQ(pgettext("no such context", "Left"), "Left");
+  }
+  start_translations();
+  EXPECT_STREQ(pgettext("cards left in the score pile", "Left"), "Left");
+}
+
 }  // namespace
