@@ -87,9 +87,14 @@ std::string read_device_id(const std::optional<std::string>& machine_id,
   return id;
 }
 
+std::filesystem::path device_id_file() {
+  // The program's own state; earlier versions kept it in the data folder, from which
+  // user_state_path moves it on the first ask.
+  return user_state_path(FALLBACK_FILE).value_or(user_state_dir() / FALLBACK_FILE);
+}
+
 std::string read_device_id() {
-  const auto fallback = user_data_path(FALLBACK_FILE);
-  return read_device_id(read_machine_id(), fallback.value_or(user_data_dir() / FALLBACK_FILE));
+  return read_device_id(read_machine_id(), device_id_file());
 }
 
 }  // namespace vorlin

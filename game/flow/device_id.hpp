@@ -18,8 +18,12 @@ std::string device_id_from_machine_id(std::string_view machine_id);
 std::optional<std::string> read_machine_id(std::initializer_list<std::filesystem::path> candidates =
                                                {"/etc/machine-id", "/var/lib/dbus/machine-id"});
 
-// This device's id. Without a machine id, a random id is made once and kept in the per-user
-// data directory (`fallback_file`), so the device keeps its id across runs.
+// Where an id made without a machine id is kept: the per-user state folder ("device_id"),
+// where a file of the former place (the data folder) is moved on the first ask.
+std::filesystem::path device_id_file();
+
+// This device's id. Without a machine id, a random id is made once and kept in
+// `fallback_file` (device_id_file()), so the device keeps its id across runs.
 std::string read_device_id();
 std::string read_device_id(const std::optional<std::string>& machine_id,
                            const std::filesystem::path& fallback_file);

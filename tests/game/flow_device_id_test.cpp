@@ -1,5 +1,5 @@
-// The device id: stable per machine, never the machine id itself, and kept in the user's data
-// directory when the machine has no id.
+// The device id: stable per machine, never the machine id itself, and kept in the user's state
+// folder when the machine has no id.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "engine/io/files.hpp"
 #include "engine/io/log.hpp"
 #include "game/flow/device_id.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace vorlin {
 namespace {
@@ -64,6 +65,23 @@ TEST_F(DeviceIdTest, WithoutAMachineIdAnIdIsMadeOnceAndKept) {
   EXPECT_TRUE(is_id(fresh));
   EXPECT_TRUE(log.contains("damaged", LogLevel::ERROR));
   EXPECT_EQ(read_device_id(std::nullopt, kept), fresh);
+}
+
+// An id kept by an earlier version in the data folder moves to the state folder and stays the same.
+TEST_F(DeviceIdTest, AnIdKeptInTheDataFolderMovesToTheStateFolder) {
+  test::ScopedEnv data_dir("VORLIN_DATA_DIR", ""), data("XDG_DATA_HOME", (dir_ / "data").string()),
+      state("XDG_STATE_HOME", (dir_ / "state").string()),
+      config("XDG_CONFIG_HOME", (dir_ / "config").string());
+  ::unsetenv("VORLIN_DATA_DIR");
+  const fs::path old_file = dir_ / "data/vorlin/device_id";
+  fs::create_directories(old_file.parent_path());
+  const std::string kept = "0123456789abcdef0123456789abcdef";
+  write_file_atomic(old_file, kept + "\n");
+
+  const fs::path file = device_id_file();
+  EXPECT_EQ(file, dir_ / "state/vorlin/device_id");
+  EXPECT_FALSE(fs::exists(old_file));
+  EXPECT_EQ(read_device_id(std::nullopt, file), kept);
 }
 
 }  // namespace
