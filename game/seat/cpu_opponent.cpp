@@ -3,6 +3,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/time/timer.hpp"
+#include "game/model/table_reading.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/runs_on.hpp"
 #include "game/seat/hand.hpp"
@@ -61,16 +62,40 @@ Task CpuOpponent::run_ai() {
 
 // ---------------------------------------------------------------- where a card can go
 
-std::optional<PileMovement> CpuOpponent::check_piles(const CardBody* card) const {
-  const CenterPlayMat* mat = center_mat;
-  if (!mat && is_inside_tree())
-    mat = dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::GROUP));
-  if (mat) {
-    if (Pile* next = mat->find_next_on_mat(card)) return PileMovement{next, MoveType::CENTER_ZERO};
-    if (Pile* open = mat->check_add_piles(card)) return PileMovement{open, MoveType::PILE_MOVE};
+Pile* CpuOpponent::scene_pile(model::PileId pile, const CenterPlayMat* mat) const {
+  if (model::is_zero_pile(pile)) {
+    const auto place = static_cast<size_t>(model::zero_place(pile));
+    return mat && place < mat->piles.size() ? mat->piles[place] : nullptr;
   }
-  for (Pile* wood : hand->wood_piles)
-    if (wood->try_add_check(card)) return PileMovement{wood, MoveType::PILE_MOVE};
+  const int wood =
+      static_cast<int>(model::slot_of(pile)) - static_cast<int>(model::PileSlot::WOOD1);
+  if (wood < 0 || wood >= model::WOOD_PILES_PER_SEAT) return nullptr;
+  return hand->wood_piles[static_cast<size_t>(wood)];
+}
+
+// The model says where the card may go, in the order the opponent prefers (the next zero pile,
+// the open zero piles oldest first, its own wood piles); the first pile free to take it now
+// (no card still landing there, the card not in flight) is the one.
+std::optional<PileMovement> CpuOpponent::check_piles(const CardBody* card) const {
+  const MoveManager* moves = is_inside_tree() ? get_tree().find_singleton<MoveManager>() : nullptr;
+  if (!card || !moves) return std::nullopt;
+  const CenterPlayMat* mat = center_mat;
+  if (!mat)
+    mat = dynamic_cast<CenterPlayMat*>(get_tree().get_first_node_in_group(CenterPlayMat::GROUP));
+  const model::CardId id = RecordDoor::card_id(*card);
+  // An open zero pile closed to cards closes the rest of the mat to this look.
+  bool mat_closed = false;
+  for (const model::TableMove& move :
+       model::legal_moves(moves->table_model().state(), hand->seat_number - 1)) {
+    if (move.card != id) continue;
+    Pile* pile = scene_pile(move.to, mat);
+    if (!pile) continue;
+    if (move.type == MoveType::PILE_MOVE && pile->pile_type == PILE_TYPE::ZERO) {
+      mat_closed = mat_closed || !pile->can_enter;
+      if (mat_closed) continue;
+    }
+    if (pile->try_add_check(card)) return PileMovement{pile, move.type};
+  }
   return std::nullopt;
 }
 

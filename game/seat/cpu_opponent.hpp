@@ -12,6 +12,7 @@
 
 #include "engine/core/node.hpp"
 #include "engine/time/task.hpp"
+#include "game/model/table_ids.hpp"
 #include "game/moves/pile_movement.hpp"
 
 namespace vorlin {
@@ -61,13 +62,15 @@ class CpuOpponent : public Node {
   TaskOf<bool> check_wood_piles();
   TaskOf<bool> check_deal_situation();
   TaskOf<bool> check_top_if_move();
-  // Where this card can go, first match wins: the mat's next zero pile, an open zero pile, the
-  // seat's own wood piles in order.
+  // Where this card can go by the table's model, first match wins: the mat's next zero pile, an
+  // open zero pile, the seat's own wood piles in order; only a pile free to take it now.
   std::optional<PileMovement> check_piles(const CardBody* card) const;
   Task pop_top();
 
  private:
   void schedule_step(double seconds);
+  // The table's pile the model's number names: a zero pile or one of this seat's wood piles.
+  Pile* scene_pile(model::PileId pile, const CenterPlayMat* mat) const;
   // The seat is watched from the start on; a seat freed before its opponent ends the steps.
   bool hand_alive() const { return hand && (!started_ || !hand_life_.expired()); }
 

@@ -88,13 +88,15 @@ TEST_F(HandCpuTest, TargetSearchPrefersTheNextZeroThenOpenZeroPilesThenWoodPiles
   CardBody& blue0 = add_card(hand, BLUE, 0);
   CardBody& blue1 = add_card(hand, BLUE, 1);
   CardBody& red4 = add_card(hand, RED, 4);
-  stack(*hand.score_pile, {&red4});
+  stack(*hand.score_pile, {&red4, &blue1});
+  stack(*hand.deal_pile_active, {&blue0});
   t.frame();
 
   auto zero = cpu.check_piles(&blue0);
   ASSERT_TRUE(zero.has_value());
   EXPECT_EQ(zero->pile, t.mat->piles[0]);
   EXPECT_EQ(zero->move_type, MoveType::CENTER_ZERO);
+  EXPECT_FALSE(cpu.check_piles(&red4).has_value()) << "a card under another goes nowhere";
 
   // Open the first zero pile with the blue 0: the blue 1 goes there before any wood pile.
   stack(*t.mat->piles[0], {&blue0});
@@ -102,6 +104,7 @@ TEST_F(HandCpuTest, TargetSearchPrefersTheNextZeroThenOpenZeroPilesThenWoodPiles
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->pile, t.mat->piles[0]);
   EXPECT_EQ(one->move_type, MoveType::PILE_MOVE);
+  stack(*t.mat->piles[0], {&blue1});
 
   // With nothing on the centre for it, the first wood pile that takes it: not the blue 9, but
   // the empty pile after it, before the green 5 cat after that.
@@ -111,7 +114,7 @@ TEST_F(HandCpuTest, TargetSearchPrefersTheNextZeroThenOpenZeroPilesThenWoodPiles
   ASSERT_TRUE(wood.has_value());
   EXPECT_EQ(wood->pile, hand.wood_piles[1]);
   EXPECT_EQ(wood->move_type, MoveType::PILE_MOVE);
-  stack(*hand.wood_piles[1], {&add_card(hand, BLUE, 9)});
+  stack(*hand.wood_piles[1], {&add_card(hand, GREEN, 9)});
   EXPECT_EQ(cpu.check_piles(&red4)->pile, hand.wood_piles[2]);
   stack(*hand.wood_piles[2], {&add_card(hand, YELLOW, 9)});
   EXPECT_FALSE(cpu.check_piles(&red4).has_value());
