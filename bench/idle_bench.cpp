@@ -9,20 +9,25 @@
 // Options: --seconds N measured per state (default 20), --state NAME (menu, play, paused,
 // tally, help; default all of them, one after another), --rounds N runs every state N times,
 // interleaved, so a change in the machine's load shows as spread rather than as a difference;
-// --shot FILE saves the window at the end of each state measured (one state: one picture).
+// --shot FILE saves the window at the end of each state measured (one state: one picture);
+// --check 1 compares, at the end of each state, the frame the window shows (its kept picture of
+// the scene, drawn again only where it changed) with the whole scene drawn afresh.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/render/game_window.hpp"
+#include "engine/render/renderer.hpp"
 #include "engine/time/timer.hpp"
 #include "game/flow/app_singletons.hpp"
 #include "game/flow/scene_registry.hpp"
@@ -132,10 +137,27 @@ struct Figure {
   double core_percent = 0.0;
   std::uint64_t frames_drawn = 0;
   std::uint64_t steps = 0;
+  double scene_share = 0.0;  // of the window's pixels, the scene's drawn again per frame drawn
 };
 
 // Runs the game's loop on `state` and measures `seconds` of it after it has settled.
-Figure measure(GameWindow& window, const State& state, double seconds, const char* shot) {
+// Pixels whose colour differs between two pictures of one size, and the largest difference in
+// any channel.
+std::pair<int, int> differences(const Image& a, const Image& b) {
+  if (a.width() != b.width() || a.height() != b.height()) return {-1, 0};
+  int pixels = 0, largest = 0;
+  for (size_t i = 0; i + 3 < a.data().size(); i += 4) {
+    int step = 0;
+    for (size_t c = 0; c < 3; ++c)
+      step = std::max(step, std::abs(a.data()[i + c] - b.data()[i + c]));
+    pixels += step > 0;
+    largest = std::max(largest, step);
+  }
+  return {pixels, largest};
+}
+
+Figure measure(GameWindow& window, const State& state, double seconds, const char* shot,
+               bool check) {
   const auto data_dir = fresh_data_dir();
   Figure figure;
   {
@@ -148,6 +170,7 @@ Figure measure(GameWindow& window, const State& state, double seconds, const cha
     double cpu_start = 0.0;
     auto wall_start = std::chrono::steady_clock::now();
     std::uint64_t drawn_start = 0, steps_start = 0;
+    long long pixels_start = 0;
     tree.call_after(
         state.settle, tree.root(),
         [&] {
@@ -155,6 +178,7 @@ Figure measure(GameWindow& window, const State& state, double seconds, const cha
           wall_start = std::chrono::steady_clock::now();
           drawn_start = window.frames_drawn();
           steps_start = tree.frame_count();
+          pixels_start = window.renderer().pixels_drawn_in_all();
         },
         true);
     tree.call_after(
@@ -165,9 +189,25 @@ Figure measure(GameWindow& window, const State& state, double seconds, const cha
           figure.core_percent = 100.0 * (process_cpu_seconds() - cpu_start) / wall;
           figure.frames_drawn = window.frames_drawn() - drawn_start;
           figure.steps = tree.frame_count() - steps_start;
+          const double window_pixels = window.size().x * window.size().y;
+          if (figure.frames_drawn > 0)
+            figure.scene_share =
+                static_cast<double>(window.renderer().pixels_drawn_in_all() - pixels_start) /
+                (window_pixels * static_cast<double>(figure.frames_drawn));
           if (shot && !window.capture().save_png(shot))
             std::fprintf(stderr, "idle_bench: cannot write %s\n", shot);
-          tree.quit(0);
+          if (!check) {
+            tree.quit(0);
+            return;
+          }
+          window.capture_next_frame([&](Image shown) {
+            const auto [pixels, largest] = differences(shown, window.capture());
+            std::printf(
+                "idle_bench: %-6s the frame shown and the scene drawn whole differ in %d "
+                "pixels (by at most %d)\n",
+                state.name, pixels, largest);
+            tree.quit(0);
+          });
         },
         true);
     LogCapture chatter;  // the opponents' commentary is not the benchmark's
@@ -181,7 +221,7 @@ Figure measure(GameWindow& window, const State& state, double seconds, const cha
   return figure;
 }
 
-int run(const std::string& only, double seconds, int rounds, const char* shot) {
+int run(const std::string& only, double seconds, int rounds, const char* shot, bool check) {
   WindowOptions options;
   options.size = {1152, 648};
   auto window = GameWindow::open(options);
@@ -190,12 +230,12 @@ int run(const std::string& only, double seconds, int rounds, const char* shot) {
     for (const State& state : states()) {
       if (!only.empty() && only != state.name) continue;
       const double load_before = load_average();
-      const Figure f = measure(*window, state, seconds, shot);
+      const Figure f = measure(*window, state, seconds, shot, check);
       std::printf(
-          "idle_bench: %-6s %5.1f %% of one core over %.0f s (%llu frames drawn, %llu steps; "
-          "load %.1f)\n",
+          "idle_bench: %-6s %5.1f %% of one core over %.0f s (%llu frames drawn, %llu steps, "
+          "%.0f %% of the scene drawn again a frame; load %.1f)\n",
           state.name, f.core_percent, seconds, static_cast<unsigned long long>(f.frames_drawn),
-          static_cast<unsigned long long>(f.steps), load_before);
+          static_cast<unsigned long long>(f.steps), 100.0 * f.scene_share, load_before);
       std::fflush(stdout);
     }
   return 0;
@@ -209,6 +249,7 @@ int main(int argc, char** argv) {
   double seconds = 20.0;
   int rounds = 1;
   const char* shot = nullptr;
+  bool check = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--seconds")
@@ -217,9 +258,11 @@ int main(int argc, char** argv) {
       only = argv[i + 1];
     else if (arg == "--shot")
       shot = argv[i + 1];
+    else if (arg == "--check")
+      check = std::atoi(argv[i + 1]) != 0;
     else if (arg == "--rounds")
       rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   vorlin::find_build_resources();
-  return vorlin::run(only, seconds, rounds, shot);
+  return vorlin::run(only, seconds, rounds, shot, check);
 }

@@ -540,12 +540,20 @@ void GameWindow::draw(SceneTree& tree) {
   if (!last_frame_new_) return;
   shown_ = now;
   redraw_ = false;
-  renderer_->render_scene(tree, fb);
+  draw_scene(tree, fb);
   if (ui_renderer_) ui_renderer_->render(*ImGui::GetDrawData());
   renderer_->render_overlays(tree, fb);
   ++frames_drawn_;
   finish_frame_captures(tree);
   SDL_GL_SwapWindow(sdl_->window);
+}
+
+void GameWindow::draw_scene(SceneTree& tree, glm::ivec2 size) {
+  // A multisampled window would lose its smoothing through a kept single-sampled picture.
+  if (options_.msaa_samples > 0)
+    renderer_->render_scene(tree, size);
+  else
+    renderer_->render_scene_kept(tree, size);
 }
 
 void GameWindow::finish_frame_captures(SceneTree& tree) {
@@ -571,8 +579,11 @@ Image GameWindow::capture(bool include_ui) {
   }
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   const glm::ivec2 fb = drawable_size();
-  // Drawn into the back buffer, which the next frame clears before it is ever shown.
-  renderer_->render_scene(*tree_, fb);
+  // Drawn into the back buffer, which the next frame covers before it is ever shown; the
+  // scene is drawn whole, the way every frame is drawn.
+  renderer_->scene_digest(*tree_, fb);
+  renderer_->forget_kept();
+  draw_scene(*tree_, fb);
   if (ui_renderer_ && include_ui)
     if (const ImDrawData* data = ImGui::GetDrawData()) ui_renderer_->render(*data);
   renderer_->render_overlays(*tree_, fb);

@@ -119,6 +119,8 @@ class GameWindow : public FrameHooks {
   void size_maybe_changed();
   glm::ivec2 drawable_size() const;
   void finish_frame_captures(SceneTree& tree);
+  // The scene as the latest fingerprint found it, into the back buffer.
+  void draw_scene(SceneTree& tree, glm::ivec2 size);
   bool may_rest(const SceneTree& tree) const;
   double frame_rate_now() const;
   double rest_seconds(const SceneTree& tree) const;

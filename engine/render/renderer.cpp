@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -21,6 +22,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/render/camera3d.hpp"
+#include "engine/render/changed_region.hpp"
 #include "engine/render/directional_light_3d.hpp"
 #include "engine/render/font.hpp"
 #include "engine/render/frame_digest.hpp"
@@ -38,6 +40,10 @@
 namespace vorlin {
 
 namespace {
+
+// Past this many separate changed regions a frame's redrawing joins them: each region is one
+// more pass over the surfaces that meet it.
+constexpr size_t MOST_REGIONS = 4;
 
 // One surface to draw, as found in the tree.
 struct Item {
@@ -57,6 +63,8 @@ struct Item {
   // The mesh is remade in place when its content changes (a label's text), so a frame's
   // fingerprint reads its vertices rather than its address.
   bool remade_in_place = false;
+  // The pixels it may cover in the main view; empty where that view does not show it.
+  PixelRect rect;
   // What decides batching by picture: the shared array, else the texture itself.
   const void* picture() const {
     return slot ? slot->array : static_cast<const void*>(material->albedo_texture.get());
@@ -126,6 +134,62 @@ glm::vec4 to_vec4(const Color& c) {
 
 glm::vec3 column_lengths(const Mat3& m) {
   return {glm::length(m[0]), glm::length(m[1]), glm::length(m[2])};
+}
+
+// The item's world matrix in a view whose camera has the (normalised) basis `camera_basis`:
+// billboards turn to face it.
+glm::mat4 placed_model(const Item& item, const glm::mat3& camera_basis) {
+  if (!item.billboard) return item.model;
+  glm::mat4 place(camera_basis);
+  place[0] *= item.scale.x;
+  place[1] *= item.scale.y;
+  place[2] *= item.scale.z;
+  place[3] = glm::vec4(item.origin, 1.0f);
+  return place * item.model;
+}
+
+// Pixels of the view that a rasterised pixel may reach beyond the projected bounds: the
+// rounding of the corners, and the pixels a triangle's edge touches.
+constexpr int RECT_MARGIN = 2;
+
+// The pixels the item's mesh bounds cover in a view of `size` (GL's way up), cut to the view; the
+// whole view when the bounds reach behind the eye.
+PixelRect screen_rect(const Item& item, const glm::mat4& model, const glm::mat4& view_proj,
+                      glm::ivec2 size) {
+  const glm::mat4 to_clip = view_proj * model;
+  const glm::vec3 lo(item.mesh->aabb_min()), hi(item.mesh->aabb_max());
+  glm::vec2 least(std::numeric_limits<float>::infinity());
+  glm::vec2 most(-std::numeric_limits<float>::infinity());
+  for (int corner = 0; corner < 8; ++corner) {
+    const glm::vec4 clip =
+        to_clip * glm::vec4((corner & 1) ? hi.x : lo.x, (corner & 2) ? hi.y : lo.y,
+                            (corner & 4) ? hi.z : lo.z, 1.0f);
+    if (!(clip.w > 1e-6f)) return {0, 0, size.x, size.y};
+    const glm::vec2 pixel = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(size);
+    least = glm::min(least, pixel);
+    most = glm::max(most, pixel);
+  }
+  // Far beyond the view's sides (or not a number): cut to a range an int holds first.
+  least = glm::clamp(least, glm::vec2(-1.0f), glm::vec2(size) + 1.0f);
+  most = glm::clamp(most, glm::vec2(-1.0f), glm::vec2(size) + 1.0f);
+  if (!(least.x <= most.x && least.y <= most.y)) return {0, 0, size.x, size.y};
+  const int x0 = static_cast<int>(std::floor(least.x)) - RECT_MARGIN;
+  const int y0 = static_cast<int>(std::floor(least.y)) - RECT_MARGIN;
+  const int x1 = static_cast<int>(std::ceil(most.x)) + RECT_MARGIN;
+  const int y1 = static_cast<int>(std::ceil(most.y)) + RECT_MARGIN;
+  return clipped({x0, y0, x1 - x0, y1 - y0}, size.x, size.y);
+}
+
+// The camera's basis without its scale, as views place billboards with it.
+glm::mat3 unit_basis(const Camera3D& camera) {
+  Mat3 basis = camera.global_transform().basis;
+  for (int c = 0; c < 3; ++c) basis[c] = glm::normalize(basis[c]);
+  return glm::mat3(basis);
+}
+
+glm::mat4 view_projection(const Camera3D& camera, glm::ivec2 size) {
+  const double aspect = static_cast<double>(size.x) / std::max(size.y, 1);
+  return glm::mat4(camera.projection_matrix(aspect)) * glm::mat4(camera.view_matrix());
 }
 
 // A blended surface of the built-in look whose colour has no alpha leaves every pixel as it
@@ -251,6 +315,23 @@ struct Renderer::Impl {
   glm::vec4 view_tint{0.0f};
   TextureArrays arrays;
   Stats stats;
+  // The main view's picture, kept from frame to frame and drawn again only where it changes.
+  struct Kept {
+    GlName framebuffer, color, depth;
+    glm::ivec2 size{0};
+    bool valid = false;
+    std::uint64_t view = 0;  // the fingerprint of the view it was drawn for
+    std::vector<SurfaceFootprint> footprints;
+  };
+  Kept kept;
+  // What the latest scene_digest found: the view's own part of the fingerprint (camera, size,
+  // lights, environment, dim, sub-viewports) and every surface's footprint in the main view.
+  std::uint64_t digested_view = 0;
+  std::vector<SurfaceFootprint> digested;
+  bool ensure_kept(glm::ivec2 size);
+  // Draws the gathered scene: its sub-viewports, then the main view, whole or in the regions.
+  void draw_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer,
+                  std::span<const PixelRect> regions);
   // Reused from frame to frame to spare allocations.
   Gathered scene;
   std::vector<Draw> opaque, transparent;
@@ -283,12 +364,17 @@ struct Renderer::Impl {
   bool needs_full_detail(const Item& item, const Texture& picture) const;
   std::vector<DetailView> detail_views;
   std::uint64_t frames_rendered = 0;
+  long long pixels_drawn_in_all = 0;
 
   // --- Views ---
   const ShaderProgram* program_for(const Material& m, bool overlay, bool texture_array = false);
+  // Draws the view whole, or, given regions, only the pixels inside them (the rest of the
+  // target is left as it was).
   void draw_view(const Camera3D& camera, glm::ivec2 size, bool flip_y, const Color& clear,
-                 double time);
-  void build_draws(const Camera3D& camera, const glm::mat3& camera_basis);
+                 double time, std::span<const PixelRect> regions = {});
+  void draw_pass(const glm::mat3& basis, const glm::mat4& view_proj, const Camera3D& camera,
+                 glm::ivec2 size, double time, const PixelRect* region);
+  void build_draws(const Camera3D& camera, const glm::mat3& camera_basis, const PixelRect* region);
   void build_groups(const std::vector<Draw>& draws);
   void add_to_batch(const Draw& d, Group& g);
   void add_instance(const Draw& d);
@@ -531,7 +617,8 @@ bool Renderer::Impl::ensure_target(SubViewport& view) {
 // ---------------------------------------------------------------------------------------------
 // One view: cull by layers, batch, draw opaque then transparent.
 
-void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera_basis) {
+void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera_basis,
+                                 const PixelRect* region) {
   opaque.clear();
   transparent.clear();
   const unsigned mask = camera.cull_mask();
@@ -539,22 +626,17 @@ void Renderer::Impl::build_draws(const Camera3D& camera, const glm::mat3& camera
   const glm::vec3 forward = -camera_basis[2];
   for (const Item& item : scene.items) {
     if (!(item.layers & mask) || item.left_for_later || draws_nothing(*item.material)) continue;
+    // What lies wholly outside the region draws no pixel in it.
+    if (region && !item.rect.meets(*region)) continue;
     const ShaderProgram* program = program_for(*item.material, false, item.slot.has_value());
     if (!program) continue;
-    glm::mat4 model = item.model;
-    if (item.billboard) {
-      glm::mat4 place(camera_basis);
-      place[0] *= item.scale.x;
-      place[1] *= item.scale.y;
-      place[2] *= item.scale.z;
-      place[3] = glm::vec4(item.origin, 1.0f);
-      model = place * item.model;
-    }
+    const glm::mat4 model = placed_model(item, camera_basis);
     const float depth = glm::dot(glm::vec3(model[3]) - eye, forward);
     (item.material->transparent ? transparent : opaque).push_back({&item, program, model, depth});
   }
-  // Opaque draws are ordered so that everything that can share a draw call sits together.
-  std::sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
+  // Opaque draws are ordered so that everything that can share a draw call sits together; ties
+  // keep the tree's order, so a region drawn again orders its surfaces as the whole view did.
+  std::stable_sort(opaque.begin(), opaque.end(), [](const Draw& a, const Draw& b) {
     const Material& ma = *a.item->material;
     const Material& mb = *b.item->material;
     auto key = [](const Draw& d, const Material& m) {
@@ -809,27 +891,47 @@ void Renderer::Impl::draw_groups(const glm::mat4& view_proj, glm::ivec2 size, do
 }
 
 void Renderer::Impl::draw_view(const Camera3D& camera, glm::ivec2 size, bool flip_y,
-                               const Color& clear, double time) {
+                               const Color& clear, double time,
+                               std::span<const PixelRect> regions) {
   ++view_serial;
   ++stats.views;
   glViewport(0, 0, size.x, size.y);
   glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
   glClearColor(float(clear.r), float(clear.g), float(clear.b), float(clear.a));
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-  Mat3 basis = camera.global_transform().basis;
-  for (int c = 0; c < 3; ++c) basis[c] = glm::normalize(basis[c]);
-  const double aspect = static_cast<double>(size.x) / std::max(size.y, 1);
-  glm::mat4 proj = glm::mat4(camera.projection_matrix(aspect));
+  const glm::mat3 basis = unit_basis(camera);
+  glm::mat4 view_proj = view_projection(camera, size);
   // Sub-viewports draw upside down so their textures hold the picture top row first, like
   // every other texture here (and as the UI expects).
-  if (flip_y) proj = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) * proj;
+  if (flip_y) view_proj = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, -1.0f, 1.0f)) * view_proj;
   glFrontFace(flip_y ? GL_CW : GL_CCW);
-  const glm::mat4 view_proj = proj * glm::mat4(camera.view_matrix());
   view_eye = glm::vec3(camera.global_position());
+  if (regions.empty()) {
+    stats.drawn_pixels += static_cast<long long>(size.x) * size.y;
+    pixels_drawn_in_all += static_cast<long long>(size.x) * size.y;
+    draw_pass(basis, view_proj, camera, size, time, nullptr);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& region : regions) {
+      glScissor(region.x, region.y, region.w, region.h);
+      stats.drawn_pixels += region.area();
+      pixels_drawn_in_all += region.area();
+      draw_pass(basis, view_proj, camera, size, time, &region);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glFrontFace(GL_CCW);
+}
 
-  build_draws(camera, glm::mat3(basis));
+// Clears the view (inside the scissor, where there is one) and draws what meets the region.
+void Renderer::Impl::draw_pass(const glm::mat3& basis, const glm::mat4& view_proj,
+                               const Camera3D& camera, glm::ivec2 size, double time,
+                               const PixelRect* region) {
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  build_draws(camera, basis, region);
   groups.clear();
   instances.clear();
   batch_vertices.clear();
@@ -846,9 +948,6 @@ void Renderer::Impl::draw_view(const Camera3D& camera, glm::ivec2 size, bool fli
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   draw_groups(view_proj, size, time, false);
   draw_groups(view_proj, size, time, true);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glFrontFace(GL_CCW);
 }
 
 void Renderer::Impl::render_target(SubViewport& view, double time) {
@@ -917,7 +1016,8 @@ std::uint64_t Renderer::scene_digest(SceneTree& tree, glm::ivec2 size) {
   FrameDigest d;
   d.add(size);
   d.add(r.scene.tint.value_or(glm::vec4(0.0f)));
-  add_camera(d, tree.current_camera(), size);
+  const Camera3D* camera = tree.current_camera();
+  add_camera(d, camera, size);
   const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;
   d.add(env.background_color);
   d.add(env.ambient_color);
@@ -929,33 +1029,43 @@ std::uint64_t Renderer::scene_digest(SceneTree& tree, glm::ivec2 size) {
     add_camera(d, view->camera(),
                {static_cast<int>(view->size().x), static_cast<int>(view->size().y)});
   }
+  r.digested_view = d.value();
+  r.digested.clear();
   std::vector<DetailView> views;
-  if (const Camera3D* camera = tree.current_camera()) views.push_back(detail_view(*camera, size));
+  if (camera) views.push_back(detail_view(*camera, size));
   for (const SubViewport* view : r.scene.viewports)
     if (view->render_enabled && view->camera())
       views.push_back(detail_view(
           *view->camera(), {static_cast<int>(view->size().x), static_cast<int>(view->size().y)}));
+  const glm::mat3 basis = camera ? unit_basis(*camera) : glm::mat3(1.0f);
+  const glm::mat4 view_proj = camera ? view_projection(*camera, size) : glm::mat4(1.0f);
   const double time = tree.time();
-  for (const Item& item : r.scene.items) {
+  for (Item& item : r.scene.items) {
     // What no view shows, or what draws no pixel, may move as it likes.
     if (draws_nothing(*item.material) ||
         std::none_of(views.begin(), views.end(), [&](const DetailView& v) {
           return (item.layers & v.mask) && !outside(item, v);
         }))
       continue;
-    d.add(item.mesh);
-    d.add(item.surface);
-    d.add(item.model);
-    d.add(item.billboard);
-    d.add(item.origin);
-    d.add(item.scale);
-    d.add(item.layers);
+    FrameDigest one;
+    one.add(item.mesh);
+    one.add(item.surface);
+    one.add(item.model);
+    one.add(item.billboard);
+    one.add(item.origin);
+    one.add(item.scale);
+    one.add(item.layers);
     if (item.remade_in_place) {
       const Surface& surface = item.mesh->surface(item.surface);
-      d.add_bytes(surface.vertices.data(), surface.vertices.size() * sizeof(Vertex));
-      d.add(surface.indices.size());
+      one.add_bytes(surface.vertices.data(), surface.vertices.size() * sizeof(Vertex));
+      one.add(surface.indices.size());
     }
-    add_material(d, *item.material, time);
+    add_material(one, *item.material, time);
+    d.add(one.value());
+    if (camera && (item.layers & views.front().mask) && !outside(item, views.front())) {
+      item.rect = screen_rect(item, placed_model(item, basis), view_proj, size);
+      r.digested.push_back({one.value(), item.rect});
+    }
   }
   return d.value();
 }
@@ -990,6 +1100,12 @@ void Renderer::set_default_font(std::shared_ptr<Font> font) {
 const Renderer::Stats& Renderer::stats() const {
   return impl_->stats;
 }
+void Renderer::forget_kept() {
+  impl_->kept.valid = false;
+}
+long long Renderer::pixels_drawn_in_all() const {
+  return impl_->pixels_drawn_in_all;
+}
 
 void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {
   Impl& r = *impl_;
@@ -1000,25 +1116,91 @@ void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_fr
   r.scene.environment = nullptr;
   r.scene.tint.reset();
   r.gather(tree.root());
-  r.share_pictures(tree, size);
-  r.arrays.commit();
-  r.view_tint = glm::vec4(0.0f);
-  for (SubViewport* view : r.scene.viewports) r.render_target(*view, tree.time());
+  r.draw_scene(tree, size, target_framebuffer, {});
+}
+
+void Renderer::Impl::draw_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer,
+                                std::span<const PixelRect> regions) {
+  share_pictures(tree, size);
+  arrays.commit();
+  view_tint = glm::vec4(0.0f);
+  for (SubViewport* view : scene.viewports) render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
-  r.view_tint = r.scene.tint.value_or(glm::vec4(0.0f));
-  const WorldEnvironment& env = r.scene.environment ? *r.scene.environment : r.default_environment;
+  view_tint = scene.tint.value_or(glm::vec4(0.0f));
+  const WorldEnvironment& env = scene.environment ? *scene.environment : default_environment;
   if (const Camera3D* camera = tree.current_camera()) {
     // The background under a dim is dimmed as the surfaces are.
     const glm::vec4 bg = to_vec4(env.background_color);
-    const glm::vec3 shown = glm::mix(glm::vec3(bg), glm::vec3(r.view_tint), r.view_tint.w);
-    r.draw_view(*camera, size, false, Color{shown.x, shown.y, shown.z, bg.w}, tree.time());
+    const glm::vec3 shown = glm::mix(glm::vec3(bg), glm::vec3(view_tint), view_tint.w);
+    draw_view(*camera, size, false, Color{shown.x, shown.y, shown.z, bg.w}, tree.time(), regions);
   } else {
     glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
     const Color& c = env.background_color;
     glClearColor(float(c.r), float(c.g), float(c.b), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    stats.drawn_pixels += static_cast<long long>(size.x) * size.y;
+    pixels_drawn_in_all += static_cast<long long>(size.x) * size.y;
   }
-  ++r.frames_rendered;
+  ++frames_rendered;
+}
+
+bool Renderer::Impl::ensure_kept(glm::ivec2 size) {
+  if (kept.framebuffer.valid() && kept.size == size) return true;
+  kept = {};
+  GlName color = gl_gen(GlKind::RENDERBUFFER);
+  glBindRenderbuffer(GL_RENDERBUFFER, color.id());
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+  // Depth with stencil: without it, Mesa clears depth by a slower masked loop.
+  GlName depth = gl_gen(GlKind::RENDERBUFFER);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth.id());
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  GlName fbo = gl_gen(GlKind::FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo.id());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color.id());
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            depth.id());
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    log_error("Cannot keep the scene's picture: no ", size.x, "x", size.y,
+              " render target; drawing every frame whole");
+    return false;
+  }
+  kept.framebuffer = std::move(fbo);
+  kept.color = std::move(color);
+  kept.depth = std::move(depth);
+  kept.size = size;
+  return true;
+}
+
+void Renderer::render_scene_kept(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {
+  Impl& r = *impl_;
+  if (!r.ensure_kept(size)) {
+    render_scene(tree, size, target_framebuffer);
+    return;
+  }
+  r.stats = {};
+  // A new camera, size, light or dim changes every pixel; what a sub-viewport shows is not
+  // followed surface by surface, so a scene with one is drawn whole.
+  const bool whole = !r.kept.valid || r.kept.view != r.digested_view || !tree.current_camera() ||
+                     !r.scene.viewports.empty() || r.frames_rendered == 0;
+  if (whole) {
+    r.draw_scene(tree, size, r.kept.framebuffer.id(), {});
+  } else if (const std::vector<PixelRect> regions =
+                 changed_regions(r.kept.footprints, r.digested, MOST_REGIONS);
+             !regions.empty()) {
+    r.draw_scene(tree, size, r.kept.framebuffer.id(), regions);
+  }
+  std::swap(r.kept.footprints, r.digested);
+  r.kept.view = r.digested_view;
+  r.kept.valid = true;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.kept.framebuffer.id());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_framebuffer);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
 }
 
 void Renderer::render_overlays(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {

@@ -25,6 +25,13 @@ class Renderer {
   // Draws every enabled sub-viewport, then the main view into `target_framebuffer` (0: the
   // window) of the given size in pixels.
   void render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
+  // The same picture as render_scene, from a picture of the main view that the renderer keeps:
+  // only the parts where surfaces came, went or changed since the last call are drawn again,
+  // then the whole is copied into the target. It draws the scene as the latest scene_digest
+  // found it, so call it right after that, in the same frame.
+  void render_scene_kept(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
+  // The next render_scene_kept draws the whole view again.
+  void forget_kept();
   // Draws the tree's screen overlays over whatever the target holds.
   void render_overlays(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
 
@@ -44,9 +51,13 @@ class Renderer {
     // Surfaces whose picture came from a copy without its largest level, and with it.
     int reduced_pictures = 0;
     int full_pictures = 0;
+    // Pixels of views drawn (a region of a kept picture counts its own).
+    long long drawn_pixels = 0;
   };
-  // Figures of the last render_scene call.
+  // Figures of the last render_scene or render_scene_kept call.
   const Stats& stats() const;
+  // Pixels of views drawn since the renderer was made.
+  long long pixels_drawn_in_all() const;
 
  private:
   struct Impl;

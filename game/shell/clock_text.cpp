@@ -1,5 +1,6 @@
 #include "game/shell/clock_text.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -22,6 +23,11 @@ std::string elapsed_text(double seconds) {
   char text[64];
   std::snprintf(text, sizeof text, "Elapsed: %0.2f", seconds);
   return text;
+}
+
+std::string running_elapsed_text(double seconds) {
+  // Rounded down first: printf would round 3.999 up to 4.00 a hundredth early.
+  return elapsed_text(std::floor(seconds));
 }
 
 }  // namespace vorlin
