@@ -91,7 +91,11 @@ void join_cheapest_pair(std::vector<PixelRect>& rects) {
 
 std::vector<PixelRect> changed_regions(std::span<const SurfaceFootprint> before,
                                        std::span<const SurfaceFootprint> after, size_t most) {
-  std::vector<PixelRect> rects = unmatched(by_digest(before), by_digest(after));
+  return joined_regions(unmatched(by_digest(before), by_digest(after)), most);
+}
+
+std::vector<PixelRect> joined_regions(std::vector<PixelRect> rects, size_t most) {
+  std::erase_if(rects, [](const PixelRect& r) { return r.empty(); });
   if (rects.size() > MOST_LISTED || (most <= 1 && !rects.empty())) {
     PixelRect all;
     for (const PixelRect& r : rects) all = bounding(all, r);

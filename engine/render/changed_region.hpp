@@ -38,5 +38,7 @@ struct SurfaceFootprint {
 // would cost more than it saves become one rectangle around them all.
 std::vector<PixelRect> changed_regions(std::span<const SurfaceFootprint> before,
                                        std::span<const SurfaceFootprint> after, size_t most);
+// The same joining for any rectangles: the parts of a frame that two kinds of change touch.
+std::vector<PixelRect> joined_regions(std::vector<PixelRect> rects, size_t most);
 
 }  // namespace vorlin

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "engine/io/files.hpp"
@@ -43,6 +45,12 @@ struct GameWindow::Sdl {
 };
 
 namespace {
+
+// Past this many separate changed regions a frame joins them: the UI's lists are drawn once
+// more for each.
+constexpr size_t MOST_CHANGED_REGIONS = 4;
+// The overlays' fingerprint when none shows.
+const std::uint64_t NO_OVERLAYS = FrameDigest{}.value();
 
 std::optional<MouseButton> to_button(Uint8 sdl_button) {
   switch (sdl_button) {
@@ -127,6 +135,24 @@ void try_only_seen_drivers() {
   if (!seen.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, seen.c_str());
 }
 
+// Whether the back buffer still holds the last frame after a swap, as it does where a software
+// rasteriser draws into memory of its own and copies that to the window: a frame then need draw
+// only what changed. Two frames of nearly the same black tell.
+bool back_buffer_survives_swaps(SDL_Window* window) {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(window);
+  glClearColor(0.0f, 0.0f, 2.0f / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  SDL_GL_SwapWindow(window);
+  std::array<unsigned char, 4> pixel{};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+  return pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 2;
+}
+
 }  // namespace
 
 std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options) {
@@ -185,6 +211,7 @@ GameWindow::GameWindow(std::unique_ptr<Sdl> sdl, const WindowOptions& options)
   else
     SDL_GL_SetSwapInterval(0);
   renderer_ = std::make_unique<Renderer>();
+  back_buffer_survives_ = back_buffer_survives_swaps(sdl_->window);
   if (options.ui) init_ui(options.ui_font_size);
   last_size_ = size();
 }
@@ -485,12 +512,16 @@ void GameWindow::press_key_for_pad(std::uint8_t button, bool pressed) {
 
 namespace {
 
-// The UI's share of a frame's fingerprint: every vertex, index and command of ImGui's lists.
-std::uint64_t ui_digest(const ImDrawData& data) {
-  FrameDigest d;
-  d.add(data.DisplaySize);
+// Each of ImGui's lists (one a control) leaves a footprint: a fingerprint of its vertices,
+// indices and commands, and the pixels its vertices span (GL's way up, in a window of `height`).
+std::vector<SurfaceFootprint> ui_footprints(const ImDrawData& data, int width, int height) {
+  // Edges of antialiased fills and text reach about a pixel beyond their vertices.
+  constexpr float MARGIN = 2.0f;
+  std::vector<SurfaceFootprint> out;
   for (int l = 0; l < data.CmdListsCount; ++l) {
     const ImDrawList& list = *data.CmdLists[l];
+    if (list.VtxBuffer.Size == 0) continue;
+    FrameDigest d;
     d.add_bytes(list.VtxBuffer.Data, static_cast<size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert));
     d.add_bytes(list.IdxBuffer.Data, static_cast<size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
@@ -500,7 +531,29 @@ std::uint64_t ui_digest(const ImDrawData& data) {
       d.add(cmd.IdxOffset);
       d.add(cmd.ElemCount);
     }
+    ImVec2 least = list.VtxBuffer[0].pos, most = least;
+    for (const ImDrawVert& v : list.VtxBuffer) {
+      least = ImVec2(std::min(least.x, v.pos.x), std::min(least.y, v.pos.y));
+      most = ImVec2(std::max(most.x, v.pos.x), std::max(most.y, v.pos.y));
+    }
+    const ImVec2 scale = data.FramebufferScale, origin = data.DisplayPos;
+    const float x0 = (least.x - origin.x) * scale.x - MARGIN;
+    const float x1 = (most.x - origin.x) * scale.x + MARGIN;
+    const float y0 = static_cast<float>(height) - ((most.y - origin.y) * scale.y + MARGIN);
+    const float y1 = static_cast<float>(height) - ((least.y - origin.y) * scale.y - MARGIN);
+    const auto whole = [](float v) { return static_cast<int>(std::clamp(v, -1.0f, 1e6f)); };
+    const int left = whole(std::floor(x0)), bottom = whole(std::floor(y0));
+    out.push_back({d.value(), clipped({left, bottom, whole(std::ceil(x1)) - left,
+                                       whole(std::ceil(y1)) - bottom},
+                                      width, height)});
   }
+  return out;
+}
+
+std::uint64_t ui_digest(const ImDrawData& data, std::span<const SurfaceFootprint> lists) {
+  FrameDigest d;
+  d.add(data.DisplaySize);
+  for (const SurfaceFootprint& list : lists) d.add(list.digest);
   return d.value();
 }
 
@@ -510,7 +563,8 @@ void GameWindow::draw(SceneTree& tree) {
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   const glm::ivec2 fb = drawable_size();
   // The UI runs first: what its handlers change in the world shows in this very frame.
-  std::uint64_t ui = 0;
+  Shown now;
+  std::vector<SurfaceFootprint> ui_lists;
   if (ui_renderer_) {
     if (glyphs_) glyphs_->rebuild_if_wished(*ui_renderer_);
     // The screens' own focus moves between controls (one ImGui window each); ImGui's keyboard
@@ -532,28 +586,42 @@ void GameWindow::draw(SceneTree& tree) {
     ImGui::NewFrame();
     ui::draw_controls(tree);
     ImGui::Render();
-    ui = ui_digest(*ImGui::GetDrawData()) ^ ui::frame_content_digest();
+    ui_lists = ui_footprints(*ImGui::GetDrawData(), fb.x, fb.y);
+    now.ui = ui_digest(*ImGui::GetDrawData(), ui_lists);
+    now.ui_pictures = ui::frame_content_digest();
   }
-  const Shown now{renderer_->scene_digest(tree, fb), ui, renderer_->overlay_digest(tree)};
+  now.scene = renderer_->scene_digest(tree, fb);
+  now.overlays = renderer_->overlay_digest(tree);
   const bool wanted = redraw_ || !frame_captures_.empty() || screenshot_.has_value();
   last_frame_new_ = wanted || !shown_ || *shown_ != now;
   if (!last_frame_new_) return;
+  const bool kept = options_.msaa_samples == 0 && renderer_->update_kept_scene(tree, fb);
+  if (!kept) renderer_->render_scene(tree, fb);
+  // Where the back buffer still holds the frame on screen, only what changed is drawn into it:
+  // the scene's changed regions and the UI's lists that came, went or changed. Pictures shown
+  // in controls and the overlays over everything are not followed piece by piece.
+  const bool whole = !kept || !back_buffer_current_ || redraw_ || !shown_ ||
+                     shown_->ui_pictures != now.ui_pictures || now.overlays != NO_OVERLAYS ||
+                     shown_->overlays != now.overlays;
+  std::vector<PixelRect> changed;
+  if (!whole) {
+    changed = changed_regions(ui_shown_, ui_lists, MOST_CHANGED_REGIONS);
+    const std::vector<PixelRect>& scene = renderer_->kept_changes();
+    changed.insert(changed.end(), scene.begin(), scene.end());
+    changed = joined_regions(std::move(changed), MOST_CHANGED_REGIONS);
+  }
   shown_ = now;
+  ui_shown_ = std::move(ui_lists);
   redraw_ = false;
-  draw_scene(tree, fb);
-  if (ui_renderer_) ui_renderer_->render(*ImGui::GetDrawData());
-  renderer_->render_overlays(tree, fb);
+  if (whole || !changed.empty()) {
+    if (kept) renderer_->show_kept_scene(changed);
+    if (ui_renderer_) ui_renderer_->render(*ImGui::GetDrawData(), changed);
+    renderer_->render_overlays(tree, fb);
+  }
   ++frames_drawn_;
   finish_frame_captures(tree);
   SDL_GL_SwapWindow(sdl_->window);
-}
-
-void GameWindow::draw_scene(SceneTree& tree, glm::ivec2 size) {
-  // A multisampled window would lose its smoothing through a kept single-sampled picture.
-  if (options_.msaa_samples > 0)
-    renderer_->render_scene(tree, size);
-  else
-    renderer_->render_scene_kept(tree, size);
+  back_buffer_current_ = back_buffer_survives_;
 }
 
 void GameWindow::finish_frame_captures(SceneTree& tree) {
@@ -579,11 +647,15 @@ Image GameWindow::capture(bool include_ui) {
   }
   SDL_GL_MakeCurrent(sdl_->window, sdl_->context);
   const glm::ivec2 fb = drawable_size();
-  // Drawn into the back buffer, which the next frame covers before it is ever shown; the
+  // Drawn into the back buffer, which the next frame covers whole before it is ever shown; the
   // scene is drawn whole, the way every frame is drawn.
   renderer_->scene_digest(*tree_, fb);
   renderer_->forget_kept();
-  draw_scene(*tree_, fb);
+  if (options_.msaa_samples > 0 || !renderer_->update_kept_scene(*tree_, fb))
+    renderer_->render_scene(*tree_, fb);
+  else
+    renderer_->show_kept_scene();
+  back_buffer_current_ = false;
   if (ui_renderer_ && include_ui)
     if (const ImDrawData* data = ImGui::GetDrawData()) ui_renderer_->render(*data);
   renderer_->render_overlays(*tree_, fb);

@@ -16,6 +16,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/core/signal.hpp"
 #include "engine/io/image.hpp"
+#include "engine/render/changed_region.hpp"
 #include "engine/render/screenshot.hpp"
 #include "engine/render/window_mode.hpp"
 
@@ -106,8 +107,11 @@ class GameWindow : public FrameHooks {
   std::uint64_t frames_drawn() const { return frames_drawn_; }
   // Times the run loop went to sleep for want of anything to do.
   std::uint64_t rests() const { return rests_; }
-  // Draws the next frame even if it looks like the last one.
+  // Draws the next frame even if it looks like the last one, whole.
   void redraw() { redraw_ = true; }
+  // Whether frames draw only what changed into a back buffer that keeps the one on screen (as
+  // where a software rasteriser keeps it in memory of its own), rather than whole.
+  bool draws_changes_only() const { return back_buffer_survives_; }
 
  private:
   struct Sdl;
@@ -119,18 +123,21 @@ class GameWindow : public FrameHooks {
   void size_maybe_changed();
   glm::ivec2 drawable_size() const;
   void finish_frame_captures(SceneTree& tree);
-  // The scene as the latest fingerprint found it, into the back buffer.
-  void draw_scene(SceneTree& tree, glm::ivec2 size);
   bool may_rest(const SceneTree& tree) const;
   double frame_rate_now() const;
   double rest_seconds(const SceneTree& tree) const;
 
   // The fingerprints of the frame on screen (none before the first).
   struct Shown {
-    std::uint64_t scene = 0, ui = 0, overlays = 0;
+    std::uint64_t scene = 0, ui = 0, ui_pictures = 0, overlays = 0;
     bool operator==(const Shown&) const = default;
   };
   std::optional<Shown> shown_;
+  // The UI's lists as the frame on screen holds them.
+  std::vector<SurfaceFootprint> ui_shown_;
+  // Whether the back buffer keeps its pixels across a swap, and holds the frame on screen now.
+  bool back_buffer_survives_ = false;
+  bool back_buffer_current_ = false;
   bool last_frame_new_ = true;
   bool redraw_ = true;
   std::uint64_t rests_ = 0;

@@ -328,6 +328,8 @@ struct Renderer::Impl {
   // lights, environment, dim, sub-viewports) and every surface's footprint in the main view.
   std::uint64_t digested_view = 0;
   std::vector<SurfaceFootprint> digested;
+  // Where the latest update_kept_scene drew.
+  std::vector<PixelRect> kept_changes;
   bool ensure_kept(glm::ivec2 size);
   // Draws the gathered scene: its sub-viewports, then the main view, whole or in the regions.
   void draw_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer,
@@ -1175,31 +1177,43 @@ bool Renderer::Impl::ensure_kept(glm::ivec2 size) {
   return true;
 }
 
-void Renderer::render_scene_kept(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {
+bool Renderer::update_kept_scene(SceneTree& tree, glm::ivec2 size) {
   Impl& r = *impl_;
-  if (!r.ensure_kept(size)) {
-    render_scene(tree, size, target_framebuffer);
-    return;
-  }
   r.stats = {};
+  r.kept_changes.clear();
+  if (!r.ensure_kept(size)) return false;
   // A new camera, size, light or dim changes every pixel; what a sub-viewport shows is not
   // followed surface by surface, so a scene with one is drawn whole.
   const bool whole = !r.kept.valid || r.kept.view != r.digested_view || !tree.current_camera() ||
                      !r.scene.viewports.empty() || r.frames_rendered == 0;
   if (whole) {
     r.draw_scene(tree, size, r.kept.framebuffer.id(), {});
-  } else if (const std::vector<PixelRect> regions =
-                 changed_regions(r.kept.footprints, r.digested, MOST_REGIONS);
-             !regions.empty()) {
-    r.draw_scene(tree, size, r.kept.framebuffer.id(), regions);
+    r.kept_changes.push_back({0, 0, size.x, size.y});
+  } else {
+    r.kept_changes = changed_regions(r.kept.footprints, r.digested, MOST_REGIONS);
+    if (!r.kept_changes.empty()) r.draw_scene(tree, size, r.kept.framebuffer.id(), r.kept_changes);
   }
   std::swap(r.kept.footprints, r.digested);
   r.kept.view = r.digested_view;
   r.kept.valid = true;
+  return true;
+}
+
+const std::vector<PixelRect>& Renderer::kept_changes() const {
+  return impl_->kept_changes;
+}
+
+void Renderer::show_kept_scene(std::span<const PixelRect> regions, unsigned target_framebuffer) {
+  Impl& r = *impl_;
+  if (!r.kept.framebuffer.valid()) return;
+  const PixelRect whole{0, 0, r.kept.size.x, r.kept.size.y};
+  if (regions.empty()) regions = {&whole, 1};
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.kept.framebuffer.id());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_framebuffer);
   glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  for (const PixelRect& p : regions)
+    glBlitFramebuffer(p.x, p.y, p.x + p.w, p.y + p.h, p.x, p.y, p.x + p.w, p.y + p.h,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
 }
 

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "engine/io/image.hpp"
+#include "engine/render/changed_region.hpp"
 
 namespace vorlin {
 
@@ -25,12 +28,17 @@ class Renderer {
   // Draws every enabled sub-viewport, then the main view into `target_framebuffer` (0: the
   // window) of the given size in pixels.
   void render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
-  // The same picture as render_scene, from a picture of the main view that the renderer keeps:
-  // only the parts where surfaces came, went or changed since the last call are drawn again,
-  // then the whole is copied into the target. It draws the scene as the latest scene_digest
-  // found it, so call it right after that, in the same frame.
-  void render_scene_kept(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
-  // The next render_scene_kept draws the whole view again.
+  // The picture of the main view that the renderer keeps, brought up to date with the scene as
+  // the latest scene_digest found it (so call it right after that, in the same frame): only the
+  // regions where surfaces came, went or changed are drawn again (kept_changes). False when no
+  // picture can be kept; render_scene then serves.
+  bool update_kept_scene(SceneTree& tree, glm::ivec2 size);
+  // The regions the latest update_kept_scene drew (GL's way up; the whole view when it drew it
+  // whole), none when nothing had changed.
+  const std::vector<PixelRect>& kept_changes() const;
+  // Copies the kept picture into the target: the given regions of it, or all of it.
+  void show_kept_scene(std::span<const PixelRect> regions = {}, unsigned target_framebuffer = 0);
+  // The next update_kept_scene draws the whole view again.
   void forget_kept();
   // Draws the tree's screen overlays over whatever the target holds.
   void render_overlays(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer = 0);
@@ -54,7 +62,7 @@ class Renderer {
     // Pixels of views drawn (a region of a kept picture counts its own).
     long long drawn_pixels = 0;
   };
-  // Figures of the last render_scene or render_scene_kept call.
+  // Figures of the last render_scene or update_kept_scene call.
   const Stats& stats() const;
   // Pixels of views drawn since the renderer was made.
   long long pixels_drawn_in_all() const;

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -158,10 +159,12 @@ void UiRenderer::set_up_state(const ImDrawData& data, int width, int height) {
   glBindBuffer(GL_ARRAY_BUFFER, vertices_.id());
 }
 
-void UiRenderer::render(const ImDrawData& data) {
+void UiRenderer::render(const ImDrawData& data, std::span<const PixelRect> regions) {
   const int width = static_cast<int>(data.DisplaySize.x * data.FramebufferScale.x);
   const int height = static_cast<int>(data.DisplaySize.y * data.FramebufferScale.y);
   if (width <= 0 || height <= 0 || data.CmdListsCount == 0) return;
+  const PixelRect whole{0, 0, width, height};
+  if (regions.empty()) regions = {&whole, 1};
   set_up_state(data, width, height);
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
@@ -186,9 +189,17 @@ void UiRenderer::render(const ImDrawData& data) {
         const float y1 = (cmd.ClipRect.w - data.DisplayPos.y) * scale.y;
         if (x1 <= x0 || y1 <= y0) continue;
         // GL counts scissor rows from the bottom.
-        glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(height) - y1),
-                  static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
-        draw_command(list, cmd);
+        const PixelRect clip{static_cast<int>(x0),
+                             static_cast<int>(static_cast<float>(height) - y1),
+                             static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+        for (const PixelRect& region : regions) {
+          if (!clip.meets(region)) continue;
+          const int cx0 = std::max(clip.x, region.x), cy0 = std::max(clip.y, region.y);
+          const int cx1 = std::min(clip.x + clip.w, region.x + region.w);
+          const int cy1 = std::min(clip.y + clip.h, region.y + region.h);
+          glScissor(cx0, cy0, cx1 - cx0, cy1 - cy0);
+          draw_command(list, cmd);
+        }
       }
     }
   }

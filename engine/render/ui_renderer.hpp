@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
+#include "engine/render/changed_region.hpp"
 #include "engine/render/gl_object.hpp"
 #include "engine/render/shader_program.hpp"
 
@@ -24,7 +26,9 @@ class UiRenderer {
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;
 
-  void render(const ImDrawData& data);
+  // Draws the whole UI, or, given regions of the target (GL's way up), only its pixels inside
+  // them.
+  void render(const ImDrawData& data, std::span<const PixelRect> regions = {});
   // Uploads ImGui's font atlas as it stands (again, after it was built anew) and lets its
   // pixels go.
   void upload_fonts();

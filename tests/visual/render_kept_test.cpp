@@ -1,8 +1,10 @@
 // The window keeps its picture of the scene and draws again only the parts where surfaces came,
-// went or changed: every frame it shows must be the frame a whole drawing gives, and a small
-// change must cost a small part of the picture.
+// went or changed, and where its back buffer keeps the frame on screen it draws only those and
+// the UI's changed controls: every frame it shows must be the frame a whole drawing gives, and a
+// small change must cost a small part of the picture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/renderer.hpp"
 #include "engine/render/world_environment.hpp"
+#include "engine/ui/label.hpp"
 #include "tests/visual/test_window.hpp"
 
 namespace vorlin {
@@ -26,7 +29,7 @@ constexpr Vec2 SIZE{320, 240};
 class RenderKeptTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ = test::open_test_window(SIZE, false);
+    window_ = test::open_test_window(SIZE);
     ASSERT_NE(window_, nullptr);
     window_->attach(tree_);
     auto& env = tree_.root().add<WorldEnvironment>();
@@ -49,6 +52,9 @@ class RenderKeptTest : public ::testing::Test {
     label_->set_font_size(48);
     label_->set_pixel_size(0.01);
     label_->set_position({0, 1.4, 0});
+    text_ = &tree_.root().add<ui::Label>("Text");
+    text_->set_text("12:00:00");
+    text_->place(ui::AnchorPreset::TOP_LEFT, {10, 10});
     tree_.advance_frames(3);
   }
 
@@ -81,6 +87,7 @@ class RenderKeptTest : public ::testing::Test {
   MeshInstance3D* right_ = nullptr;
   MeshInstance3D* pane_ = nullptr;
   Label3D* label_ = nullptr;
+  ui::Label* text_ = nullptr;
 };
 
 int differing_pixels(const Image& a, const Image& b) {
@@ -119,6 +126,18 @@ TEST_F(RenderKeptTest, EveryFrameShownIsTheWholeDrawingAndSmallChangesDrawLittle
          right_->set_position({1.6, 0.0, 0.5});
        },
        0.6},
+      {"a control's text", [&] { text_->set_text("12:00:01"); }, 0.0},
+      {"a control moved over the scene",
+       [&] {
+         text_->place(ui::AnchorPreset::TOP_LEFT, {150, 120});
+       },
+       0.0},
+      {"a control's text and a box at once",
+       [&] {
+         text_->set_text("12:00:02");
+         left_->set_position({-1.3, 0.1, 0});
+       },
+       0.3},
       {"two far corners at once",
        [&] {
          left_->set_position({-2.0, 0.4, 0});
@@ -131,14 +150,24 @@ TEST_F(RenderKeptTest, EveryFrameShownIsTheWholeDrawingAndSmallChangesDrawLittle
        },
        1.0},
   };
+  tree_.step(SceneTree::PHYSICS_DT);
+  if (!window_->draws_changes_only())
+    std::fprintf(stderr,
+                 "This window's back buffer does not keep its frames: each is drawn whole\n");
   for (const Case& c : cases) {
     c.change();
     const Image shown = shown_after_step();
     const double drawn = static_cast<double>(window_->renderer().stats().drawn_pixels) / whole;
     EXPECT_LE(drawn, c.most_drawn) << c.what;
-    EXPECT_GT(drawn, 0.0) << c.what;
-    const Image drawn_whole = window_->capture(false);
+    if (c.most_drawn > 0.0) {
+      EXPECT_GT(drawn, 0.0) << c.what;
+    }
+    const Image drawn_whole = window_->capture();
     EXPECT_EQ(differing_pixels(shown, drawn_whole), 0) << c.what;
+    // The capture drew over the back buffer: one whole frame puts back the one on screen, after
+    // which frames draw only what changes.
+    window_->redraw();
+    tree_.step(SceneTree::PHYSICS_DT);
     EXPECT_EQ(drawn_by_step(), 0u) << c.what << ": nothing changed after it";
   }
 }
@@ -147,7 +176,7 @@ TEST_F(RenderKeptTest, AnExposedWindowGetsTheKeptPictureWithoutDrawingTheScene) 
   window_->redraw();
   const Image shown = shown_after_step();
   EXPECT_EQ(window_->renderer().stats().drawn_pixels, 0);
-  EXPECT_EQ(differing_pixels(shown, window_->capture(false)), 0);
+  EXPECT_EQ(differing_pixels(shown, window_->capture()), 0);
 }
 
 }  // namespace
