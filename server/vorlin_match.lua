@@ -660,14 +660,17 @@ function M.match_terminate(context, dispatcher, tick, state, grace_seconds)
 end
 
 -- Signals come from the server's own remote calls (vorlin_private.lua): whether the match still
--- runs, to let a player in by code (the answer is empty, or the reason to show), or to close a
--- table whose code could not be kept.
+-- runs, whether it still waits for its start ("yes"), to let a player in by code (the answer
+-- is empty, or the reason to show), or to close a table whose code could not be kept.
 function M.match_signal(context, dispatcher, tick, state, data)
   local body = wire.decode_object(data)
   if not body then return state, "" end
   if body.ask == "admit" and type(body.user_id) == "string" then
     if not state.private then return state, "That is not a private table." end
     return state, admit(state, tick, body.user_id)
+  end
+  if body.ask == "waiting" then
+    return state, (state.private and state.phase == "lobby" and not state.closed) and "yes" or ""
   end
   if body.ask == "close" then state.closed = true end
   return state, ""

@@ -45,11 +45,25 @@ local function free_code()
   return nil
 end
 
+-- The table this player made that still waits for its start, if any: asking again gives the
+-- same table, so one player holds at most one waiting table however often they ask.
+local function waiting_table_of(user_id)
+  local ok, objects = pcall(nk.storage_read, {{collection = wire.CODES, key = "by " .. user_id}})
+  if not ok or type(objects) ~= "table" or not objects[1] then return nil end
+  local code = type(objects[1].value) == "table" and objects[1].value.code
+  if type(code) ~= "string" then return nil end
+  local match_id = stored_match(code)
+  if match_id and signal(match_id, {ask = "waiting"}) == "yes" then return code, match_id end
+  return nil
+end
+
 local function create(context, payload)
   local user_id = context.user_id
   if type(user_id) ~= "string" or user_id == "" then
     return refuse("Sign in to make a private table.")
   end
+  local held_code, held_match = waiting_table_of(user_id)
+  if held_code then return answer({match_id = held_match, code = held_code}) end
   local code = free_code()
   if not code then return refuse("No table code is free just now; try again.") end
   local ok, match_id = pcall(nk.match_create, "vorlin_match",
@@ -60,6 +74,9 @@ local function create(context, payload)
   end
   local written = pcall(nk.storage_write, {{
     collection = wire.CODES, key = code, value = {match_id = match_id},
+    permission_read = 0, permission_write = 0,
+  }, {
+    collection = wire.CODES, key = "by " .. user_id, value = {code = code},
     permission_read = 0, permission_write = 0,
   }})
   if not written then

@@ -49,6 +49,8 @@ TEST(ServerPrivateTable, FriendsMeetByCodeAndTheCreatorStartsWithTheComputerFill
   ASSERT_TRUE(made.contains("code")) << made;
   const std::string code = made["code"];
   EXPECT_TRUE(std::regex_match(code, std::regex("[A-HJKMNP-Z]{6}"))) << code;
+  EXPECT_EQ(peers.rpc(1, "vorlin_private_create", json::object()), made)
+      << "asking again gives the table that waits, not another";
 
   // Codes are read without regard to case, spaces or dashes.
   std::string typed = code;
@@ -84,6 +86,8 @@ TEST(ServerPrivateTable, FriendsMeetByCodeAndTheCreatorStartsWithTheComputerFill
 
   EXPECT_EQ(error_of(peers.join_by_code(3, code)), "That table has already started.");
   EXPECT_FALSE(peers.join(3));
+  EXPECT_NE(peers.rpc(1, "vorlin_private_create", json::object())["code"], code)
+      << "once it has started, the creator may make another";
 }
 
 TEST(ServerPrivateTable, WrongCodesAFullTableAndAnEndedTableAreRefusedPlainly) {
