@@ -1,20 +1,33 @@
 #include "game/arena/online_arena.hpp"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "engine/core/random.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
+#include "game/arena/process_usage.hpp"
 #include "game/arena/simulated_server.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/match_rpc_authority.hpp"
+#include "game/online/match_rpc_message.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/play/play_game.hpp"
@@ -42,8 +55,47 @@ constexpr double SILENCE = 120.0;
 // so there silence is counted in wall seconds.
 constexpr double WALL_SILENCE = 20.0;
 
+// Tables of a large run that sign in and matchmake at once: the others wait their turn, so the
+// server is not asked for a thousand sign-ins in one moment.
+constexpr int JOINING_AT_ONCE = 16;
+
+using WallClock = std::chrono::steady_clock;
+
+double seconds_between(WallClock::time_point from, WallClock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
 std::string session_of(int peer) {
   return "arena-peer-" + std::to_string(peer);
+}
+
+// Each of the run's tables deals from seeds of its own; the first from the seed as given, so a
+// one-table run plays what it always played.
+std::string seed_of_table(const std::string& seed, int table) {
+  return table <= 1 ? seed : seed + "/table/" + std::to_string(table);
+}
+
+// What names a record alike on the host that sends it and on the peers that receive it.
+std::string record_key(std::int64_t table_id, const std::string& client, std::int64_t sequence) {
+  return std::to_string(table_id) + "/" + client + "/" + std::to_string(sequence);
+}
+
+// The key of the host's record a remote call carries; nullopt for any other call.
+std::optional<std::string> commit_key(const MatchData& data) {
+  if (data.op_code != static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC)) return std::nullopt;
+  std::string problem;
+  const std::optional<RemoteCall> call = RemoteCall::from_payload(data.data, problem);
+  if (!call || call->method != MoveManager::COMMIT_METHOD || !call->args.is_array() ||
+      call->args.size() != 1)
+    return std::nullopt;
+  const nlohmann::json& record = call->args[0];
+  if (!record.is_object()) return std::nullopt;
+  const auto table = record.find("tb"), client = record.find("c"), sequence = record.find("n");
+  if (table == record.end() || client == record.end() || sequence == record.end() ||
+      !table->is_number_integer() || !client->is_string() || !sequence->is_number_integer())
+    return std::nullopt;
+  return record_key(table->get<std::int64_t>(), client->get<std::string>(),
+                    sequence->get<std::int64_t>());
 }
 
 }  // namespace
@@ -61,6 +113,9 @@ struct OnlineArena::Peer {
   Player player;
   SceneTree tree;
   Online* online = nullptr;  // over a real server only
+  Reply<NakamaSessionPtr> sign_in;
+  bool signed_in = false;
+  Task connecting;
   Task matchmaking;
   OnlineMatch* match = nullptr;
   MoveManager* manager = nullptr;
@@ -78,7 +133,10 @@ bool ArenaRound::agreed() const {
   return problems.empty() && !stalled;
 }
 
-OnlineArena::OnlineArena(ArenaSettings settings) : settings_(std::move(settings)) {
+OnlineArena::OnlineArena(ArenaSettings settings, int table)
+    : settings_(std::move(settings)), latency_(settings_.peers - 1) {
+  settings_.seed = seed_of_table(settings_.seed, table);
+  if (settings_.tables > 1) label_ = "table " + std::to_string(table) + ", ";
   server_ = std::make_unique<SimulatedServer>(
       MATCH_ID,
       SimulatedServer::Link{settings_.delay, settings_.jitter, settings_.loss_rate,
@@ -141,77 +199,99 @@ void OnlineArena::watch_moves(Peer& peer) {
 // Signing in and matchmaking run on the wall clock, as a player's game does: the match's
 // deadlines (a matched player must come into the match within so many seconds) then mean what
 // they say, where a clock racing ahead would drop players whose presence is merely on its way.
-bool OnlineArena::pump_until(const std::function<bool()>& done) {
-  using Clock = std::chrono::steady_clock;
-  const auto started = Clock::now();
-  const auto cap = std::chrono::duration<double>(settings_.wall_cap);
-  auto last = started;
-  while (!done()) {
-    if (Clock::now() - started > cap) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    const auto at = Clock::now();
-    const double dt = std::chrono::duration<double>(at - last).count();
-    last = at;
-    for (auto& peer : peers_) {
-      peer->tree.step(dt);
-      peer->last_frame_at += dt;
-    }
+void OnlineArena::pump(double wall_seconds) {
+  for (auto& peer : peers_) {
+    peer->tree.step(wall_seconds);
+    peer->last_frame_at += wall_seconds;
   }
   now_ = peers_.front()->last_frame_at;
-  return true;
 }
 
 bool OnlineArena::join(std::string& problem) {
   if (!real_server()) return true;
-  // Fresh accounts and a tag of this run's own, so that the arena's peers meet only each other.
+  start_joining();
+  auto last = WallClock::now();
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto at = WallClock::now();
+    pump(seconds_between(last, at));
+    last = at;
+    const Joining state = advance_joining(problem);
+    if (state != Joining::UNDER_WAY) return state == Joining::JOINED;
+  }
+}
+
+// Every peer signs in at once with a fresh account, and a tag of this table's own makes the
+// table's peers meet only each other in the matchmaker.
+void OnlineArena::start_joining() {
+  if (!real_server()) return;
   RandomNumberGenerator fresh;
   fresh.randomize();
-  const std::string tag = "arena" + std::to_string(fresh.next_u32());
+  tag_ = "arena" + std::to_string(fresh.next_u32()) + std::to_string(fresh.next_u32());
+  joining_since_ = WallClock::now();
   for (auto& peer : peers_) {
-    const std::string who = "peer " + std::to_string(peer->number);
     std::string password;
     for (int i = 0; i < 4; ++i) password += std::to_string(fresh.next_u32());
-    const std::string email = tag + "-" + std::to_string(peer->number) + "@example.com";
-    auto reply = peer->online->get_nakama_client().authenticate_email(email, password, "", true);
-    if (!pump_until([&] { return reply.done(); })) {
-      problem = who + " had no answer to its sign-in";
-      return false;
-    }
-    if (!reply.result() || reply.result()->is_exception()) {
-      problem = who + " could not sign in" +
-                (reply.result() ? ": " + reply.result()->error_message() : std::string());
-      return false;
-    }
-    peer->online->set_nakama_session(reply.result());
-    Task connecting = peer->online->connect_nakama_socket();
-    if (!pump_until([&] { return connecting.done(); }) ||
-        !peer->online->is_nakama_socket_connected()) {
-      problem = who + " could not open the real-time socket";
-      return false;
-    }
+    const std::string email = tag_ + "-" + std::to_string(peer->number) + "@example.com";
+    peer->sign_in = peer->online->get_nakama_client().authenticate_email(email, password, "", true);
   }
-  for (auto& peer : peers_) {
-    peer->matchmaking = peer->match->start_matchmaking(
-        peer->online->nakama_socket(),
-        MatchmakingRequest{
-            .query = "+properties.arena:" + tag,
-            .min_count = settings_.peers,
-            .max_count = settings_.peers,
-            .string_properties = std::map<std::string, std::string>{{"arena", tag}}});
+}
+
+OnlineArena::Joining OnlineArena::advance_joining(std::string& problem) {
+  if (!real_server()) return Joining::JOINED;
+  if (seconds_between(joining_since_, WallClock::now()) > settings_.wall_cap) {
+    problem = label_ + (matchmaking_ ? "the peers were not matched with each other in time"
+                                     : "the peers could not sign in and connect in time");
+    return Joining::FAILED;
+  }
+  if (!matchmaking_) {
+    for (auto& peer : peers_) {
+      if (peer->signed_in || !peer->sign_in.done()) continue;
+      const NakamaSessionPtr& session = peer->sign_in.result();
+      if (!session || session->is_exception()) {
+        problem = label_ + "peer " + std::to_string(peer->number) + " could not sign in" +
+                  (session ? ": " + session->error_message() : std::string());
+        return Joining::FAILED;
+      }
+      peer->signed_in = true;
+      peer->online->set_nakama_session(session);
+      peer->connecting = peer->online->connect_nakama_socket();
+    }
+    const bool connected = std::all_of(peers_.begin(), peers_.end(), [](const auto& peer) {
+      return peer->signed_in && peer->connecting.done();
+    });
+    if (!connected) return Joining::UNDER_WAY;
+    for (auto& peer : peers_) {
+      if (!peer->online->is_nakama_socket_connected()) {
+        problem = label_ + "peer " + std::to_string(peer->number) +
+                  " could not open the real-time socket";
+        return Joining::FAILED;
+      }
+      peer->matchmaking = peer->match->start_matchmaking(
+          peer->online->nakama_socket(),
+          MatchmakingRequest{
+              .query = "+properties.arena:" + tag_,
+              .min_count = settings_.peers,
+              .max_count = settings_.peers,
+              .string_properties = std::map<std::string, std::string>{{"arena", tag_}}});
+    }
+    matchmaking_ = true;
+    return Joining::UNDER_WAY;
   }
   // Matched, and every peer has seen every other come into the match.
-  const bool matched = pump_until([&] {
-    return std::all_of(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& peer) {
-      if (peer->match->match_state() != MatchState::READY) return false;
-      return std::all_of(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& other) {
-        return peer->match->is_present(other->match->get_my_session_id());
+  const bool matched =
+      std::all_of(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& peer) {
+        if (peer->match->match_state() != MatchState::READY) return false;
+        return std::all_of(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& other) {
+          return peer->match->is_present(other->match->get_my_session_id());
+        });
       });
-    });
-  });
-  if (!matched) {
-    problem = "the peers were not matched with each other in time";
-    return false;
-  }
+  if (!matched) return Joining::UNDER_WAY;
+  finish_joining();
+  return Joining::JOINED;
+}
+
+void OnlineArena::finish_joining() {
   // Numbered as the server's sessions sort: the host comes first in the seat list.
   std::sort(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
     return a->match->my_peer_id < b->match->my_peer_id;
@@ -220,7 +300,26 @@ bool OnlineArena::join(std::string& problem) {
     peer->session = peer->match->get_my_session_id();
     peer->player = *find_player(peer->match->players(), peer->session);
   }
-  return true;
+  watch_latency();
+}
+
+// The host's record leaves for the others as it is applied on the host's table; it has reached a
+// peer when that peer's socket hands it over, before the peer's next frame applies it.
+void OnlineArena::watch_latency() {
+  Peer& host = *peers_.front();
+  host.manager->applied.connect([this, &host](const MoveStamp& record) {
+    if (record.sequence > 0)
+      latency_.sent(record_key(host.manager->table_id(), record.client, record.sequence),
+                    WallClock::now());
+  });
+  for (size_t k = 1; k < peers_.size(); ++k) {
+    const std::shared_ptr<NakamaSocket>& socket = peers_[k]->online->nakama_socket();
+    if (!socket) continue;
+    socket->received_match_state.connect([this](const MatchData& data) {
+      if (const std::optional<std::string> key = commit_key(data))
+        latency_.received(*key, WallClock::now());
+    });
+  }
 }
 
 // Over a real server every peer runs a frame in turn, as fast as the machine goes; the network
@@ -232,6 +331,31 @@ void OnlineArena::step_every_peer() {
     peer->last_frame_at += dt;
   }
   now_ = peers_.front()->last_frame_at;
+}
+
+// At a set speed, each peer runs its frame when the wall clock has come to it, the frame as long
+// as the game time that passed. The sockets are read on every call, between frames too, so that
+// a record is taken in when it arrives rather than at the receiver's next frame.
+int OnlineArena::step_due_peers() {
+  const auto wall = WallClock::now();
+  if (!pace_wall_origin_) {
+    pace_wall_origin_ = wall;
+    pace_game_origin_ = peers_.front()->last_frame_at;
+    for (auto& peer : peers_) peer->next_frame_at = peer->last_frame_at;
+  }
+  for (auto& peer : peers_) peer->online->net().poll();
+  const double target =
+      pace_game_origin_ + seconds_between(*pace_wall_origin_, wall) * settings_.speed;
+  int frames = 0;
+  for (auto& peer : peers_) {
+    if (peer->next_frame_at > target) continue;
+    peer->tree.step(target - peer->last_frame_at);
+    peer->last_frame_at = target;
+    peer->next_frame_at = target + frame_time(*peer);
+    ++frames;
+  }
+  now_ = peers_.front()->last_frame_at;
+  return frames;
 }
 
 // ---------------------------------------------------------------- rounds
@@ -251,34 +375,35 @@ void OnlineArena::open_tables(int number) {
     peer->tree.change_scene(std::string(scene_paths::TABLE));
     peer->tree.set_paused(false);
   }
-  // The new tables take the stage in each peer's next frame.
-  while (std::any_of(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& peer) {
-    const PlayGame* table = peer->table();
-    return !table || table->round_end_started();
-  }))
-    real_server() ? step_every_peer() : step_next_peer();
+  phase_ = Phase::OPENING;
 }
 
-bool OnlineArena::deal_next_round() {
+// The new tables take the stage in each peer's next frame.
+bool OnlineArena::tables_open() const {
+  return std::all_of(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& peer) {
+    const PlayGame* table = peer->table();
+    return table && !table->round_end_started();
+  });
+}
+
+bool OnlineArena::press_next_round() {
   PlayGame* host_table = peers_.front()->table();
   if (!host_table || !host_table->round_scores()) return false;
-  std::vector<std::int64_t> ended;
-  for (auto& peer : peers_) ended.push_back(peer->manager->table_id());
+  ended_tables_.clear();
+  for (auto& peer : peers_) ended_tables_.push_back(peer->manager->table_id());
   if (!host_table->result_panel().next_button().press()) return false;
   for (auto& peer : peers_) peer->moves = peer->undos = 0;
-  auto everyone_moved_on = [&] {
-    for (size_t k = 0; k < peers_.size(); ++k) {
-      const PlayGame* table = peers_[k]->table();
-      if (!table || table->round_end_started() || peers_[k]->manager->table_id() == ended[k])
-        return false;
-    }
-    return true;
-  };
-  const double started = now_;
-  const auto wall_started = std::chrono::steady_clock::now();
-  while (!everyone_moved_on()) {
-    if (silent_since(started, wall_started)) return false;
-    step();
+  phase_ = Phase::DEALING;
+  phase_since_ = now_;
+  phase_wall_since_ = WallClock::now();
+  return true;
+}
+
+bool OnlineArena::everyone_moved_on() const {
+  for (size_t k = 0; k < peers_.size(); ++k) {
+    const PlayGame* table = peers_[k]->table();
+    if (!table || table->round_end_started() || peers_[k]->manager->table_id() == ended_tables_[k])
+      return false;
   }
   return true;
 }
@@ -286,9 +411,7 @@ bool OnlineArena::deal_next_round() {
 bool OnlineArena::silent_since(double game_time,
                                std::chrono::steady_clock::time_point wall_time) const {
   if (!real_server()) return now_ - game_time >= SILENCE;
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_time).count();
-  return wall >= WALL_SILENCE;
+  return seconds_between(wall_time, WallClock::now()) >= WALL_SILENCE;
 }
 
 double OnlineArena::frame_time(Peer& peer) {
@@ -317,63 +440,103 @@ void OnlineArena::step_next_peer() {
   peer.next_frame_at = now_ + frame_time(peer);
 }
 
-void OnlineArena::step() {
-  if (real_server())
-    step_every_peer();
-  else
+int OnlineArena::step() {
+  if (!real_server()) {
     step_next_peer();
-}
-
-bool OnlineArena::settled() const {
-  const bool idle = std::all_of(peers_.begin(), peers_.end(),
-                                [](const auto& peer) { return peer->manager->idle(); });
-  return idle && (real_server() || server_->in_flight() == 0);
+    return 1;
+  }
+  if (settings_.speed > 0.0) return step_due_peers();
+  step_every_peer();
+  return static_cast<int>(peers_.size());
 }
 
 ArenaRound OnlineArena::play_round(int number) {
-  ArenaRound round;
-  round.number = number;
-  if (!deal_next_round()) open_tables(number);
-  const double opened = now_;
-  const auto wall_opened = std::chrono::steady_clock::now();
+  begin_round(number);
+  while (!round_done())
+    if (advance() == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return take_round();
+}
+
+void OnlineArena::begin_round(int number) {
+  round_ = ArenaRound{};
+  round_.number = number;
+  errors_ = 0;
+  latency_.forget_records_on_their_way();
+  if (!press_next_round()) open_tables(number);
+}
+
+void OnlineArena::start_play() {
+  phase_ = Phase::PLAYING;
+  phase_since_ = last_move_at_ = now_;
+  phase_wall_since_ = last_move_wall_ = WallClock::now();
+  last_count_ = 0;
+  forced_ = false;
+}
+
+int OnlineArena::advance() {
+  if (phase_ == Phase::IDLE || phase_ == Phase::DONE) return 0;
   LogCapture chatter;
-  int errors = 0;
-  int last_count = 0;
-  double last_move_at = now_;
-  auto last_move_wall = wall_opened;
-  bool forced = false;
-  while (!round_finished()) {
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_opened).count();
-    const int count = peers_.front()->moves + peers_.front()->undos;
-    if (count != last_count) {
-      last_count = count;
-      last_move_at = now_;
-      last_move_wall = std::chrono::steady_clock::now();
-    }
-    // Seats always have a move (a turn of the deal pile at least): silence means the moves
-    // stopped flowing between the peers.
-    if (silent_since(last_move_at, last_move_wall) ||
-        (real_server() && wall >= settings_.wall_cap)) {
-      round.stalled = true;
+  const int frames = step();
+  switch (phase_) {
+    case Phase::DEALING:
+      // The peers did not all follow the host to the next deal: the lobby's seats again.
+      if (everyone_moved_on())
+        start_play();
+      else if (silent_since(phase_since_, phase_wall_since_))
+        open_tables(round_.number);
       break;
-    }
-    // Nobody can finish: the host ends the round by force, in its order of moves, and every
-    // peer ends it at the same place.
-    if (!forced && now_ - opened >= settings_.round_cap) {
-      round.unfinished = forced = true;
-      if (PlayGame* host_table = peers_.front()->table()) host_table->end_round_by_force();
-    }
-    step();
-    for (const LogCapture::Line& line : chatter.lines())
-      if (line.level == LogLevel::ERROR && ++errors <= SHOWN_ERRORS)
-        chatter.pass_on(LogLevel::ERROR,
-                        "arena: round " + std::to_string(number) + ": " + line.text);
-    chatter.clear();
+    case Phase::OPENING:
+      if (tables_open()) start_play();
+      break;
+    case Phase::PLAYING:
+      watch_play();
+      break;
+    case Phase::IDLE:
+    case Phase::DONE:
+      break;
   }
-  round.seconds = now_ - opened;
-  finish(round);
-  return round;
+  for (const LogCapture::Line& line : chatter.lines())
+    if (line.level == LogLevel::ERROR && ++errors_ <= SHOWN_ERRORS)
+      chatter.pass_on(LogLevel::ERROR, "arena: " + label_ + "round " +
+                                           std::to_string(round_.number) + ": " + line.text);
+  return frames;
+}
+
+void OnlineArena::watch_play() {
+  if (round_finished()) {
+    round_.seconds = now_ - phase_since_;
+    finish(round_);
+    phase_ = Phase::DONE;
+    return;
+  }
+  const int count = peers_.front()->moves + peers_.front()->undos;
+  if (count != last_count_) {
+    last_count_ = count;
+    last_move_at_ = now_;
+    last_move_wall_ = WallClock::now();
+  }
+  // Seats always have a move (a turn of the deal pile at least): silence means the moves
+  // stopped flowing between the peers.
+  const double wall = seconds_between(phase_wall_since_, WallClock::now());
+  if (silent_since(last_move_at_, last_move_wall_) ||
+      (real_server() && settings_.speed <= 0.0 && wall >= settings_.wall_cap)) {
+    round_.stalled = true;
+    round_.seconds = now_ - phase_since_;
+    finish(round_);
+    phase_ = Phase::DONE;
+    return;
+  }
+  // Nobody can finish: the host ends the round by force, in its order of moves, and every
+  // peer ends it at the same place.
+  if (!forced_ && now_ - phase_since_ >= settings_.round_cap) {
+    round_.unfinished = forced_ = true;
+    if (PlayGame* host_table = peers_.front()->table()) host_table->end_round_by_force();
+  }
+}
+
+ArenaRound OnlineArena::take_round() {
+  phase_ = Phase::IDLE;
+  return std::move(round_);
 }
 
 void OnlineArena::finish(ArenaRound& round) {
@@ -441,40 +604,381 @@ std::string arena_report(const ArenaRound& round) {
   return line.str();
 }
 
+namespace {
+
+using Tables = std::vector<std::unique_ptr<OnlineArena>>;
+
+// The tables numbered from `first` on, `count` of them.
+Tables make_tables(const ArenaSettings& settings, int first, int count) {
+  Tables tables;
+  for (int t = first; t < first + count; ++t)
+    tables.push_back(std::make_unique<OnlineArena>(settings, t));
+  return tables;
+}
+
+// Joins every table of a run over a real server, a few at a time; the tables that joined keep
+// running frames while the others join. False, with a line, when one could not.
+bool join_tables(Tables& tables) {
+  std::vector<OnlineArena*> joining, joined;
+  size_t next = 0;
+  auto last = WallClock::now();
+  while (next < tables.size() || !joining.empty()) {
+    while (joining.size() < JOINING_AT_ONCE && next < tables.size()) {
+      tables[next]->start_joining();
+      joining.push_back(tables[next++].get());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto at = WallClock::now();
+    const double dt = seconds_between(last, at);
+    last = at;
+    for (OnlineArena* table : joined) table->pump(dt);
+    for (auto it = joining.begin(); it != joining.end();) {
+      (*it)->pump(dt);
+      std::string problem;
+      const OnlineArena::Joining state = (*it)->advance_joining(problem);
+      if (state == OnlineArena::Joining::FAILED) {
+        log_error("arena: ", problem);
+        return false;
+      }
+      if (state == OnlineArena::Joining::JOINED) {
+        joined.push_back(*it);
+        it = joining.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  return true;
+}
+
+// Joined tables run frames, so their connections stay alive, until the run may start.
+void keep_alive_until(Tables& tables, const std::function<bool()>& may_start) {
+  auto last = WallClock::now();
+  while (!may_start()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto at = WallClock::now();
+    for (auto& table : tables) table->pump(seconds_between(last, at));
+    last = at;
+  }
+}
+
+double own_cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// What the run's tables, or a process's share of them, played.
+struct RunResult {
+  int rounds = 0, apart = 0, stalled = 0, unfinished = 0;
+  int still_in_play = 0;  // rounds in play when the time was up
+  double simulated = 0.0;
+  double cpu = 0.0;  // CPU seconds of the process while it played
+  RecordLatency latency;
+
+  std::string to_text() const {
+    std::ostringstream text;
+    text << rounds << ' ' << apart << ' ' << stalled << ' ' << unfinished << ' ' << still_in_play
+         << ' ' << simulated << ' ' << cpu << " | " << latency.to_text();
+    return text.str();
+  }
+  // Adds another process's result; false when the text is not one (nothing is added then).
+  bool add_text(std::string_view text) {
+    const size_t bar = text.find(" | ");
+    if (bar == std::string_view::npos) return false;
+    std::istringstream counts{std::string(text.substr(0, bar))};
+    RunResult other;
+    if (!(counts >> other.rounds >> other.apart >> other.stalled >> other.unfinished >>
+          other.still_in_play >> other.simulated >> other.cpu) ||
+        !(counts >> std::ws).eof() || !other.latency.add_text(text.substr(bar + 3)))
+      return false;
+    rounds += other.rounds;
+    apart += other.apart;
+    stalled += other.stalled;
+    unfinished += other.unfinished;
+    still_in_play += other.still_in_play;
+    simulated += other.simulated;
+    cpu += other.cpu;
+    latency.add(other.latency);
+    return true;
+  }
+};
+
+void count_round(const ArenaRound& round, const std::string& label, RunResult& result) {
+  write_output(label + arena_report(round) + "\n");
+  ++result.rounds;
+  if (round.stalled) ++result.stalled;
+  if (round.unfinished) ++result.unfinished;
+  if (!round.problems.empty()) ++result.apart;
+  for (size_t i = 0; i < round.problems.size() && i < SHOWN_ERRORS; ++i)
+    log_error("arena: ", label, "round ", round.number, ": ", round.problems[i]);
+}
+
+// Plays the tables' rounds side by side until each has played `rounds`, or the time is up.
+RunResult play_tables(Tables& tables, const ArenaSettings& settings, int first_table, int rounds) {
+  const auto started = WallClock::now();
+  const double cpu_at_start = own_cpu_seconds();
+  RunResult result;
+  std::vector<int> played(tables.size(), 0);
+  std::vector<bool> in_play(tables.size(), true);
+  for (auto& table : tables) table->begin_round(1);
+  result.still_in_play = static_cast<int>(tables.size());
+  while (result.still_in_play > 0) {
+    if (settings.duration > 0.0 && seconds_between(started, WallClock::now()) >= settings.duration)
+      break;
+    int frames = 0;
+    for (size_t t = 0; t < tables.size(); ++t) {
+      if (!in_play[t]) continue;
+      OnlineArena& table = *tables[t];
+      frames += table.advance();
+      if (!table.round_done()) continue;
+      const std::string label =
+          settings.tables > 1 ? "table " + std::to_string(first_table + static_cast<int>(t)) + ", "
+                              : std::string();
+      count_round(table.take_round(), label, result);
+      if (++played[t] < rounds) {
+        table.begin_round(played[t] + 1);
+      } else {
+        in_play[t] = false;
+        --result.still_in_play;
+      }
+    }
+    // At a set speed nothing may be due yet: the next frame comes in well under a millisecond.
+    if (frames == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  for (const auto& table : tables) {
+    result.simulated += table->simulated_seconds();
+    result.latency.add(table->latency());
+  }
+  result.cpu = own_cpu_seconds() - cpu_at_start;
+  return result;
+}
+
+// Where the run stood when play began: the server's figures are counted from here.
+struct RunStart {
+  WallClock::time_point at = WallClock::now();
+  std::string load = machine_load();
+  std::optional<ProcessUsage> server;
+};
+
+RunStart start_measuring(const ArenaSettings& settings) {
+  RunStart start;
+  start.server = read_process_usage(settings.server_pid);
+  if (settings.server_pid > 0 && !start.server)
+    log_warning("arena: no figures of process ", settings.server_pid, " in /proc");
+  return start;
+}
+
+int summarise(const ArenaSettings& settings, const RunResult& result, const RunStart& start) {
+  const double wall = seconds_between(start.at, WallClock::now());
+  write_output_formatted(
+      "arena: %d round(s), %d with tables apart, %d stalled, %d that nobody could finish\n",
+      result.rounds, result.apart, result.stalled, result.unfinished);
+  if (result.still_in_play > 0)
+    write_output_formatted("arena: %d round(s) still in play when the time was up, not counted\n",
+                           result.still_in_play);
+  write_output_formatted("arena: %.1f simulated s in %.2f wall s, %.2f rounds per wall second\n",
+                         result.simulated, wall, wall > 0.0 ? result.rounds / wall : 0.0);
+  if (settings.server) {
+    const RecordLatency::Summary figures = result.latency.summary();
+    write_output_formatted(
+        "arena: the host's records to the other peers: %llu, median %.2f ms, 99th percentile "
+        "%.2f ms, longest %.1f ms\n",
+        static_cast<unsigned long long>(figures.samples), figures.median_ms, figures.p99_ms,
+        figures.longest_ms);
+  }
+  if (start.server) {
+    if (const std::optional<ProcessUsage> server = read_process_usage(settings.server_pid)) {
+      const double cpu = server->cpu_seconds - start.server->cpu_seconds;
+      write_output_formatted(
+          "arena: the server (pid %d): %.1f CPU s in %.1f wall s (%.0f %% of a core), %.0f MB "
+          "resident, %.0f MB at most\n",
+          settings.server_pid, cpu, wall, wall > 0.0 ? 100.0 * cpu / wall : 0.0,
+          server->resident_mb, server->peak_resident_mb);
+    }
+  }
+  write_output_formatted(
+      "arena: the arena %.1f CPU s; load average %s at the start, %s at the end\n", result.cpu,
+      start.load.c_str(), machine_load().c_str());
+  return result.apart || result.stalled ? EXIT_TABLES_APART : 0;
+}
+
+// One end of the line between the run's parent and one of its processes; closed with it.
+class ProcessLine {
+ public:
+  explicit ProcessLine(int fd = -1) : fd_(fd) {}
+  ProcessLine(ProcessLine&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  ProcessLine& operator=(ProcessLine&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~ProcessLine() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // A socket, never a pipe: a write to a process that has gone fails instead of ending this one.
+  bool send_text(std::string_view text) const {
+    while (!text.empty()) {
+      const ssize_t n = send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      text.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Everything until the other end closes, up to `most` bytes.
+  std::string read_all(size_t most) const {
+    std::string text;
+    char buffer[4096];
+    while (text.size() < most) {
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buffer, static_cast<size_t>(n));
+    }
+    return text;
+  }
+  // One byte, waiting for it; 0 when the other end closed.
+  char read_byte() const {
+    char byte = 0;
+    for (;;) {
+      const ssize_t n = read(fd_, &byte, 1);
+      if (n < 0 && errno == EINTR) continue;
+      return n == 1 ? byte : '\0';
+    }
+  }
+  bool readable_now() const {
+    pollfd wait_for{fd_, POLLIN, 0};
+    return poll(&wait_for, 1, 0) > 0;
+  }
+
+ private:
+  int fd_;
+};
+
+constexpr char JOINED = 'J', FAILED = 'F', GO = 'G';
+// A process's result line is far shorter; past this it is not one.
+constexpr size_t MOST_RESULT_BYTES = 1 << 20;
+
+// A share of the run's tables in a process of its own: it joins them and says so, keeps them
+// alive until the parent's word, plays, and hands what it played back.
+[[noreturn]] void run_share(const ArenaSettings& settings, int rounds, int first, int count,
+                            const ProcessLine& parent) {
+  Tables tables = make_tables(settings, first, count);
+  if (settings.server && !join_tables(tables)) {
+    parent.send_text(std::string(1, FAILED));
+    std::fflush(nullptr);
+    _exit(EXIT_TABLES_APART);
+  }
+  parent.send_text(std::string(1, JOINED));
+  keep_alive_until(tables, [&] { return parent.readable_now(); });
+  if (parent.read_byte() != GO) _exit(EXIT_TABLES_APART);
+  const RunResult result = play_tables(tables, settings, first, rounds);
+  std::fflush(nullptr);
+  parent.send_text(result.to_text());
+  _exit(0);
+}
+
+struct Share {
+  pid_t pid = -1;
+  ProcessLine line;
+};
+
+void end_shares(std::vector<Share>& shares) {
+  for (Share& share : shares)
+    if (share.pid > 0) kill(share.pid, SIGTERM);
+  for (Share& share : shares)
+    if (share.pid > 0) waitpid(share.pid, nullptr, 0);
+}
+
+// The run's tables split between `processes` processes, so that more tables can play in real
+// time than one core can step; the figures are added up here.
+int run_in_processes(const ArenaSettings& settings, int rounds, int processes) {
+  const auto started = WallClock::now();
+  std::vector<Share> shares;
+  int first = 1;
+  for (int p = 0; p < processes; ++p) {
+    const int count = settings.tables / processes + (p < settings.tables % processes ? 1 : 0);
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) {
+      log_error("arena: no line to a process of the run: ", std::strerror(errno));
+      end_shares(shares);
+      return EXIT_TABLES_APART;
+    }
+    ProcessLine mine(ends[0]), theirs(ends[1]);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) {
+      log_error("arena: could not start a process of the run: ", std::strerror(errno));
+      end_shares(shares);
+      return EXIT_TABLES_APART;
+    }
+    if (pid == 0) {
+      mine = ProcessLine();
+      for (Share& share : shares) share.line = ProcessLine();
+      run_share(settings, rounds, first, count, theirs);
+    }
+    shares.push_back({pid, std::move(mine)});
+    first += count;
+  }
+  for (Share& share : shares) {
+    if (share.line.read_byte() != JOINED) {
+      log_error("arena: a process of the run could not join its tables");
+      end_shares(shares);
+      return EXIT_TABLES_APART;
+    }
+  }
+  if (settings.server)
+    write_output_formatted("arena: %d table(s) of %d peers signed in and matched in %.1f s\n",
+                           settings.tables, settings.peers,
+                           seconds_between(started, WallClock::now()));
+  const RunStart start = start_measuring(settings);
+  for (Share& share : shares) share.line.send_text(std::string(1, GO));
+  RunResult total;
+  bool whole = true;
+  for (Share& share : shares) {
+    const std::string text = share.line.read_all(MOST_RESULT_BYTES);
+    int status = 0;
+    waitpid(share.pid, &status, 0);
+    share.pid = -1;
+    if (!total.add_text(text)) whole = false;
+  }
+  if (!whole) log_error("arena: a process of the run ended without its figures");
+  const int code = summarise(settings, total, start);
+  return whole ? code : EXIT_TABLES_APART;
+}
+
+}  // namespace
+
 int run_arena(const ArenaSettings& settings, int rounds) {
   write_output_formatted(
       "arena: seed \"%s\", %d peers, %d round(s), delay %g ms, jitter %g ms, %g-%g fps, undo rate "
       "%g\n",
       settings.seed.c_str(), settings.peers, rounds, settings.delay * 1000.0,
       settings.jitter * 1000.0, settings.lowest_fps, settings.highest_fps, settings.undo_rate);
+  const int table_count = std::max(settings.tables, 1);
+  const int processes = std::clamp(settings.processes, 1, table_count);
+  if (table_count > 1)
+    write_output_formatted("arena: %d tables side by side in %d process(es)\n", table_count,
+                           processes);
   if (settings.server)
     write_output_formatted(
         "arena: over the game server at %s:%d (the delay and jitter are the network's)\n",
         settings.server->host.c_str(), settings.server->port);
-  const auto started = std::chrono::steady_clock::now();
-  OnlineArena arena(settings);
-  if (std::string problem; !arena.join(problem)) {
-    log_error("arena: ", problem);
-    return EXIT_TABLES_APART;
+  else if (settings.speed > 0.0 || settings.server_pid > 0)
+    log_warning("arena: --speed and --server-pid count over a real game server only");
+  if (processes > 1) return run_in_processes(settings, rounds, processes);
+
+  const auto started = WallClock::now();
+  Tables tables = make_tables(settings, 1, table_count);
+  if (settings.server) {
+    if (!join_tables(tables)) return EXIT_TABLES_APART;
+    write_output_formatted("arena: %d table(s) of %d peers signed in and matched in %.1f s\n",
+                           table_count, settings.peers, seconds_between(started, WallClock::now()));
   }
-  int apart = 0, stalled = 0, unfinished = 0;
-  for (int number = 1; number <= rounds; ++number) {
-    const ArenaRound round = arena.play_round(number);
-    write_output(arena_report(round) + "\n");
-    if (round.stalled) ++stalled;
-    if (round.unfinished) ++unfinished;
-    if (!round.problems.empty()) ++apart;
-    for (size_t i = 0; i < round.problems.size() && i < SHOWN_ERRORS; ++i)
-      log_error("arena: round ", number, ": ", round.problems[i]);
-  }
-  const double wall =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  write_output_formatted(
-      "arena: %d round(s), %d with tables apart, %d stalled, %d that nobody could finish\n", rounds,
-      apart, stalled, unfinished);
-  write_output_formatted("arena: %.1f simulated s in %.2f wall s, %.2f rounds per wall second\n",
-                         arena.simulated_seconds(), wall, wall > 0.0 ? rounds / wall : 0.0);
-  return apart || stalled ? EXIT_TABLES_APART : 0;
+  const RunStart start = start_measuring(settings);
+  const RunResult result = play_tables(tables, settings, 1, rounds);
+  return summarise(settings, result, start);
 }
 
 }  // namespace vorlin

@@ -3,7 +3,9 @@
 // the road a player's moves take), over a simulated game server on a simulated clock. It makes
 // the network hard on purpose (delays, jitter that lets messages overtake, frame rates that vary
 // per peer and per frame, seats that undo their moves) and checks at every round's end that all
-// peers hold the same table. The same seed and switches play the same rounds.
+// peers hold the same table. The same seed and switches play the same rounds. Several such tables
+// can play side by side in one process, each from seeds of its own: over a real game server that
+// measures how many tables the server carries, and how long a record takes through it.
 #pragma once
 
 #include <array>
@@ -15,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/net/reply.hpp"
+#include "engine/time/task.hpp"
+#include "game/arena/record_latency.hpp"
 #include "game/online/online.hpp"
 #include "game/play/round_end.hpp"
 
@@ -40,6 +45,17 @@ struct ArenaSettings {
   // themselves and play in real network time (the game clocks run as fast as they can).
   std::optional<NakamaServerSettings> server = std::nullopt;
   double wall_cap = 180.0;  // wall seconds for signing in and matchmaking, and for a round
+  // Tables of `peers` each, playing side by side, split between this many processes.
+  int tables = 1;
+  int processes = 1;
+  // Over a real server, game seconds per wall second (1: as people play); 0: the game clocks run
+  // as fast as the machine goes.
+  double speed = 0.0;
+  // Wall seconds of play after which the run stops, the rounds still in play left uncounted;
+  // 0: no limit.
+  double duration = 0.0;
+  // The game server's process, whose CPU and memory the run reports; 0: none.
+  int server_pid = 0;
 };
 
 struct ArenaRound {
@@ -64,39 +80,93 @@ struct ArenaRound {
 
 class OnlineArena {
  public:
-  explicit OnlineArena(ArenaSettings settings);
+  // `table`: which of the run's tables this is, from 1; the first deals from the seed itself,
+  // every other from seeds of its own.
+  explicit OnlineArena(ArenaSettings settings, int table = 1);
   ~OnlineArena();
 
   // Over a real server: signs every peer in and matches them with each other. False, with the
   // reason, when that failed; with the simulated server there is nothing to do.
   bool join(std::string& problem);
+  // The same in steps, so that many tables join at once: start_joining(), then pump() and
+  // advance_joining() in turn for as long as it says UNDER_WAY.
+  enum class Joining { UNDER_WAY, JOINED, FAILED };
+  void start_joining();
+  Joining advance_joining(std::string& problem);
+  // Runs a frame of `wall_seconds` on every peer: while joining, and while a joined table waits
+  // for the others of the run, so that its connections stay alive.
+  void pump(double wall_seconds);
+
   ArenaRound play_round(int number);
+  // The same in steps: begin_round(), then advance() until round_done(), then take_round().
+  void begin_round(int number);
+  // Runs what is due: with the simulated server the next peer's frame; over a real server every
+  // peer's next frame, or at a set speed the frames whose time has come (maybe none). Gives the
+  // number of frames run.
+  int advance();
+  bool round_done() const { return phase_ == Phase::DONE; }
+  ArenaRound take_round();
+
   double simulated_seconds() const { return now_; }
+  // Over a real server: how long the host's records took to reach the other peers.
+  const RecordLatency& latency() const { return latency_; }
 
  private:
   struct Peer;
+  enum class Phase { IDLE, DEALING, OPENING, PLAYING, DONE };
   void watch_moves(Peer& peer);
+  // Over a real server: times the host's records from its table to the others' sockets.
+  void watch_latency();
+  void finish_joining();
   // Round 1, and a round after one that never ended: the seats as the lobby lists them.
   void open_tables(int number);
+  bool tables_open() const;
   // Every later round: the host presses "Next round" at its tally and every peer follows.
-  // False when there is no tallied round to go on from or the peers did not all follow.
-  bool deal_next_round();
+  // False when there is no tallied round to go on from.
+  bool press_next_round();
+  bool everyone_moved_on() const;
+  void start_play();
+  // The round's watch after every frame: moves flowing, the cap, the end.
+  void watch_play();
   double frame_time(Peer& peer);
   // Nothing happened since then: in simulated seconds, or over a real server in wall seconds.
   bool silent_since(double game_time, std::chrono::steady_clock::time_point wall_time) const;
   bool round_finished();
   void step_next_peer();
   void step_every_peer();
-  void step();
-  bool settled() const;
-  bool pump_until(const std::function<bool()>& done);
+  int step_due_peers();
+  int step();
   bool real_server() const { return settings_.server.has_value(); }
   void finish(ArenaRound& round);
 
   ArenaSettings settings_;
+  std::string label_;  // "table N, " when the run has several tables
   std::unique_ptr<SimulatedServer> server_;
+  // Before the peers, whose sockets report to it: it outlives them.
+  RecordLatency latency_;
   std::vector<std::unique_ptr<Peer>> peers_;
   double now_ = 0.0;
+
+  // Joining over a real server.
+  std::string tag_;
+  std::chrono::steady_clock::time_point joining_since_{};
+  bool matchmaking_ = false;
+
+  // At a set speed, the game time and wall time the pace counts from.
+  std::optional<std::chrono::steady_clock::time_point> pace_wall_origin_;
+  double pace_game_origin_ = 0.0;
+
+  // The round in play.
+  Phase phase_ = Phase::IDLE;
+  ArenaRound round_;
+  std::vector<std::int64_t> ended_tables_;  // the deals the peers left when Next round was pressed
+  double phase_since_ = 0.0;
+  std::chrono::steady_clock::time_point phase_wall_since_{};
+  int errors_ = 0;
+  int last_count_ = 0;
+  double last_move_at_ = 0.0;
+  std::chrono::steady_clock::time_point last_move_wall_{};
+  bool forced_ = false;
 };
 
 // One line with a round's result, as the arena prints it.

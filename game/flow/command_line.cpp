@@ -59,7 +59,8 @@ std::string check_combination(const CommandLine& cl) {
   if (cl.record_dir && (!cl.autoplay || cl.peers))
     return "--record needs --headless --autoplay without --peers";
   if (cl.network_switches && !cl.peers)
-    return "--delay, --jitter, --fps and the rates need --peers";
+    return "--delay, --jitter, --fps, the rates, --tables, --processes, --speed, --duration and "
+           "--server-pid need --peers";
   if (cl.peers && !cl.headless) return "--peers needs --headless --autoplay";
   if (simulator_switches && !cl.headless) return "--autoplay and --rounds need --headless";
   if (cl.headless && cl.screenshot) return "--screenshot needs a window; leave out --headless";
@@ -147,6 +148,30 @@ CommandLine parse_command_line(std::span<char* const> args) {
         if (!rate) cl.error = std::string(arg) + ": not a share from 0 to 1: " + std::string(*text);
         *share = rate.value_or(0.0);
       }
+    } else if (arg == "--tables" || arg == "--processes" || arg == "--server-pid") {
+      cl.network_switches = true;
+      if (auto text = value("a number")) {
+        const std::optional<int> n = positive_number(*text);
+        if (!n) cl.error = std::string(arg) + ": not a positive number: " + std::string(*text);
+        if (arg == "--tables")
+          cl.tables = n;
+        else if (arg == "--processes")
+          cl.processes = n.value_or(1);
+        else
+          cl.server_pid = n.value_or(0);
+      }
+    } else if (arg == "--speed" || arg == "--duration") {
+      cl.network_switches = true;
+      const bool speed = arg == "--speed";
+      if (auto text = value(speed ? "game seconds per wall second" : "seconds")) {
+        const auto number = number_in(*text, 0.0, speed ? 1000.0 : 1e7);
+        if (!number || *number <= 0.0)
+          cl.error = std::string(arg) +
+                     (speed ? ": not a speed above 0 and up to 1000: "
+                            : ": not a number of seconds above 0: ") +
+                     std::string(*text);
+        (speed ? cl.speed : cl.duration) = number.value_or(0.0);
+      }
     } else {
       cl.error = "unknown argument: " + std::string(arg);
     }
@@ -194,7 +219,19 @@ std::string usage_text(std::string_view program) {
          "  --undo-rate P          with --peers: undo a share P of each seat's moves\n"
          "  --loss-rate P          with --peers: lose a share P of the messages\n"
          "  --copy-rate P          with --peers: deliver a share P of the messages twice\n"
-         "  --cut-rate P           with --peers: cut a share P of the messages short\n";
+         "  --cut-rate P           with --peers: cut a share P of the messages short\n"
+         "  --tables T             with --peers: play T tables of N peers side by side\n"
+         "  --processes P          with --tables: split the tables between P processes, so\n"
+         "                         that more of them play in real time than one core steps\n"
+         "  --speed X              with --peers over a real server: run the game clocks at X\n"
+         "                         times the wall clock (1: as people play); without it they\n"
+         "                         run as fast as they can\n"
+         "  --duration S           with --peers: stop after S wall seconds of play, the rounds\n"
+         "                         still in play uncounted (--rounds then defaults to no limit)\n"
+         "  --server-pid PID       with --peers: report the CPU and memory of the game server's\n"
+         "                         process PID over the run\n"
+         "                         (a real server is used when VORLIN_NAKAMA_HOST and the rest\n"
+         "                         are set, as the server's start script prints them)\n";
 }
 
 std::string version_text() {

@@ -36,7 +36,15 @@ struct CommandLine {
   double loss_rate = 0.0;
   double copy_rate = 0.0;
   double cut_rate = 0.0;
-  bool network_switches = false;  // any of --delay, --jitter, --fps and the rates
+  // Tables of --peers each side by side, split between processes; over a real server, game seconds
+  // per wall second (0: as fast as the machine goes), the wall seconds of play, and the server
+  // process to report on.
+  std::optional<int> tables;
+  int processes = 1;
+  double speed = 0.0;
+  double duration = 0.0;
+  int server_pid = 0;
+  bool network_switches = false;  // any of --delay, --jitter, --fps, the rates and the above
   // Why the command line cannot be used; empty when it can.
   std::string error;
 

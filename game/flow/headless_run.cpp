@@ -1,5 +1,7 @@
 #include "game/flow/headless_run.hpp"
 
+#include <climits>
+
 #include "game/arena/online_arena.hpp"
 #include "game/flow/command_line.hpp"
 #include "game/model/round_log.hpp"
@@ -22,6 +24,11 @@ ArenaSettings arena_settings(const CommandLine& command_line) {
   settings.loss_rate = command_line.loss_rate;
   settings.copy_rate = command_line.copy_rate;
   settings.cut_rate = command_line.cut_rate;
+  settings.tables = command_line.tables.value_or(1);
+  settings.processes = command_line.processes;
+  settings.speed = command_line.speed;
+  settings.duration = command_line.duration;
+  settings.server_pid = command_line.server_pid;
   settings.server = arena_server_from_environment();
   return settings;
 }
@@ -30,7 +37,9 @@ ArenaSettings arena_settings(const CommandLine& command_line) {
 
 int run_headless(const CommandLine& command_line) {
   if (command_line.replay_file) return model::run_round_replay(*command_line.replay_file);
-  const int rounds = command_line.rounds.value_or(1);
+  // A run given a time and no number of rounds plays until the time is up.
+  const int rounds =
+      command_line.rounds.value_or(command_line.duration > 0.0 && command_line.peers ? INT_MAX : 1);
   if (command_line.peers) return run_arena(arena_settings(command_line), rounds);
   // A run given no seed prints the one it drew, so that it can be played again.
   return run_autoplay(command_line.seed.value_or(fresh_seed_text()), rounds,

@@ -60,13 +60,24 @@ TEST(CommandLineTest, UsableFormsSayWhatToRun) {
   EXPECT_DOUBLE_EQ(faults.loss_rate, 0.01);
   EXPECT_DOUBLE_EQ(faults.copy_rate, 0.02);
   EXPECT_DOUBLE_EQ(faults.cut_rate, 0.03);
+  const CommandLine capacity =
+      parse({"--headless", "--autoplay", "--peers", "4", "--tables", "250", "--processes", "5",
+             "--speed", "1", "--duration=60", "--server-pid", "4321"});
+  ASSERT_TRUE(capacity.ok()) << capacity.error;
+  EXPECT_EQ(capacity.tables, 250);
+  EXPECT_EQ(capacity.processes, 5);
+  EXPECT_DOUBLE_EQ(capacity.speed, 1.0);
+  EXPECT_DOUBLE_EQ(capacity.duration, 60.0);
+  EXPECT_EQ(capacity.server_pid, 4321);
+  EXPECT_FALSE(capacity.rounds) << "a run given a time plays until it is up";
   const CommandLine steady = parse({"--headless", "--autoplay", "--peers", "2", "--fps", "30"});
   EXPECT_DOUBLE_EQ(steady.lowest_fps, 30.0);
   EXPECT_DOUBLE_EQ(steady.highest_fps, 30.0);
 }
 
 TEST(CommandLineTest, RoundsAreRecordedAndReplayedHeadless) {
-  const CommandLine record = parse({"--headless", "--autoplay", "--record", "logs", "--rounds", "2"});
+  const CommandLine record =
+      parse({"--headless", "--autoplay", "--record", "logs", "--rounds", "2"});
   ASSERT_TRUE(record.ok()) << record.error;
   EXPECT_EQ(record.record_dir, "logs");
   const CommandLine replay = parse({"--headless", "--replay=logs/round-1.json"});
@@ -132,6 +143,11 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
       {{"--headless", "--autoplay", "--peers", "2", "--cut-rate", "2"},
        "--cut-rate: not a share from 0 to 1: 2"},
       {{"--headless", "--autoplay", "--copy-rate", "0.1"}, "need --peers"},
+      {{"--headless", "--autoplay", "--tables", "3"}, "need --peers"},
+      {{"--headless", "--autoplay", "--peers", "2", "--tables", "0"}, "--tables: not a positive"},
+      {{"--headless", "--autoplay", "--peers", "2", "--speed", "0"}, "--speed: not a speed"},
+      {{"--headless", "--autoplay", "--peers", "2", "--duration", "-1"}, "--duration: not a"},
+      {{"--headless", "--autoplay", "--peers", "2", "--server-pid", "x"}, "--server-pid: not a"},
   };
   for (const auto& c : cases) {
     const CommandLine cl = parse(c.words);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 #include "game/arena/online_arena.hpp"
+#include "game/arena/process_usage.hpp"
+#include "game/arena/record_latency.hpp"
 #include "game/arena/simulated_server.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/match_tally.hpp"
@@ -69,6 +73,86 @@ TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsEndedByTheHostForEveryPeer) {
   const ArenaRound next = arena.play_round(2);
   EXPECT_FALSE(next.stalled);
   EXPECT_EQ(next.match_round, 2);
+}
+
+// A run's tables are stepped in turn, each dealing from seeds of its own, each keeping its peers
+// in agreement.
+TEST(OnlineArena, TablesOfOneRunPlaySideBySideEachItsOwnDeal) {
+  ArenaSettings settings = hard_settings(2);
+  settings.tables = 2;
+  OnlineArena first(settings, 1), second(settings, 2);
+  first.begin_round(1);
+  second.begin_round(1);
+  while (!first.round_done() || !second.round_done()) {
+    first.advance();
+    second.advance();
+  }
+  const ArenaRound a = first.take_round(), b = second.take_round();
+  EXPECT_TRUE(a.agreed()) << arena_report(a);
+  EXPECT_TRUE(b.agreed()) << arena_report(b);
+  EXPECT_NE(a.digests.front(), b.digests.front());
+  // The first table deals what a run of one table deals.
+  OnlineArena alone(hard_settings(2));
+  EXPECT_EQ(arena_report(alone.play_round(1)), arena_report(a));
+}
+
+// Tables split between processes play as they would in one, and the run adds up their figures.
+TEST(OnlineArena, ARunSplitBetweenProcessesEndsCleanWhenEveryTableAgrees) {
+  ArenaSettings settings = hard_settings(2);
+  settings.tables = 3;
+  settings.processes = 2;
+  EXPECT_EQ(run_arena(settings, 1), 0);
+}
+
+TEST(RecordLatency, CountsEachReceiverOnceAndGivesTheMedianAndTheTail) {
+  using std::chrono::milliseconds;
+  const auto t0 = RecordLatency::Clock::now();
+  RecordLatency latency(2);
+  for (int k = 0; k < 100; ++k) {
+    const std::string key = "record " + std::to_string(k);
+    latency.sent(key, t0);
+    latency.received(key, t0 + milliseconds(k < 97 ? 1 : 40));
+    latency.received(key, t0 + milliseconds(2));
+    latency.received(key, t0 + milliseconds(900));  // a copy, after both receivers had it
+  }
+  latency.received("never sent", t0);
+  latency.sent("lost with its round", t0);
+  latency.forget_records_on_their_way();
+  latency.received("lost with its round", t0 + milliseconds(5));
+  RecordLatency::Summary figures = latency.summary();
+  EXPECT_EQ(figures.samples, 200u);
+  EXPECT_NEAR(figures.median_ms, 2.0, RecordLatency::STEP_MS);
+  EXPECT_NEAR(figures.p99_ms, 40.0, RecordLatency::STEP_MS);
+  EXPECT_NEAR(figures.longest_ms, 40.0, 0.01);
+
+  // Past the counted range the longest time is kept as it is, and the tail is it.
+  RecordLatency slow(1);
+  slow.sent("late", t0);
+  slow.received("late", t0 + milliseconds(5000));
+  latency.add(slow);
+  figures = latency.summary();
+  EXPECT_EQ(figures.samples, 201u);
+  EXPECT_NEAR(figures.longest_ms, 5000.0, 0.01);
+  EXPECT_EQ(RecordLatency(3).summary().samples, 0u);
+
+  // Another process's counts come as a line of text, and add up as the counts themselves do.
+  RecordLatency copied;
+  ASSERT_TRUE(copied.add_text(latency.to_text()));
+  EXPECT_EQ(copied.to_text(), latency.to_text());
+  for (const char* broken : {"", "3 1.0 4:1", "1 1.0 4;1", "1 1.0 999999:1", "1 -2 4:1", "x"})
+    EXPECT_FALSE(copied.add_text(broken)) << broken;
+  EXPECT_EQ(copied.to_text(), latency.to_text()) << "a broken line adds nothing";
+}
+
+TEST(ProcessUsage, ReadsAProcessFiguresFromProc) {
+  const std::optional<ProcessUsage> own = read_process_usage(static_cast<int>(getpid()));
+  ASSERT_TRUE(own);
+  EXPECT_GE(own->cpu_seconds, 0.0);
+  EXPECT_GT(own->resident_mb, 1.0);
+  EXPECT_GE(own->peak_resident_mb, own->resident_mb);
+  EXPECT_FALSE(read_process_usage(0));
+  EXPECT_FALSE(read_process_usage(-4));
+  EXPECT_NE(machine_load(), "?");
 }
 
 // The simulated network's faults, each alone on every message: what arrives, and how often.
