@@ -65,7 +65,9 @@ void OnlineMatch::watch_session() {
 }
 
 bool OnlineMatch::session_comes_back() const {
-  if (!rejoins_after_drop_ || !is_inside_tree()) return false;
+  // Only a server that orders the table keeps its log for a player who comes back; in a relayed
+  // match nobody could send this peer what it missed, so the match ends for it as before.
+  if (!rejoins_after_drop_ || !server_order_ || !is_inside_tree()) return false;
   const Online* online = get_tree().find_singleton<Online>();
   // The session hears of the closed socket before this coordinator does: it took the socket
   // first, so its handler runs first.

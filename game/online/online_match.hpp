@@ -178,10 +178,12 @@ class OnlineMatch : public Node {
   // This peer's records the server refused, each with its reason, oldest first; taken once.
   std::vector<std::pair<nlohmann::json, std::string>> take_server_refusals();
 
-  // Whether a connection lost mid-match keeps the match for the session to bring back: the match
-  // is joined again on the socket the session reopens (and a restarted program's kept match on
-  // the session's word). Off, a lost connection ends the match with `disconnected`, which the
-  // table and the lobby answer by playing on alone.
+  // Whether a connection lost mid-match keeps the match for the session to bring back (on by
+  // default): in a match the server orders, the match is joined again on the socket the session
+  // reopens (and a restarted program's kept match on the session's word), the server's log
+  // catches the table up, and the table says it is reconnecting meanwhile. Off, or in a relayed
+  // match (where nobody keeps what this peer missed), a lost connection ends the match with
+  // `disconnected`, which the table and the lobby answer by playing on alone.
   void set_rejoins_after_drop(bool on);
   bool rejoins_after_drop() const { return rejoins_after_drop_; }
   // Follows the session singleton, when the tree has one, while rejoining is on.
@@ -255,7 +257,7 @@ class OnlineMatch : public Node {
   void _on_nakama_socket_received_matchmaker_matched(const MatchmakerMatched& matched);
 
   bool online_ = false;
-  bool rejoins_after_drop_ = false;
+  bool rejoins_after_drop_ = true;
   bool watching_session_ = false;
   Transport transport_;
   std::shared_ptr<MatchRelay> relay_;

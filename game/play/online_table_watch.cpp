@@ -137,7 +137,8 @@ void OnlineTableWatch::_on_online_match_lost(const std::string& why) {
 // server, or the host, plays on), and so does the table.
 void OnlineTableWatch::_on_connection_changed(ConnectionState state) {
   if (lost_) return;
-  if (state == ConnectionState::RECONNECTING && match_.rejoins_after_drop()) {
+  const bool waits = match_.rejoins_after_drop() && match_.authority() == MatchAuthority::SERVER;
+  if (state == ConnectionState::RECONNECTING && waits) {
     reconnecting_ = true;
     say(RECONNECTING, true);
   } else if (state == ConnectionState::CONNECTED && reconnecting_) {

@@ -351,30 +351,26 @@ TEST_F(LobbyScreenTest, AKeptMatchIsOfferedAndRejoiningHandsItOn) {
   ASSERT_TRUE(
       write_saved_session(file, {loopback_settings(*server).address(), refresh_token, "match-1."}));
 
-  for (const bool taken : {true, false}) {
-    SCOPED_TRACE(taken ? "a coordinator takes it" : "nothing takes it");
-    if (!taken) {
-      ASSERT_TRUE(write_saved_session(
-          file, {loopback_settings(*server).address(), refresh_token, "match-1."}));
-    }
-    peers.clear();
-    peers.push_back(std::make_unique<Peer>(loopback_settings(*server), false, file));
-    Peer& peer = *peers.back();
-    MatchmakingScreen& screen = *peer.screen();
-    EXPECT_TRUE(screen.btn_rejoin().visible());
-    std::string asked_for;
-    if (taken)
-      peer.online->rejoin_requested.connect(
-          [&](const std::shared_ptr<NakamaSocket>&, const std::string& id) { asked_for = id; });
-    press(screen.btn_rejoin());
-    pump([&] { return !screen.signing_in(); });
-    EXPECT_EQ(asked_for, taken ? "match-1." : "");
-    EXPECT_EQ(screen.login_panel().visible(), !taken);
-    EXPECT_EQ(screen.lbl_message().visible(), taken);
-    if (!taken) {
-      EXPECT_NE(screen.lbl_error().text(), "");
-    }
-  }
+  // The coordinator always listens for it: the screen hands the kept match on, and says so.
+  peers.clear();
+  peers.push_back(std::make_unique<Peer>(loopback_settings(*server), false, file));
+  Peer& peer = *peers.back();
+  MatchmakingScreen& screen = *peer.screen();
+  EXPECT_TRUE(screen.btn_rejoin().visible());
+  std::string asked_for;
+  peer.online->rejoin_requested.connect(
+      [&](const std::shared_ptr<NakamaSocket>&, const std::string& id) { asked_for = id; });
+  press(screen.btn_rejoin());
+  pump([&] { return !screen.signing_in(); });
+  EXPECT_EQ(asked_for, "match-1.");
+  EXPECT_FALSE(screen.login_panel().visible());
+  EXPECT_TRUE(screen.lbl_message().visible());
+  // That match has ended on the server meanwhile: the coordinator's join fails, and the
+  // screen says so where it said it was going back.
+  pump([&] {
+    return screen.lbl_message().text().find("Unable to join match") != std::string::npos;
+  });
+  EXPECT_EQ(peer.match->match_state(), MatchState::LOBBY);
   std::filesystem::remove(file);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/arena/module_server.hpp"
@@ -113,6 +114,65 @@ TEST_F(OnlineServerTableTest, WhenThePeerRunningTheComputersLeavesTheMatchGoesOn
   for (TablePeer* stayer : stayers)
     EXPECT_GT(stayer->moves_of(seat_id) + stayer->moves_of("_CPU_1"), before);
   EXPECT_TRUE(in_step(stayers));
+}
+
+// A dropped connection: the table says it is reconnecting and waits, the other table says who
+// dropped and that the computer plays for them, and once the connection is back the table
+// catches up from the server's log to the very order the other has, and both say so. (Only the
+// dropped table reconnects and only the other sees a player drop, so the log tells who said what.)
+TEST_F(OnlineServerTableTest, ADroppedPlayerIsBackAtTheSameTableInTheSameOrder) {
+  seat(2);
+  players->play(4.0);
+  TablePeer& dropped = peer(0);
+  TablePeer& stayer = peer(1);
+  const std::string seat_id = dropped.match->my_seat_id();
+  LogCapture log;
+  server->drop_session(dropped.session());
+  ASSERT_TRUE(players->pump([&] {
+    return log.contains("Table: Reconnecting\u2026") &&
+           log.contains("dropped out; the computer plays for them until they are back") &&
+           log.contains("Table: Connected again: back at the table.") && log.contains(" is back.");
+  }));
+  EXPECT_TRUE(dropped.match->is_online()) << "the table waited instead of ending";
+  EXPECT_FALSE(log.contains(OnlineTableWatch::PLAYS_ON_OFFLINE));
+  EXPECT_EQ(dropped.match->my_seat_id(), seat_id) << "the same seat on the new session";
+  players->play(8.0);
+  ASSERT_TRUE(players->pump([&] {
+    return dropped.manager->model_log().size() == stayer.manager->model_log().size();
+  }));
+  EXPECT_TRUE(in_step({&dropped, &stayer}));
+}
+
+// The network goes for a few seconds: every table waits, and once it is back each is at its
+// table again within three seconds (frame time), in the same order as the others.
+TEST_F(OnlineServerTableTest, AfterAnOutageEveryTableIsBackWithinThreeSeconds) {
+  seat(2);
+  players->play(4.0);
+  std::vector<double> seconds_back;
+  for (const double outage : {0.5, 2.0, 5.0}) {
+    SCOPED_TRACE(std::to_string(outage) + " s without the network");
+    server->set_reachable(false);
+    players->play(outage);
+    for (auto& p : players->peers) EXPECT_EQ(p->banner(), OnlineTableWatch::RECONNECTING);
+    server->set_reachable(true);
+    int frames = 0;
+    ASSERT_TRUE(players->pump([&] {
+      ++frames;
+      return std::all_of(players->peers.begin(), players->peers.end(), [](auto& p) {
+        return p->online->connection_state() == ConnectionState::CONNECTED &&
+               p->match->server_order()->in_flight() == 0 &&
+               !p->match->server_order()->has_gap();
+      });
+    }));
+    const double back = frames * SceneTree::PHYSICS_DT;
+    seconds_back.push_back(back);
+    EXPECT_LT(back, 3.0);
+    players->play(2.0);
+    EXPECT_TRUE(in_step({&peer(0), &peer(1)}));
+  }
+  std::sort(seconds_back.begin(), seconds_back.end());
+  std::printf("[ figure   ] back at the table after an outage: median %.2f s, longest %.2f s\n",
+              seconds_back[1], seconds_back.back());
 }
 
 }  // namespace
