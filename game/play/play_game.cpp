@@ -184,7 +184,9 @@ void PlayGame::ready() {
   open_seats();
   replace_unusable_avatar(seating, seated);
   if (online_table() && match) name_online_seats(seating, seated, *match);
-  hud_->seat_badges().bind(hand_nodes, local_index.value_or(-1));
+  const auto* moves = tree.find_singleton<MoveManager>();
+  hud_->seat_badges().bind(hand_nodes, local_index.value_or(-1),
+                           moves ? &moves->table_model() : nullptr);
   cameras_->watch_window(*this, tree);
   if (auto* changer = tree.find_singleton<Changer>()) changer->In(OPENING_WIPE, 1.0);
   clip_player_->queue(std::string(table_clips::READY));
@@ -256,7 +258,6 @@ void PlayGame::process(double dt) {
     else if (round_scores())
       round_end_->frame_tally();
   }
-  hud_->seat_badges().refresh();
   elapsed += dt;
   // The clocks are texts for the eye: a tree that draws nothing (the simulator) skips them.
   if (get_tree().frame_hooks()) hud_->show_clocks(elapsed);

@@ -76,7 +76,12 @@ SeatBadges::SeatBadges(HudLayout& layout) : ui::Control("SeatBadges") {
   });
 }
 
-void SeatBadges::bind(const std::array<Hand*, SEAT_COUNT>& seats, int local_index) {
+void SeatBadges::bind(const std::array<Hand*, SEAT_COUNT>& seats, int local_index,
+                      const model::TableModel* table) {
+  table_ = table;
+  table_notes_ = table ? table->subscribe([this](const model::TableModel&,
+                                                 const model::TableChange&) { refresh(); })
+                       : model::TableModel::Subscription();
   // The local player first, then round the table in seat order.
   for (size_t k = 0; k < seats.size(); ++k) {
     const size_t i = (static_cast<size_t>(std::max(local_index, 0)) + k) % seats.size();
@@ -87,9 +92,16 @@ void SeatBadges::bind(const std::array<Hand*, SEAT_COUNT>& seats, int local_inde
 }
 
 void SeatBadges::refresh() {
-  for (size_t k = 0; k < seats_.size(); ++k)
-    if (seats_[k] && seats_[k]->score_pile)
-      badges_[k]->set_count(static_cast<int>(seats_[k]->score_pile->cards.size()));
+  for (size_t k = 0; k < seats_.size(); ++k) {
+    const Hand* seat = seats_[k];
+    if (!seat) continue;
+    const model::SeatIndex index = seat->seat_number - 1;
+    if (table_ && model::is_seat(index))
+      badges_[k]->set_count(static_cast<int>(
+          table_->state().cards(model::seat_pile(index, model::PileSlot::SCORE)).size()));
+    else if (seat->score_pile)
+      badges_[k]->set_count(static_cast<int>(seat->score_pile->cards.size()));
+  }
 }
 
 double SeatBadges::band_height(Vec2 viewport, double scale) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/ui/panel.hpp"
+#include "game/model/table_model.hpp"
 #include "game/play/hud_layout.hpp"
 #include "game/seats.hpp"
 
@@ -26,7 +27,7 @@ class SeatBadge : public ui::Panel {
 
   // Takes the seat's name, colour and picture; `you` marks the local player's seat.
   void show_seat(const Hand& seat, bool you);
-  // The score pile's count, refreshed every frame.
+  // The cards left in the seat's score pile.
   void set_count(int cards_left);
 
   ui::Label& name_label() const { return *name_; }
@@ -56,8 +57,10 @@ class SeatBadges : public ui::Control {
 
   explicit SeatBadges(HudLayout& layout);
 
-  // Seats in seat-list order; the local player's badge comes first.
-  void bind(const std::array<Hand*, SEAT_COUNT>& seats, int local_index);
+  // Seats in seat-list order; the local player's badge comes first. The counts follow the
+  // table's model from then on (`table`, none for a table without one: then the score piles).
+  void bind(const std::array<Hand*, SEAT_COUNT>& seats, int local_index,
+            const model::TableModel* table = nullptr);
   // Reads the score piles' counts.
   void refresh();
   // The height of the band at the top of the window that the overlay covers, in pixels.
@@ -68,6 +71,8 @@ class SeatBadges : public ui::Control {
  private:
   std::array<SeatBadge*, SEAT_COUNT> badges_{};
   std::array<const Hand*, SEAT_COUNT> seats_{};
+  const model::TableModel* table_ = nullptr;
+  model::TableModel::Subscription table_notes_;
 };
 
 }  // namespace vorlin
