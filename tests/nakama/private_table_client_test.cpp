@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/io/base64.hpp"
 #include "engine/nakama/nakama_client.hpp"
 #include "engine/net/net_context.hpp"
 #include "game/friends/private_table.hpp"
@@ -99,6 +100,29 @@ TEST_F(PrivateTableClientTest, AFriendJoinsByCodeTheCreatorStartsAndBothAreDealt
   EXPECT_TRUE(host->table->can_start());
   EXPECT_FALSE(guest->table->is_creator());
   EXPECT_FALSE(guest->table->can_start());
+
+  // What a hostile or broken server might send changes nothing it should not.
+  auto inject = [&](std::int64_t op, const std::string& body) {
+    const nlohmann::json envelope = {
+        {"match_data",
+         {{"match_id", guest->table->match_id()},
+          {"op_code", std::to_string(op)},
+          {"data", base64_encode(body)}}}};
+    guest->socket->handle_message(envelope.dump());
+    pump([] { return false; }, 0.05);  // notifications are delivered at the next poll
+  };
+  nlohmann::json crowd = nlohmann::json::array();
+  for (int i = 0; i < 50; ++i)
+    crowd.push_back({{"user_id", i % 7 == 0 ? nlohmann::json(i) : nlohmann::json("u" + std::to_string(i))},
+                     {"username", std::string(300, 'x')},
+                     {"present", "yes"}});
+  inject(100, nlohmann::json{{"players", crowd}, {"creator", 5}}.dump());
+  EXPECT_EQ(guest->table->players().size(), PrivateTable::MOST_PLAYERS);
+  EXPECT_LE(guest->table->players()[0].username.size(), 120u);
+  EXPECT_EQ(guest->table->players_here(), 0u) << "a present that is not true or false is not";
+  inject(101, R"({"hands":[]})");
+  inject(100, "not json");
+  EXPECT_EQ(guest->deals, 0) << "a deal without its number is none";
 
   host->table->start();
   ASSERT_TRUE(pump([&] { return host->deals == 1 && guest->deals == 1; }, 10.0));
