@@ -175,7 +175,12 @@ Task close_then(Node& table, ui::Panel& menu, double wipe_seconds, std::function
 
 Task TableExits::close_menu_then(std::function<void()> end) {
   if (leaving_ || leave_dialog_->is_asking()) return Task();
-  return close_then(table_, hud_.pause_menu(), MENU_WIPE, std::move(end));
+  if (!match_at_stake_()) return close_then(table_, hud_.pause_menu(), MENU_WIPE, std::move(end));
+  const Question end_round{tr_noop("End the round"), END_ROUND_TEXT, tr_noop("End round")};
+  ask_then(end_round, end_round, [this, end = std::move(end)]() mutable {
+    close_then(table_, hud_.pause_menu(), MENU_WIPE, std::move(end));
+  });
+  return Task();
 }
 
 void TableExits::main_menu() {

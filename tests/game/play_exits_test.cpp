@@ -26,6 +26,7 @@ TEST(PlayExits, EachQuestionNamesWhatItsYesDoes) {
     const char* yes;
   } cases[] = {{&table.btn_restart_game(), "Restart"},
                {&table.btn_back_to_start(), "Leave"},
+               {&table.btn_force_vorlin(), "End round"},
                {&table.main_button(), "Leave"}};
   table.btn_pause().press();
   t.tree.advance(0.2);
@@ -37,6 +38,33 @@ TEST(PlayExits, EachQuestionNamesWhatItsYesDoes) {
   }
   EXPECT_EQ(t.tree.current_scene(), &table);
   EXPECT_FALSE(table.round_end_started());
+}
+
+TEST(PlayExits, ForceEndAsksAndStayKeepsTheRoundAndThePauseMenu) {
+  test::PlayTree t;
+  PlayGame& table = t.open();
+  t.tree.advance(PlayGame::OPENING_WIPE + 0.5);
+  ConfirmDialog& question = table.leave_dialog();
+  table.btn_pause().press();
+  t.tree.advance(0.2);
+  ASSERT_TRUE(table.btn_force_vorlin().press());
+  ASSERT_TRUE(question.is_asking());
+  EXPECT_EQ(question.message().text(), TableExits::END_ROUND_TEXT);
+  ASSERT_TRUE(question.btn_no().press());
+  t.tree.advance(0.5);
+  EXPECT_TRUE(table.pause_menu().visible());
+  EXPECT_TRUE(t.tree.is_paused());
+  EXPECT_FALSE(table.round_end_started());
+
+  ASSERT_TRUE(table.btn_force_vorlin().press());
+  ASSERT_TRUE(question.btn_yes().press());
+  t.tree.advance(0.2);
+  EXPECT_FALSE(table.pause_menu().visible());
+  EXPECT_TRUE(table.round_end_started());
+  EXPECT_FALSE(table.round_caller());
+  // Once asked about a round, the question to leave is worded for leaving again.
+  ASSERT_TRUE(table.main_button().press());
+  EXPECT_EQ(question.message().text(), TableExits::LEAVE_MATCH_TEXT);
 }
 
 // Frame hooks that draw nothing: the clocks are kept up only in a tree that is drawn.
