@@ -161,6 +161,11 @@ class OnlineMatch : public Node {
   // them. Remote calls then go through the relay, checked on arrival as from the socket.
   void join_relayed(std::shared_ptr<MatchRelay> relay, const std::string& match_id,
                     MatchPlayers players, const std::string& self);
+  // A match the server orders, carried by `relay` instead of a socket (a simulated server that
+  // runs the module), joined already as `self`: the server's messages come in through
+  // receive_relayed(), without a sender, and this peer's words go out through the relay.
+  void join_ordered(std::shared_ptr<MatchRelay> relay, const std::string& match_id,
+                    const UserPresence& self);
   void receive_relayed(const MatchData& data) { _on_nakama_socket_received_match_state(data); }
 
   void set_transport(Transport transport) { transport_ = std::move(transport); }

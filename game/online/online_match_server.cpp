@@ -49,6 +49,18 @@ void OnlineMatch::order_by_server() {
       [this](ServerOp op, const nlohmann::json& body) { return send_server_message(op, body); });
 }
 
+void OnlineMatch::join_ordered(std::shared_ptr<MatchRelay> relay, const std::string& match_id,
+                               const UserPresence& self) {
+  reset_now();
+  relay_ = std::move(relay);
+  match_mode_ = MatchMode::MATCHMAKER;
+  my_session_id = self.session_id;
+  my_user_id_ = self.user_id;
+  match_id_ = match_id;
+  order_by_server();
+  match_state_ = MatchState::READY;
+}
+
 std::string OnlineMatch::my_seat_id() const {
   if (server_order_ && server_order_->seats())
     if (const SeatedPlayer* me = server_order_->seats()->of_user(my_user_id_)) return me->table_id();
