@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "game/model/laying_rule.hpp"
 #include "game/model/table_moves.hpp"
 
 namespace vorlin::model {
@@ -12,6 +13,34 @@ namespace {
 
 void add_if_legal(const TableState& state, std::vector<TableMove>& moves, TableMove move) {
   if (!refuse_forward(state, move)) moves.push_back(move);
+}
+
+// A card laid where the laying rule refuses it is refused whatever else holds: passed over at
+// once, without asking for the reason (most of the moves looked at are such).
+bool laying_rule_refuses(const TableState& state, const TableMove& move) {
+  std::optional<CardFace> top;
+  if (const std::optional<CardId> under = state.top(move.to)) top = face_of(*under);
+  return !lays_on(face_of(move.card), kind_of(move.to), top);
+}
+
+// The card's moves from the top of `from`: the next zero pile, the open zero piles, the seat's
+// wood piles, in that order.
+void add_card_moves(const TableState& state, std::vector<TableMove>& moves, SeatIndex seat,
+                    PileId from, CardId card) {
+  const TableMove base{.seat = seat, .card = card, .from = from};
+  if (const std::optional<PileId> next = state.next_zero_pile(); next && value_of(card) == 0) {
+    TableMove opening = base;
+    opening.type = MoveType::CENTER_ZERO;
+    opening.to = *next;
+    add_if_legal(state, moves, opening);
+  }
+  auto add_onto = [&](PileId pile) {
+    TableMove onto = base;
+    onto.to = pile;
+    if (!laying_rule_refuses(state, onto)) add_if_legal(state, moves, onto);
+  };
+  for (const PileId zero : state.open_zero_piles()) add_onto(zero);
+  for (int nth = 0; nth < WOOD_PILES_PER_SEAT; ++nth) add_onto(wood_pile(seat, nth));
 }
 
 // FNV-1a: short, fixed, and the same on every platform.
@@ -36,6 +65,14 @@ void write_move(std::string& text, const TableMove& move) {
 
 }  // namespace
 
+std::vector<TableMove> legal_moves_of(const TableState& state, CardId card) {
+  std::vector<TableMove> moves;
+  const std::optional<PileId> from = is_card(card) ? state.pile_of(card) : std::nullopt;
+  if (!from || state.top(*from) != card || seat_of_pile(*from) != owner_of(card)) return moves;
+  add_card_moves(state, moves, owner_of(card), *from, card);
+  return moves;
+}
+
 std::vector<TableMove> legal_moves(const TableState& state, SeatIndex seat) {
   std::vector<TableMove> moves;
   if (!is_seat(seat)) return moves;
@@ -43,25 +80,8 @@ std::vector<TableMove> legal_moves(const TableState& state, SeatIndex seat) {
                                   PileSlot::WOOD3, PileSlot::SCORE};
   for (const PileSlot slot : played_from) {
     const PileId from = seat_pile(seat, slot);
-    const std::optional<CardId> card = state.top(from);
-    if (!card) continue;
-    const TableMove base{.seat = seat, .card = *card, .from = from};
-    if (const std::optional<PileId> next = state.next_zero_pile()) {
-      TableMove opening = base;
-      opening.type = MoveType::CENTER_ZERO;
-      opening.to = *next;
-      add_if_legal(state, moves, opening);
-    }
-    for (const PileId zero : state.open_zero_piles()) {
-      TableMove onto = base;
-      onto.to = zero;
-      add_if_legal(state, moves, onto);
-    }
-    for (int nth = 0; nth < WOOD_PILES_PER_SEAT; ++nth) {
-      TableMove onto = base;
-      onto.to = wood_pile(seat, nth);
-      add_if_legal(state, moves, onto);
-    }
+    if (const std::optional<CardId> card = state.top(from))
+      add_card_moves(state, moves, seat, from, *card);
   }
   const PileId deal = seat_pile(seat, PileSlot::DEAL);
   const PileId active = seat_pile(seat, PileSlot::ACTIVE);

@@ -16,6 +16,8 @@ namespace vorlin::model {
 // next zero pile as the opening of a pile, the open zero piles, its own wood piles), the turn of
 // its deal pile or, once that is empty, the turn back, the pop-top, and the round's end.
 std::vector<TableMove> legal_moves(const TableState& state, SeatIndex seat);
+// Of those, the moves of this one card (none when it is not on top of one of its seat's piles).
+std::vector<TableMove> legal_moves_of(const TableState& state, CardId card);
 
 // One seat's count at the round's end.
 struct SeatScore {

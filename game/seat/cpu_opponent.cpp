@@ -85,9 +85,7 @@ std::optional<PileMovement> CpuOpponent::check_piles(const CardBody* card) const
   const model::CardId id = RecordDoor::card_id(*card);
   // An open zero pile closed to cards closes the rest of the mat to this look.
   bool mat_closed = false;
-  for (const model::TableMove& move :
-       model::legal_moves(moves->table_model().state(), hand->seat_number - 1)) {
-    if (move.card != id) continue;
+  for (const model::TableMove& move : model::legal_moves_of(moves->table_model().state(), id)) {
     Pile* pile = scene_pile(move.to, mat);
     if (!pile) continue;
     if (move.type == MoveType::PILE_MOVE && pile->pile_type == PILE_TYPE::ZERO) {

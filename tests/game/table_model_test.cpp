@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "game/model/table_model.hpp"
@@ -258,9 +259,24 @@ TEST_F(ModelTable, LegalMovesAreExactlyThoseTheRulesPass) {
     EXPECT_FALSE(apply_move(copy, tried)) << to_string(m.type);
     EXPECT_EQ(m.seat, 0);
   }
+  // Nothing the rules pass is missing: every card moved to every pile, each legal one listed, and
+  // a card's own moves are exactly its share of the seat's.
+  for (const CardId c : {card(0, RED, 7), card(0, YELLOW, 0), card(0, BLUE, 5), card(0, GREEN, 4),
+                         card(0, BLUE, 9)}) {
+    std::vector<TableMove> own;
+    std::copy_if(moves.begin(), moves.end(), std::back_inserter(own),
+                 [&](const TableMove& m) { return m.card == c; });
+    EXPECT_EQ(legal_moves_of(state, c), own) << c;
+    for (PileId to = 0; to < PILE_COUNT; ++to)
+      for (const MoveType type : {MoveType::PILE_MOVE, MoveType::CENTER_ZERO}) {
+        const TableMove m{.type = type, .seat = 0, .card = c, .from = *state.pile_of(c), .to = to};
+        EXPECT_TRUE(refuse_forward(state, m) || has(m)) << c << " to " << to;
+      }
+  }
   EXPECT_FALSE(is_pickable(state, card(0, RED, 7)));  // deal pile
   EXPECT_TRUE(is_pickable(state, card(0, YELLOW, 0)));
   EXPECT_TRUE(legal_moves(state, UNKNOWN_ID).empty());
+  EXPECT_TRUE(legal_moves_of(state, UNKNOWN_ID).empty());
 }
 
 TEST_F(ModelTable, ScoresCountCardsOnOpenZeroPilesByOwnerAndWhatIsLeft) {
