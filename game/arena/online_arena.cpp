@@ -21,6 +21,7 @@
 
 #include "engine/core/random.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
 #include "engine/ui/button.hpp"
 #include "game/arena/process_usage.hpp"
@@ -29,6 +30,7 @@
 #include "game/online/match_rpc_authority.hpp"
 #include "game/online/match_rpc_message.hpp"
 #include "game/online/online_match.hpp"
+#include "game/online/server_protocol.hpp"
 #include "game/play/match_tally.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/round_result.hpp"
@@ -80,6 +82,27 @@ std::string record_key(std::int64_t table_id, const std::string& client, std::in
   return std::to_string(table_id) + "/" + client + "/" + std::to_string(sequence);
 }
 
+std::optional<std::string> key_of_record(const nlohmann::json& record) {
+  if (!record.is_object()) return std::nullopt;
+  const auto table = record.find("tb"), client = record.find("c"), sequence = record.find("n");
+  if (table == record.end() || client == record.end() || sequence == record.end() ||
+      !table->is_number_integer() || !client->is_string() || !sequence->is_number_integer())
+    return std::nullopt;
+  return record_key(table->get<std::int64_t>(), client->get<std::string>(),
+                    sequence->get<std::int64_t>());
+}
+
+// The keys of the records a server's RECORDS message carries; none for any other message.
+std::vector<std::string> server_record_keys(const MatchData& data) {
+  std::vector<std::string> keys;
+  if (data.op_code != static_cast<std::int64_t>(ServerOp::RECORDS)) return keys;
+  const nlohmann::json body = nlohmann::json::parse(data.data, nullptr, false);
+  if (!body.is_object() || !body.contains("records") || !body["records"].is_array()) return keys;
+  for (const nlohmann::json& record : body["records"])
+    if (std::optional<std::string> key = key_of_record(record)) keys.push_back(std::move(*key));
+  return keys;
+}
+
 // The key of the host's record a remote call carries; nullopt for any other call.
 std::optional<std::string> commit_key(const MatchData& data) {
   if (data.op_code != static_cast<std::int64_t>(MatchOpCode::CUSTOM_RPC)) return std::nullopt;
@@ -88,14 +111,7 @@ std::optional<std::string> commit_key(const MatchData& data) {
   if (!call || call->method != MoveManager::COMMIT_METHOD || !call->args.is_array() ||
       call->args.size() != 1)
     return std::nullopt;
-  const nlohmann::json& record = call->args[0];
-  if (!record.is_object()) return std::nullopt;
-  const auto table = record.find("tb"), client = record.find("c"), sequence = record.find("n");
-  if (table == record.end() || client == record.end() || sequence == record.end() ||
-      !table->is_number_integer() || !client->is_string() || !sequence->is_number_integer())
-    return std::nullopt;
-  return record_key(table->get<std::int64_t>(), client->get<std::string>(),
-                    sequence->get<std::int64_t>());
+  return key_of_record(call->args[0]);
 }
 
 }  // namespace
@@ -119,6 +135,9 @@ struct OnlineArena::Peer {
   Task matchmaking;
   OnlineMatch* match = nullptr;
   MoveManager* manager = nullptr;
+  // With the server ordering: the seats of the server's latest deal.
+  std::optional<nlohmann::json> dealt_hands;
+  bool said_ready = false;
   // This peer's frame times and its seats' choices to undo, each from the arena's seed.
   RandomNumberGenerator rng;
   double last_frame_at = 0.0;
@@ -165,6 +184,12 @@ OnlineArena::OnlineArena(ArenaSettings settings, int table)
     });
     if (real_server()) {
       peer->online = &tree.add_singleton(std::make_unique<Online>(*settings_.server));
+      peer->match->seeks_server_order = server_orders();
+      Peer& self = *peer;
+      peer->match->dealt.connect([&self](const ServerDeal& deal) {
+        if (const nlohmann::json* hands = json_member(deal.body, "hands"))
+          self.dealt_hands = *hands;
+      });
     } else {
       peer->match->join_relayed(server_->connect(peer->session, *peer->match), MATCH_ID, players,
                                 peer->session);
@@ -278,6 +303,7 @@ OnlineArena::Joining OnlineArena::advance_joining(std::string& problem) {
     matchmaking_ = true;
     return Joining::UNDER_WAY;
   }
+  if (server_orders()) return advance_server_joining(problem);
   // Matched, and every peer has seen every other come into the match.
   const bool matched =
       std::all_of(peers_.begin(), peers_.end(), [&](const std::unique_ptr<Peer>& peer) {
@@ -291,6 +317,26 @@ OnlineArena::Joining OnlineArena::advance_joining(std::string& problem) {
   return Joining::JOINED;
 }
 
+// In the match the server orders, every peer says it is ready, and the server deals the first
+// table once all have.
+OnlineArena::Joining OnlineArena::advance_server_joining(std::string& problem) {
+  for (auto& peer : peers_) {
+    const MatchState state = peer->match->match_state();
+    if (state != MatchState::READY && state != MatchState::PLAYING) return Joining::UNDER_WAY;
+    if (peer->match->authority() != MatchAuthority::SERVER) {
+      problem = label_ + "the game server does not order tables (is its module loaded?)";
+      return Joining::FAILED;
+    }
+    if (!peer->said_ready)
+      peer->said_ready = peer->match->send_to_server(ServerOp::READY, nlohmann::json::object());
+  }
+  const bool dealt = std::all_of(peers_.begin(), peers_.end(),
+                                 [](const auto& peer) { return peer->dealt_hands.has_value(); });
+  if (!dealt) return Joining::UNDER_WAY;
+  finish_joining();
+  return Joining::JOINED;
+}
+
 void OnlineArena::finish_joining() {
   // Numbered as the server's sessions sort: the host comes first in the seat list.
   std::sort(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
@@ -298,7 +344,8 @@ void OnlineArena::finish_joining() {
   });
   for (auto& peer : peers_) {
     peer->session = peer->match->get_my_session_id();
-    peer->player = *find_player(peer->match->players(), peer->session);
+    const Player* player = find_player(peer->match->players(), peer->session);
+    peer->player = player ? *player : Player{peer->session, 0, ""};
   }
   watch_latency();
 }
@@ -306,6 +353,23 @@ void OnlineArena::finish_joining() {
 // The host's record leaves for the others as it is applied on the host's table; it has reached a
 // peer when that peer's socket hands it over, before the peer's next frame applies it.
 void OnlineArena::watch_latency() {
+  if (server_orders()) {
+    // Every peer sends its own seats' records (and the CPU runner the computer's); the server
+    // sends each one on to every peer, its maker too, whose copy is not counted.
+    for (size_t k = 0; k < peers_.size(); ++k) {
+      const int index = static_cast<int>(k);
+      peers_[k]->manager->record_for_server.connect([this, index](const MoveStamp& record) {
+        latency_.sent(record_key(record.table_id, record.client, record.sequence), WallClock::now(),
+                      index);
+      });
+      if (const std::shared_ptr<NakamaSocket>& socket = peers_[k]->online->nakama_socket())
+        socket->received_match_state.connect([this, index](const MatchData& data) {
+          for (const std::string& key : server_record_keys(data))
+            latency_.received(key, WallClock::now(), index);
+        });
+    }
+    return;
+  }
   Peer& host = *peers_.front();
   host.manager->applied.connect([this, &host](const MoveStamp& record) {
     if (record.sequence > 0)
@@ -370,7 +434,9 @@ void OnlineArena::open_tables(int number) {
   }
   const nlohmann::json hands = seat_list_json(seats);
   for (auto& peer : peers_) {
-    peer->match->match_data = {{"hands", hands}};
+    // The server deals its own tables: each peer opens the one it was dealt last.
+    const bool dealt = server_orders() && peer->dealt_hands;
+    peer->match->match_data = {{"hands", dealt ? *peer->dealt_hands : hands}};
     peer->moves = peer->undos = 0;
     peer->tree.change_scene(std::string(scene_paths::TABLE));
     peer->tree.set_paused(false);
@@ -392,6 +458,11 @@ bool OnlineArena::press_next_round() {
   ended_tables_.clear();
   for (auto& peer : peers_) ended_tables_.push_back(peer->manager->table_id());
   if (!host_table->result_panel().next_button().press()) return false;
+  // The server deals the next table once every player has asked for it.
+  if (server_orders())
+    for (size_t k = 1; k < peers_.size(); ++k)
+      if (PlayGame* table = peers_[k]->table(); table && table->round_scores())
+        table->result_panel().next_button().press();
   for (auto& peer : peers_) peer->moves = peer->undos = 0;
   phase_ = Phase::DEALING;
   phase_since_ = now_;
@@ -531,6 +602,11 @@ void OnlineArena::watch_play() {
   if (!forced_ && now_ - phase_since_ >= settings_.round_cap) {
     round_.unfinished = forced_ = true;
     if (PlayGame* host_table = peers_.front()->table()) host_table->end_round_by_force();
+    // With the server ordering, the peer that runs the computer's seats ends it; the others
+    // are refused with a line.
+    if (server_orders())
+      for (size_t k = 1; k < peers_.size(); ++k)
+        if (PlayGame* table = peers_[k]->table()) table->end_round_by_force();
   }
 }
 
@@ -783,8 +859,10 @@ int summarise(const ArenaSettings& settings, const RunResult& result, const RunS
   if (settings.server) {
     const RecordLatency::Summary figures = result.latency.summary();
     write_output_formatted(
-        "arena: the host's records to the other peers: %llu, median %.2f ms, 99th percentile "
-        "%.2f ms, longest %.1f ms\n",
+        "arena: %s records to the other peers: %llu, median %.2f ms, 99th percentile %.2f ms, "
+        "longest %.1f ms\n",
+        settings.authority == ArenaAuthority::SERVER ? "the players' (through the server)"
+                                                     : "the host's",
         static_cast<unsigned long long>(figures.samples), figures.median_ms, figures.p99_ms,
         figures.longest_ms);
   }
@@ -967,6 +1045,12 @@ int run_arena(const ArenaSettings& settings, int rounds) {
         settings.server->host.c_str(), settings.server->port);
   else if (settings.speed > 0.0 || settings.server_pid > 0)
     log_warning("arena: --speed and --server-pid count over a real game server only");
+  if (settings.authority == ArenaAuthority::SERVER && !settings.server) {
+    log_error(
+        "arena: --authority server needs a real game server with the module loaded "
+        "(VORLIN_NAKAMA_HOST and the rest set); the simulated server relays a host's order");
+    return EXIT_TABLES_APART;
+  }
   if (processes > 1) return run_in_processes(settings, rounds, processes);
 
   const auto started = WallClock::now();

@@ -27,8 +27,13 @@ namespace vorlin {
 
 class SimulatedServer;
 
+// Who orders the table's records: the first peer (a relayed match), or the game server's module
+// (an authoritative match, over a real server that loads it).
+enum class ArenaAuthority { HOST, SERVER };
+
 struct ArenaSettings {
   int peers = 2;
+  ArenaAuthority authority = ArenaAuthority::HOST;
   std::string seed = "arena";
   double delay = 0.0;        // seconds on every link, each way
   double jitter = 0.0;       // seconds: up to this much more per message
@@ -108,7 +113,8 @@ class OnlineArena {
   ArenaRound take_round();
 
   double simulated_seconds() const { return now_; }
-  // Over a real server: how long the host's records took to reach the other peers.
+  // Over a real server: how long the records took from their sender (the host, or with the
+  // server ordering each record's maker) to the other peers.
   const RecordLatency& latency() const { return latency_; }
 
  private:
@@ -117,7 +123,9 @@ class OnlineArena {
   void watch_moves(Peer& peer);
   // Over a real server: times the host's records from its table to the others' sockets.
   void watch_latency();
+  Joining advance_server_joining(std::string& problem);
   void finish_joining();
+  bool server_orders() const { return settings_.authority == ArenaAuthority::SERVER; }
   // Round 1, and a round after one that never ended: the seats as the lobby lists them.
   void open_tables(int number);
   bool tables_open() const;

@@ -7,14 +7,14 @@
 
 namespace vorlin {
 
-void RecordLatency::sent(const std::string& key, Clock::time_point at) {
+void RecordLatency::sent(const std::string& key, Clock::time_point at, int from) {
   if (on_their_way_.size() >= MOST_FOLLOWED) return;
-  on_their_way_.insert_or_assign(key, OnItsWay{at, receivers_});
+  on_their_way_.insert_or_assign(key, OnItsWay{at, receivers_, from});
 }
 
-void RecordLatency::received(const std::string& key, Clock::time_point at) {
+void RecordLatency::received(const std::string& key, Clock::time_point at, int by) {
   auto it = on_their_way_.find(key);
-  if (it == on_their_way_.end()) return;
+  if (it == on_their_way_.end() || (by >= 0 && by == it->second.from)) return;
   count(std::chrono::duration<double, std::milli>(at - it->second.sent).count());
   if (--it->second.receipts_left <= 0) on_their_way_.erase(it);
 }

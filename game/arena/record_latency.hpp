@@ -34,10 +34,12 @@ class RecordLatency {
   // `receivers`: how many peers are to receive each record.
   explicit RecordLatency(int receivers = 1) : receivers_(receivers) {}
 
-  void sent(const std::string& key, Clock::time_point at);
+  // `from` and `by` tell peers apart where the sender receives its own record back, which is not
+  // counted.
+  void sent(const std::string& key, Clock::time_point at, int from = -1);
   // A receipt of a record not followed (an opening record, a copy, one of a forgotten round) is
   // not counted.
-  void received(const std::string& key, Clock::time_point at);
+  void received(const std::string& key, Clock::time_point at, int by = -1);
   // The round is over: records still on their way are not followed any more.
   void forget_records_on_their_way() { on_their_way_.clear(); }
   void add(const RecordLatency& other);
@@ -52,6 +54,7 @@ class RecordLatency {
   struct OnItsWay {
     Clock::time_point sent;
     int receipts_left = 0;
+    int from = -1;
   };
   void count(double ms);
   double percentile(double share) const;

@@ -59,8 +59,8 @@ std::string check_combination(const CommandLine& cl) {
   if (cl.record_dir && (!cl.autoplay || cl.peers))
     return "--record needs --headless --autoplay without --peers";
   if (cl.network_switches && !cl.peers)
-    return "--delay, --jitter, --fps, the rates, --tables, --processes, --speed, --duration and "
-           "--server-pid need --peers";
+    return "--delay, --jitter, --fps, the rates, --authority, --tables, --processes, --speed, "
+           "--duration and --server-pid need --peers";
   if (cl.peers && !cl.headless) return "--peers needs --headless --autoplay";
   if (simulator_switches && !cl.headless) return "--autoplay and --rounds need --headless";
   if (cl.headless && cl.screenshot) return "--screenshot needs a window; leave out --headless";
@@ -160,6 +160,13 @@ CommandLine parse_command_line(std::span<char* const> args) {
         else
           cl.server_pid = n.value_or(0);
       }
+    } else if (arg == "--authority") {
+      cl.network_switches = true;
+      if (auto text = value("server or host")) {
+        if (*text != "server" && *text != "host")
+          cl.error = "--authority: not server or host: " + std::string(*text);
+        cl.server_authority = *text == "server";
+      }
     } else if (arg == "--speed" || arg == "--duration") {
       cl.network_switches = true;
       const bool speed = arg == "--speed";
@@ -220,6 +227,9 @@ std::string usage_text(std::string_view program) {
          "  --loss-rate P          with --peers: lose a share P of the messages\n"
          "  --copy-rate P          with --peers: deliver a share P of the messages twice\n"
          "  --cut-rate P           with --peers: cut a share P of the messages short\n"
+         "  --authority WHO        with --peers: who orders the tables' records, the first\n"
+         "                         peer (host, the default) or the game server's module\n"
+         "                         (server, over a real server that loads it)\n"
          "  --tables T             with --peers: play T tables of N peers side by side\n"
          "  --processes P          with --tables: split the tables between P processes, so\n"
          "                         that more of them play in real time than one core steps\n"

@@ -39,6 +39,9 @@ struct CommandLine {
   // Tables of --peers each side by side, split between processes; over a real server, game seconds
   // per wall second (0: as fast as the machine goes), the wall seconds of play, and the server
   // process to report on.
+  // --authority server: the game server's module orders the tables; host (the default): the
+  // first peer does, over a relayed match.
+  bool server_authority = false;
   std::optional<int> tables;
   int processes = 1;
   double speed = 0.0;

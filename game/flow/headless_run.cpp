@@ -24,6 +24,8 @@ ArenaSettings arena_settings(const CommandLine& command_line) {
   settings.loss_rate = command_line.loss_rate;
   settings.copy_rate = command_line.copy_rate;
   settings.cut_rate = command_line.cut_rate;
+  settings.authority =
+      command_line.server_authority ? ArenaAuthority::SERVER : ArenaAuthority::HOST;
   settings.tables = command_line.tables.value_or(1);
   settings.processes = command_line.processes;
   settings.speed = command_line.speed;

@@ -66,6 +66,9 @@ TEST(CommandLineTest, UsableFormsSayWhatToRun) {
   ASSERT_TRUE(capacity.ok()) << capacity.error;
   EXPECT_EQ(capacity.tables, 250);
   EXPECT_EQ(capacity.processes, 5);
+  EXPECT_FALSE(capacity.server_authority);
+  EXPECT_TRUE(parse({"--headless", "--autoplay", "--peers", "2", "--authority", "server"})
+                  .server_authority);
   EXPECT_DOUBLE_EQ(capacity.speed, 1.0);
   EXPECT_DOUBLE_EQ(capacity.duration, 60.0);
   EXPECT_EQ(capacity.server_pid, 4321);
@@ -144,6 +147,7 @@ TEST(CommandLineTest, RefusedFormsSayWhy) {
        "--cut-rate: not a share from 0 to 1: 2"},
       {{"--headless", "--autoplay", "--copy-rate", "0.1"}, "need --peers"},
       {{"--headless", "--autoplay", "--tables", "3"}, "need --peers"},
+      {{"--headless", "--autoplay", "--peers", "2", "--authority", "peer"}, "not server or host"},
       {{"--headless", "--autoplay", "--peers", "2", "--tables", "0"}, "--tables: not a positive"},
       {{"--headless", "--autoplay", "--peers", "2", "--speed", "0"}, "--speed: not a speed"},
       {{"--headless", "--autoplay", "--peers", "2", "--duration", "-1"}, "--duration: not a"},
