@@ -104,6 +104,10 @@ Task CardBody::return_home() {
   send_event("tween_home");
 }
 
+bool CardBody::flying_home() const {
+  return chart_ && chart_->is_active("motion", "tween_home");
+}
+
 void CardBody::drop_card() {
   ignore_card = true;
   send_event("fall");

@@ -101,6 +101,8 @@ class CardBody : public KinematicBody3D {
   void lift();
   // After 0.1 s, sends a held card back to where it was lifted.
   Task return_home();
+  // On its way back to where it was lifted: no pile it crosses takes it.
+  bool flying_home() const;
   void drop_card();
   // drop_card(), then at the end of the frame falls again and spins for ever.
   void drop_card_deferred_flip();

@@ -142,7 +142,7 @@ int CenterPlayMat::first_closed_index() const {
 
 void CenterPlayMat::_on_mat_area_body_entered(Node* body) {
   auto* card = dynamic_cast<CardBody*>(body);
-  if (!card || !card->pickable || card->laid_on_release) return;
+  if (!card || !card->pickable || card->laid_on_release || card->flying_home()) return;
   if (Pile* pile = find_next_on_mat(card)) pile->try_add_card(card, MoveType::CENTER_ZERO);
 }
 

@@ -358,7 +358,7 @@ bool Pile::takes_from_pointer(const CardBody* card) const {
 
 void Pile::_on_body_entered(Node* body) {
   auto* card = dynamic_cast<CardBody*>(body);
-  if (!takes_from_pointer(card) || card->laid_on_release) return;
+  if (!takes_from_pointer(card) || card->laid_on_release || card->flying_home()) return;
   try_add_card(card, MoveType::PILE_MOVE);
 }
 

@@ -174,8 +174,7 @@ TEST_F(PlayerPointerTest, ReleaseOverNoPileSendsTheCardHome) {
 
   press(screen_of(home));
   t.frame();
-  // Straight towards the centre and a little to the left, so the flight home crosses no other
-  // pile's volume (a card flying home is pickable, and a pile it passes through may take it).
+  // Straight towards the centre.
   const Vec3 away = home + Vec3(0.0, drag_height - home.y, -2.0);
   move(screen_of(away));
   t.frame(20);
@@ -191,6 +190,31 @@ TEST_F(PlayerPointerTest, ReleaseOverNoPileSendsTheCardHome) {
   EXPECT_NEAR(red5.global_position().x, home.x, 1e-6);
   EXPECT_NEAR(red5.global_position().z, home.z, 1e-6);
   EXPECT_TRUE(red5.pickable);
+}
+
+// A card let go where no pile takes it flies home, and never onto a pile it crosses on the way:
+// here the empty second wood pile lies between the release and home.
+TEST_F(PlayerPointerTest, ACardFlyingHomeIsLaidOnNoPileItCrosses) {
+  CardBody& red5 = add_card(RED, 5);
+  stack(*wood1, {&red5});
+  stack(*hand->wood_piles[2], {&add_card(test::BLUE, 9)});
+  const Vec3 home = red5.global_position();
+  t.frame();
+
+  press(screen_of(home));
+  t.frame();
+  // Round the second wood pile, never over it, to the third, which refuses a red 5.
+  const Vec3 third = hand->wood_piles[2]->global_position();
+  for (const Vec3& at : {home + Vec3(0.0, 0.0, -2.0), Vec3(third.x, home.y, home.z - 2.0), third}) {
+    move(screen_of(Vec3(at.x, drag_height, at.z)));
+    t.frame(20);
+  }
+  ASSERT_TRUE(wood2->cards.empty());
+  release(screen_of(Vec3(third.x, drag_height, third.z)));
+  t.run(2.0);
+  EXPECT_TRUE(wood2->cards.empty()) << "the second wood pile took the card on its way home";
+  EXPECT_EQ(wood1->cards, std::vector<CardBody*>{&red5});
+  EXPECT_NEAR(red5.global_position().x, home.x, 1e-6);
 }
 
 // The frames round the piles follow the laying rules: the pile a drag would lay the held card
