@@ -181,7 +181,7 @@ void EntryScreen::process(double dt) {
   place_prompt(notice_band_height(get_tree()));
   elapsed += dt;
   current_time_label_->set_text(time_of_day_text());
-  elapsed_time_label_->set_text(elapsed_text(elapsed));
+  elapsed_time_label_->set_text(running_elapsed_text(elapsed));
   if (!clicked) {
     // A slow pulse draws the eye to the prompt without nagging.
     set_prompt_alpha(0.8 + 0.2 * std::cos(elapsed * 2.4));

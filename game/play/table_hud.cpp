@@ -254,7 +254,7 @@ void TableHud::show_notice(const std::string& text) {
 
 void TableHud::show_clocks(double elapsed) {
   current_time_label_->set_text(time_of_day_text());
-  elapsed_time_label_->set_text(elapsed_text(elapsed));
+  elapsed_time_label_->set_text(running_elapsed_text(elapsed));
 }
 
 }  // namespace vorlin

@@ -191,7 +191,7 @@ TEST_F(EntryScreenTest, ClocksCountTheScreensTimeAndTheCameraFollowsTheWindowsSh
   const auto* now = screen_->get_node_as<ui::Label>("CurrentTimeLabel");
   ASSERT_TRUE(elapsed && now);
   EXPECT_NEAR(screen_->elapsed, 1.5, 1e-6);
-  EXPECT_EQ(elapsed->text(), elapsed_text(screen_->elapsed));
+  EXPECT_EQ(elapsed->text(), running_elapsed_text(screen_->elapsed));
   EXPECT_EQ(elapsed_text(3.5), "Elapsed: 3.50");
   EXPECT_EQ(now->text().size(), 8u);  // HH:MM:SS
 

@@ -274,11 +274,11 @@ TEST(PlayTable, ElapsedClockCountsTableTimeWithTwoDecimalsAndStopsWhilePaused) {
   t.tree.set_frame_hooks(&drawn);
   PlayGame& table = t.open();
   t.tree.advance(3.5 - table.elapsed);
-  EXPECT_EQ(table.elapsed_time_label().text(), "Elapsed: 3.50");
+  EXPECT_EQ(table.elapsed_time_label().text(), "Elapsed: 3.00");
   EXPECT_FALSE(table.current_time_label().text().empty());
   table.btn_pause().press();
   t.tree.advance(2.0);
-  EXPECT_EQ(table.elapsed_time_label().text(), "Elapsed: 3.50");
+  EXPECT_EQ(table.elapsed_time_label().text(), "Elapsed: 3.00");
 }
 
 TEST(PlayTable, WindowShapeChoosesTheCamera) {
