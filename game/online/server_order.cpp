@@ -62,7 +62,18 @@ void ServerOrder::take_records(const ServerRecords& records) {
 }
 
 void ServerOrder::append(nlohmann::json record) {
-  if (const std::optional<Key> key = key_of(record)) in_flight_.erase(*key);
+  if (const std::optional<Key> key = key_of(record)) {
+    in_flight_.erase(*key);
+    // The server orders a seat's records by rising number and takes a number once: a record of
+    // this peer's for the seat under a lower number that has not come back never will (another
+    // peer played the seat meanwhile). It is given up as refused, so the table lets it go.
+    for (auto it = in_flight_.lower_bound(Key{key->first, 0});
+         it != in_flight_.end() && it->first.first == key->first && it->first.second < key->second;) {
+      refusals_.emplace_back(std::move(it->second.record),
+                             "another record of the seat took its place in the order");
+      it = in_flight_.erase(it);
+    }
+  }
   ordered_.push_back(std::move(record));
 }
 

@@ -116,6 +116,19 @@ TEST_F(ServerOrderTest, ARefusalHandsBackThatRecordOnlyOnce) {
   EXPECT_EQ(order.in_flight(), 1u);
 }
 
+// Another peer played the seat meanwhile (it ran the computers while this one was away): the
+// server took its numbers, and this peer's records under numbers below one it ordered are lost.
+TEST_F(ServerOrderTest, ARecordWhoseNumberWasPassedIsGivenUpAsRefused) {
+  ASSERT_TRUE(order.send_record(record("seat", 2)));
+  ASSERT_TRUE(order.send_record(record("seat", 5)));
+  ASSERT_TRUE(order.send_record(record("other", 1)));
+  order.take_records(records({record("seat", 4, 1)}));
+  const auto refusals = order.take_refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].first, record("seat", 2));
+  EXPECT_EQ(order.in_flight(), 2u) << "a higher number, and another seat, still wait";
+}
+
 // The server drops what is over its allowance and removes a peer that keeps sending more: a
 // burst waits here and goes out at the rate the server takes, whatever the frame rate.
 TEST_F(ServerOrderTest, ABurstWaitsForItsTurnAtEveryFrameRate) {

@@ -17,6 +17,7 @@
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
 #include "game/shell/confirm_dialog.hpp"
+#include "tests/support/cut_proxy.hpp"
 #include "tests/support/online_table_peers.hpp"
 
 using namespace vorlin;
@@ -37,10 +38,22 @@ struct ServerTableTest : ::testing::Test {
   }
   bool stock = false;  // the server turned out to order no tables
 
-  // False when the players were not seated, or the server orders no tables (`stock`).
-  bool seat(int count) {
-    game = std::make_unique<TablePeers>(NakamaServerSettings::from_deployment(), nullptr,
-                                        own_pool());
+  std::unique_ptr<CutProxy> proxy;
+
+  // False when the players were not seated, or the server orders no tables (`stock`). With
+  // `through_proxy` the players reach the server through a relay a test can cut.
+  bool seat(int count, bool through_proxy = false) {
+    NakamaServerSettings settings = NakamaServerSettings::from_deployment();
+    std::function<void()> poll;
+    if (through_proxy) {
+      proxy = std::make_unique<CutProxy>(settings.host, static_cast<std::uint16_t>(settings.port));
+      settings.host = "127.0.0.1";
+      settings.port = proxy->port();
+      poll = [this] { proxy->poll(); };
+    }
+    game = std::make_unique<TablePeers>(settings, poll, own_pool());
+    // The server's limits count real seconds: the players keep to them.
+    game->real_time = true;
     game->computer_plays_every_seat();
     if (!game->seat(count)) return false;
     const std::optional<ServerInfo>& info = game->peers[0]->match->server_info();
@@ -109,6 +122,42 @@ TEST_F(ServerTableTest, ThePeerRunningTheComputersLeavingEndsNothing) {
   EXPECT_GT(stayers[0]->moves_of(seat_id), before) << "the seat of the one who left goes on";
   for (TablePeer* stayer : stayers) EXPECT_TRUE(stayer->match->is_online());
   EXPECT_TRUE(same_order_of_moves(stayers));
+}
+
+// The network goes for a few seconds: the tables wait, and once it is back each one is at its
+// table again, in the same order as the others. Prints how long that took (frame time).
+TEST_F(ServerTableTest, AfterAnOutageEveryTableIsBackInTheSameOrder) {
+  if (!seat(2, true)) {
+    if (stock) GTEST_SKIP() << "a stock server: it orders no tables";
+    return;
+  }
+  game->play(4.0);
+  std::vector<double> seconds_back;
+  for (const double outage : {0.5, 2.0, 5.0}) {
+    SCOPED_TRACE(std::to_string(outage) + " s without the network");
+    proxy->set_reachable(false);
+    game->play(outage);
+    proxy->set_reachable(true);
+    int frames = 0;
+    ASSERT_TRUE(game->pump([&] {
+      ++frames;
+      return std::all_of(game->peers.begin(), game->peers.end(), [](auto& p) {
+        return p->online->connection_state() == ConnectionState::CONNECTED &&
+               p->match->server_order()->in_flight() == 0 &&
+               !p->match->server_order()->has_gap();
+      });
+    }, 30.0));
+    seconds_back.push_back(frames * SceneTree::PHYSICS_DT);
+    game->play(2.0);
+    game->pump([&] {
+      return game->peers[0]->manager->model_log().size() ==
+             game->peers[1]->manager->model_log().size();
+    });
+    EXPECT_TRUE(same_order_of_moves(tables()));
+  }
+  std::sort(seconds_back.begin(), seconds_back.end());
+  std::printf("[ figure   ] back at the table after an outage: median %.2f s, longest %.2f s\n",
+              seconds_back[1], seconds_back.back());
 }
 
 }  // namespace

@@ -116,11 +116,18 @@ bool TablePeers::pump(const std::function<bool()>& done, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                             std::chrono::duration<double>(seconds));
+  const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(SceneTree::PHYSICS_DT));
+  auto next_frame = std::chrono::steady_clock::now();
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     if (poll_server_) poll_server_();
     for (auto& peer : peers) peer->step();
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    next_frame += frame;
+    if (real_time)
+      std::this_thread::sleep_until(next_frame);
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }
@@ -128,7 +135,7 @@ bool TablePeers::pump(const std::function<bool()>& done, double seconds) {
 void TablePeers::play(double simulated) {
   const int frames = static_cast<int>(simulated / SceneTree::PHYSICS_DT);
   int frame = 0;
-  pump([&] { return ++frame > frames; }, 120.0);
+  pump([&] { return ++frame > frames; }, real_time ? simulated + 120.0 : 120.0);
 }
 
 bool TablePeers::seat(int count, double seconds) {

@@ -58,6 +58,9 @@ class TablePeers {
   std::vector<std::unique_ptr<TablePeer>> peers;
   // Runs on each new peer before it signs in, to give it what a test needs (a service, a setting).
   std::function<void(TablePeer&)> on_add;
+  // Frames take their own time on the clock (against a real server, whose limits count real
+  // seconds); otherwise they follow one another as fast as they run.
+  bool real_time = false;
 
   TablePeer& add();
   // Steps every peer until `done` holds; false after `seconds` of wall-clock time.
