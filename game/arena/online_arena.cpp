@@ -182,21 +182,33 @@ OnlineArena::OnlineArena(ArenaSettings settings, int table)
     tree.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
       return std::make_unique<PlayGame>(PlayGame::Options{.cpu_plays_local_seat = true});
     });
+    Peer& self = *peer;
+    peer->match->dealt.connect([&self](const ServerDeal& deal) {
+      if (const nlohmann::json* hands = json_member(deal.body, "hands")) self.dealt_hands = *hands;
+    });
     if (real_server()) {
       peer->online = &tree.add_singleton(std::make_unique<Online>(*settings_.server));
       peer->match->seeks_server_order = server_orders();
-      Peer& self = *peer;
-      peer->match->dealt.connect([&self](const ServerDeal& deal) {
-        if (const nlohmann::json* hands = json_member(deal.body, "hands"))
-          self.dealt_hands = *hands;
-      });
-    } else {
+    } else if (!server_orders()) {
       peer->match->join_relayed(server_->connect(peer->session, *peer->match), MATCH_ID, players,
                                 peer->session);
       peer->player = *find_player(peer->match->players(), peer->session);
     }
     watch_moves(*peer);
     peers_.push_back(std::move(peer));
+  }
+  if (!real_server() && server_orders()) order_by_module();
+}
+
+// The simulated server runs the game server's own module, which orders the peers' match; every
+// peer says it is ready, and the module deals the first table at its next ticks.
+void OnlineArena::order_by_module() {
+  std::vector<SimulatedServer::OrderedPeer> ordered;
+  for (auto& peer : peers_) ordered.push_back({peer->session, peer->match});
+  if (!server_->order_by_module(server_module_folder(), ordered, setup_problem_)) return;
+  for (auto& peer : peers_) {
+    peer->player = Player{peer->session, 0, ""};
+    peer->said_ready = peer->match->send_to_server(ServerOp::READY, nlohmann::json::object());
   }
 }
 
@@ -225,6 +237,7 @@ void OnlineArena::watch_moves(Peer& peer) {
 // deadlines (a matched player must come into the match within so many seconds) then mean what
 // they say, where a clock racing ahead would drop players whose presence is merely on its way.
 void OnlineArena::pump(double wall_seconds) {
+  if (!real_server()) return;
   for (auto& peer : peers_) {
     peer->tree.step(wall_seconds);
     peer->last_frame_at += wall_seconds;
@@ -233,6 +246,10 @@ void OnlineArena::pump(double wall_seconds) {
 }
 
 bool OnlineArena::join(std::string& problem) {
+  if (!setup_problem_.empty()) {
+    problem = label_ + setup_problem_;
+    return false;
+  }
   if (!real_server()) return true;
   start_joining();
   auto last = WallClock::now();
@@ -263,6 +280,10 @@ void OnlineArena::start_joining() {
 }
 
 OnlineArena::Joining OnlineArena::advance_joining(std::string& problem) {
+  if (!setup_problem_.empty()) {
+    problem = label_ + setup_problem_;
+    return Joining::FAILED;
+  }
   if (!real_server()) return Joining::JOINED;
   if (seconds_between(joining_since_, WallClock::now()) > settings_.wall_cap) {
     problem = label_ + (matchmaking_ ? "the peers were not matched with each other in time"
@@ -425,6 +446,14 @@ int OnlineArena::step_due_peers() {
 // ---------------------------------------------------------------- rounds
 
 void OnlineArena::open_tables(int number) {
+  // The server deals its own tables: the peers open the one it dealt them last, once it came.
+  if (server_orders() && std::any_of(peers_.begin(), peers_.end(),
+                                     [](const auto& peer) { return !peer->dealt_hands; })) {
+    phase_ = Phase::AWAITING_DEAL;
+    phase_since_ = now_;
+    phase_wall_since_ = WallClock::now();
+    return;
+  }
   SeatList seats;
   for (int k = 0; k < SEAT_COUNT; ++k) {
     SeatEntry& seat = seats[static_cast<size_t>(k)];
@@ -504,6 +533,7 @@ void OnlineArena::step_next_peer() {
   });
   now_ = peer.next_frame_at;
   server_->set_now(now_);
+  server_->run_until(now_);
   server_->deliver(peer.session, now_);
   const double dt = now_ > peer.last_frame_at ? now_ - peer.last_frame_at : frame_time(peer);
   peer.tree.step(dt);
@@ -556,6 +586,13 @@ int OnlineArena::advance() {
       else if (silent_since(phase_since_, phase_wall_since_))
         open_tables(round_.number);
       break;
+    case Phase::AWAITING_DEAL:
+      if (std::all_of(peers_.begin(), peers_.end(),
+                      [](const auto& peer) { return peer->dealt_hands.has_value(); }))
+        open_tables(round_.number);
+      else if (silent_since(phase_since_, phase_wall_since_))
+        stop_round_stalled();
+      break;
     case Phase::OPENING:
       if (tables_open()) start_play();
       break;
@@ -591,10 +628,7 @@ void OnlineArena::watch_play() {
   const double wall = seconds_between(phase_wall_since_, WallClock::now());
   if (silent_since(last_move_at_, last_move_wall_) ||
       (real_server() && settings_.speed <= 0.0 && wall >= settings_.wall_cap)) {
-    round_.stalled = true;
-    round_.seconds = now_ - phase_since_;
-    finish(round_);
-    phase_ = Phase::DONE;
+    stop_round_stalled();
     return;
   }
   // Nobody can finish: the host ends the round by force, in its order of moves, and every
@@ -608,6 +642,13 @@ void OnlineArena::watch_play() {
       for (size_t k = 1; k < peers_.size(); ++k)
         if (PlayGame* table = peers_[k]->table()) table->end_round_by_force();
   }
+}
+
+void OnlineArena::stop_round_stalled() {
+  round_.stalled = true;
+  round_.seconds = now_ - phase_since_;
+  finish(round_);
+  phase_ = Phase::DONE;
 }
 
 ArenaRound OnlineArena::take_round() {
@@ -943,7 +984,7 @@ constexpr size_t MOST_RESULT_BYTES = 1 << 20;
 [[noreturn]] void run_share(const ArenaSettings& settings, int rounds, int first, int count,
                             const ProcessLine& parent) {
   Tables tables = make_tables(settings, first, count);
-  if (settings.server && !join_tables(tables)) {
+  if (!join_tables(tables)) {
     parent.send_text(std::string(1, FAILED));
     std::fflush(nullptr);
     _exit(EXIT_TABLES_APART);
@@ -1045,18 +1086,12 @@ int run_arena(const ArenaSettings& settings, int rounds) {
         settings.server->host.c_str(), settings.server->port);
   else if (settings.speed > 0.0 || settings.server_pid > 0)
     log_warning("arena: --speed and --server-pid count over a real game server only");
-  if (settings.authority == ArenaAuthority::SERVER && !settings.server) {
-    log_error(
-        "arena: --authority server needs a real game server with the module loaded "
-        "(VORLIN_NAKAMA_HOST and the rest set); the simulated server relays a host's order");
-    return EXIT_TABLES_APART;
-  }
   if (processes > 1) return run_in_processes(settings, rounds, processes);
 
   const auto started = WallClock::now();
   Tables tables = make_tables(settings, 1, table_count);
+  if (!join_tables(tables)) return EXIT_TABLES_APART;
   if (settings.server) {
-    if (!join_tables(tables)) return EXIT_TABLES_APART;
     write_output_formatted("arena: %d table(s) of %d peers signed in and matched in %.1f s\n",
                            table_count, settings.peers, seconds_between(started, WallClock::now()));
   }

@@ -119,11 +119,13 @@ class OnlineArena {
 
  private:
   struct Peer;
-  enum class Phase { IDLE, DEALING, OPENING, PLAYING, DONE };
+  enum class Phase { IDLE, DEALING, AWAITING_DEAL, OPENING, PLAYING, DONE };
   void watch_moves(Peer& peer);
   // Over a real server: times the host's records from its table to the others' sockets.
   void watch_latency();
   Joining advance_server_joining(std::string& problem);
+  void order_by_module();
+  void stop_round_stalled();
   void finish_joining();
   bool server_orders() const { return settings_.authority == ArenaAuthority::SERVER; }
   // Round 1, and a round after one that never ended: the seats as the lobby lists them.
@@ -148,7 +150,8 @@ class OnlineArena {
   void finish(ArenaRound& round);
 
   ArenaSettings settings_;
-  std::string label_;  // "table N, " when the run has several tables
+  std::string label_;          // "table N, " when the run has several tables
+  std::string setup_problem_;  // why the simulated server could not seat the peers
   std::unique_ptr<SimulatedServer> server_;
   // Before the peers, whose sockets report to it: it outlives them.
   RecordLatency latency_;

@@ -75,6 +75,28 @@ TEST(OnlineArena, ARoundNobodyFinishesByTheCapIsEndedByTheHostForEveryPeer) {
   EXPECT_EQ(next.match_round, 2);
 }
 
+// The simulated server runs the game server's own module, which orders the table: on a bad
+// network, and one that loses, copies and cuts messages (the module's protocol sends again what
+// got no answer), every peer ends each round with one table, and the server deals the next.
+TEST(OnlineArena, TheServersModuleOrdersTheTableOnABadNetwork) {
+  for (const double faults : {0.0, 0.01}) {
+    SCOPED_TRACE(faults);
+    ArenaSettings settings = hard_settings(3);
+    settings.authority = ArenaAuthority::SERVER;
+    settings.loss_rate = settings.copy_rate = settings.cut_rate = faults;
+    OnlineArena arena(settings);
+    std::string problem;
+    ASSERT_TRUE(arena.join(problem)) << problem;
+    for (int number = 1; number <= 2; ++number) {
+      const ArenaRound round = arena.play_round(number);
+      EXPECT_TRUE(round.agreed()) << arena_report(round)
+                                  << (round.problems.empty() ? "" : "\n" + round.problems[0]);
+      EXPECT_GT(round.moves, 20);
+      EXPECT_EQ(round.match_round, number);
+    }
+  }
+}
+
 // A run's tables are stepped in turn, each dealing from seeds of its own, each keeping its peers
 // in agreement.
 TEST(OnlineArena, TablesOfOneRunPlaySideBySideEachItsOwnDeal) {
