@@ -66,6 +66,13 @@ void add_pause_menu_settings(Node& table, ui::Button& pause, ui::Panel& pause_me
     if (!rules) {
       rules = &table.add<HowToPlayPanel>("PauseHelp");
       rules->closed.connect(pause_menu, [&pause_menu] { pause_menu.show(); });
+      // Back returns to the menu; "Let's play" goes on with the game, as the menu's own
+      // "Back to game" does.
+      rules->offer_back(true);
+      rules->play_chosen.connect(pause_menu, [&pause_menu] {
+        if (auto* back = dynamic_cast<ui::Button*>(pause_menu.find_child("BtnBackToGame")))
+          back->press();
+      });
       HowToPlayPanel* shown = rules;
       pause.pressed.connect(*rules, [shown] {
         if (shown->visible()) shown->hide();

@@ -414,9 +414,15 @@ TEST_F(TableSettingsTest, ThePauseMenuOpensTheSettingsAndComesBack) {
   ASSERT_NE(rules, nullptr);
   EXPECT_TRUE(rules->visible());
   EXPECT_FALSE(table.pause_menu().visible());
-  ASSERT_TRUE(rules->btn_close().press());
+  ASSERT_TRUE(rules->btn_back().press());
   EXPECT_TRUE(table.pause_menu().visible());
   EXPECT_TRUE(play_->tree.is_paused());
+  // "Let's play" goes on with the game.
+  ASSERT_TRUE(help->press());
+  ASSERT_TRUE(rules->btn_close().press());
+  play_->tree.advance(0.5);
+  EXPECT_FALSE(table.pause_menu().visible());
+  EXPECT_FALSE(play_->tree.is_paused());
 }
 
 // Learning plays fewer moves a minute than Easy, Easy fewer than Normal, and Hard more; measured
