@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
 #include "game/arena/module_server.hpp"
+#include "game/lobby/matchmaking_screen.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/online_table_watch.hpp"
@@ -31,7 +33,8 @@ struct OnlineServerTableTest : ::testing::Test {
   std::unique_ptr<FakeNakamaServer> server;
   std::unique_ptr<TablePeers> players;
 
-  void seat(int count) {
+  void seat(int count,
+            std::function<std::optional<std::filesystem::path>(std::size_t)> files = nullptr) {
     server = std::make_unique<FakeNakamaServer>(
         FakeNakamaServer::Options{.match_size = count,
                                   .module_folder = server_module_folder(),
@@ -39,6 +42,7 @@ struct OnlineServerTableTest : ::testing::Test {
     players = std::make_unique<TablePeers>(loopback_settings(*server), [this] { server->poll(); },
                                            "");
     players->computer_plays_every_seat();
+    players->session_file_of = std::move(files);
     ASSERT_TRUE(players->seat(count));
   }
 
@@ -141,6 +145,40 @@ TEST_F(OnlineServerTableTest, ADroppedPlayerIsBackAtTheSameTableInTheSameOrder) 
     return dropped.manager->model_log().size() == stayer.manager->model_log().size();
   }));
   EXPECT_TRUE(in_step({&dropped, &stayer}));
+}
+
+// A player's program dies mid-round and is started again: the others play on, and the new
+// program offers to go back, takes the player to the same seat and catches its table up from
+// the server's log to the very order the others have.
+TEST_F(OnlineServerTableTest, AProgramKilledMidRoundIsBackAtItsSeatAfterARestart) {
+  const auto file = std::filesystem::temp_directory_path() / "vorlin_server_table_session.json";
+  std::filesystem::remove(file);
+  seat(2, [&](std::size_t index) {
+    return index == 0 ? std::optional<std::filesystem::path>(file) : std::nullopt;
+  });
+  players->play(4.0);
+  const std::string seat_id = peer(0).match->my_seat_id();
+  players->crash(peer(0));
+  TablePeer& stayer = peer(0);
+  ASSERT_TRUE(players->pump([&] {
+    return stayer.banner().find("dropped out; the computer plays for them") != std::string::npos;
+  }));
+  const std::size_t before = stayer.moves_of(seat_id);
+  players->play(6.0);
+  EXPECT_GT(stayer.moves_of(seat_id), before) << "the computer plays the seat meanwhile";
+
+  TablePeer& back = players->add(file);
+  ASSERT_TRUE(back.screen()->btn_rejoin().visible());
+  ASSERT_TRUE(back.screen()->btn_rejoin().press());
+  ASSERT_TRUE(players->pump([&] { return back.table() != nullptr; }, 20.0));
+  EXPECT_EQ(back.match->my_seat_id(), seat_id);
+  players->play(6.0);
+  ASSERT_TRUE(players->pump([&] {
+    return back.manager->model_log().size() == stayer.manager->model_log().size();
+  }));
+  EXPECT_TRUE(in_step({&back, &stayer}));
+  EXPECT_GT(back.manager->model_log().size(), 40u) << "the log from before the crash too";
+  std::filesystem::remove(file);
 }
 
 // The network goes for a few seconds: every table waits, and once it is back each is at its

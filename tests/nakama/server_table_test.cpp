@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 
 #include "engine/ui/button.hpp"
+#include "game/lobby/matchmaking_screen.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
@@ -42,7 +44,8 @@ struct ServerTableTest : ::testing::Test {
 
   // False when the players were not seated, or the server orders no tables (`stock`). With
   // `through_proxy` the players reach the server through a relay a test can cut.
-  bool seat(int count, bool through_proxy = false) {
+  bool seat(int count, bool through_proxy = false,
+            std::function<std::optional<std::filesystem::path>(std::size_t)> files = nullptr) {
     NakamaServerSettings settings = NakamaServerSettings::from_deployment();
     std::function<void()> poll;
     if (through_proxy) {
@@ -54,6 +57,7 @@ struct ServerTableTest : ::testing::Test {
     game = std::make_unique<TablePeers>(settings, poll, own_pool());
     // The server's limits count real seconds: the players keep to them.
     game->real_time = true;
+    game->session_file_of = std::move(files);
     game->computer_plays_every_seat();
     if (!game->seat(count)) return false;
     const std::optional<ServerInfo>& info = game->peers[0]->match->server_info();
@@ -122,6 +126,36 @@ TEST_F(ServerTableTest, ThePeerRunningTheComputersLeavingEndsNothing) {
   EXPECT_GT(stayers[0]->moves_of(seat_id), before) << "the seat of the one who left goes on";
   for (TablePeer* stayer : stayers) EXPECT_TRUE(stayer->match->is_online());
   EXPECT_TRUE(same_order_of_moves(stayers));
+}
+
+// One player's program is killed mid-round: the others play on, and the program started again
+// goes back to the same seat, its table caught up to the very order the others have.
+TEST_F(ServerTableTest, AKilledPeerRestartedRejoinsInTheSameOrder) {
+  const auto file = std::filesystem::temp_directory_path() / ("vorlin_st_" + own_pool() + ".json");
+  if (!seat(2, false, [&](std::size_t index) {
+        return index == 0 ? std::optional<std::filesystem::path>(file) : std::nullopt;
+      })) {
+    if (stock) GTEST_SKIP() << "a stock server: it orders no tables";
+    return;
+  }
+  game->play(4.0);
+  const std::string seat_id = game->peers[0]->match->my_seat_id();
+  game->crash(*game->peers[0]);
+  TablePeer& stayer = *game->peers[0];
+  const std::size_t before = stayer.moves_of(seat_id);
+  game->play(6.0);
+  EXPECT_GT(stayer.moves_of(seat_id), before) << "the computer plays the seat meanwhile";
+  TablePeer& back = game->add(file);
+  ASSERT_TRUE(back.screen()->btn_rejoin().visible());
+  ASSERT_TRUE(back.screen()->btn_rejoin().press());
+  ASSERT_TRUE(game->pump([&] { return back.table() != nullptr; }, 30.0));
+  EXPECT_EQ(back.match->my_seat_id(), seat_id);
+  game->play(4.0);
+  game->pump([&] {
+    return back.manager->model_log().size() == stayer.manager->model_log().size();
+  });
+  EXPECT_TRUE(same_order_of_moves({&back, &stayer}));
+  std::filesystem::remove(file);
 }
 
 // The network goes for a few seconds: the tables wait, and once it is back each one is at its

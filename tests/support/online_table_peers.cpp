@@ -49,11 +49,12 @@ std::string random_text() {
 
 }  // namespace
 
-TablePeer::TablePeer(const NakamaServerSettings& settings, const std::string& client_version) {
+TablePeer::TablePeer(const NakamaServerSettings& settings, const std::string& client_version,
+                     std::optional<std::filesystem::path> session_file) {
   tree.add_singleton(std::make_unique<Changer>());
   tree.add_singleton(std::make_unique<WindowWatcher>());
   manager = &tree.add_singleton(std::make_unique<MoveManager>());
-  online = &tree.add_singleton(std::make_unique<Online>(settings));
+  online = &tree.add_singleton(std::make_unique<Online>(settings, std::move(session_file)));
   match = &tree.add_singleton(std::make_unique<OnlineMatch>());
   tally = &tree.add_singleton(std::make_unique<MatchTally>());
   if (!client_version.empty()) match->client_version = client_version;
@@ -106,8 +107,12 @@ TablePeers::TablePeers(NakamaServerSettings settings, std::function<void()> poll
 
 TablePeers::~TablePeers() = default;
 
-TablePeer& TablePeers::add() {
-  peers.push_back(std::make_unique<TablePeer>(settings_, client_version_));
+void TablePeers::crash(TablePeer& peer) {
+  std::erase_if(peers, [&](const auto& p) { return p.get() == &peer; });
+}
+
+TablePeer& TablePeers::add(std::optional<std::filesystem::path> session_file) {
+  peers.push_back(std::make_unique<TablePeer>(settings_, client_version_, std::move(session_file)));
   if (on_add) on_add(*peers.back());
   return *peers.back();
 }
@@ -141,7 +146,8 @@ void TablePeers::play(double simulated) {
 bool TablePeers::seat(int count, double seconds) {
   const std::size_t first = peers.size();
   for (int i = 0; i < count; ++i) {
-    TablePeer& peer = add();
+    TablePeer& peer = add(session_file_of ? session_file_of(first + static_cast<std::size_t>(i))
+                                          : std::nullopt);
     MatchmakingScreen& screen = *peer.screen();
     const std::string name = "p" + std::to_string(first + i) + "-" + run_;
     screen.txt_email().set_text(name + "@example.com");

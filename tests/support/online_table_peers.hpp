@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,7 +27,10 @@ class OnlineTableWatch;
 class PlayGame;
 
 struct TablePeer {
-  TablePeer(const NakamaServerSettings& settings, const std::string& client_version);
+  // With `session_file` the peer keeps its session there, as the game does, so that a peer made
+  // again with the same file is a program restarted after a crash.
+  TablePeer(const NakamaServerSettings& settings, const std::string& client_version,
+            std::optional<std::filesystem::path> session_file = std::nullopt);
 
   SceneTree tree;
   Online* online = nullptr;
@@ -61,8 +66,12 @@ class TablePeers {
   // Frames take their own time on the clock (against a real server, whose limits count real
   // seconds); otherwise they follow one another as fast as they run.
   bool real_time = false;
+  // Where the peers seat() adds keep their sessions, by their place in `peers`; none: nowhere.
+  std::function<std::optional<std::filesystem::path>(std::size_t index)> session_file_of;
 
-  TablePeer& add();
+  TablePeer& add(std::optional<std::filesystem::path> session_file = std::nullopt);
+  // The peer stops at once, as a program killed mid-round does: nothing is left or said.
+  void crash(TablePeer& peer);
   // Steps every peer until `done` holds; false after `seconds` of wall-clock time.
   bool pump(const std::function<bool()>& done, double seconds = 10.0);
   // Steps every peer for `simulated` seconds of game time.
