@@ -412,6 +412,18 @@ void MoveManager::resolve_refused(const MoveStamp& mine, const std::string& reas
   if (waiting_undos_.erase(mine.client) > 0)
     log_info("MoveManager: the undo that waited for it is dropped");
   refused.emit(mine, reason);
+  if (std::optional<model::SeatIndex> first = first_there(mine)) lost_race.emit(mine, *first);
+}
+
+std::optional<model::SeatIndex> MoveManager::first_there(const MoveStamp& mine) {
+  const bool to_centre =
+      mine.move_type == MoveType::PILE_MOVE || mine.move_type == MoveType::CENTER_ZERO;
+  if (mine.is_reverse || !to_centre || !is_inside_tree()) return std::nullopt;
+  const model::TableMove move = door_.resolve(mine, get_tree());
+  if (!model::is_zero_pile(move.to)) return std::nullopt;
+  const std::optional<model::CardId> top = model_.state().top(move.to);
+  if (!top || model::owner_of(*top) == move.seat) return std::nullopt;
+  return model::owner_of(*top);
 }
 
 MoveStampRef MoveManager::take_pending(const MoveStamp& record) {
@@ -490,9 +502,7 @@ void MoveManager::commit(const MoveStampRef& record) {
 void MoveManager::refuse(const MoveStampRef& record, const std::string& reason, bool from_peer) {
   if (!from_peer) {
     log_info("MoveManager: ", describe(*record), " was not applied: ", reason);
-    if (waiting_undos_.erase(record->client) > 0)
-      log_info("MoveManager: the undo that waited for it is dropped");
-    refused.emit(*record, reason);
+    resolve_refused(*record, reason);
     return;
   }
   log_warning("MoveManager: refused ", describe(*record), ": ", reason);

@@ -80,6 +80,9 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   Signal<const model::TableChange&> table_changed;
   Signal<const MoveStamp&> applied;                      // forward or reversal, on this table
   Signal<const MoveStamp&, const std::string&> refused;  // one of this peer's records, and why
+  // Of those, a card for a centre pile that another seat built on first: the record, and the
+  // seat whose card now lies on top there.
+  Signal<const MoveStamp&, model::SeatIndex> lost_race;
   // With the server ordering the table: a record made here, for the server to order. It takes
   // effect here when it comes back in the server's order (apply_online_process).
   Signal<const MoveStamp&> record_for_server;
@@ -199,6 +202,8 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   void skip_in_order(const MoveStamp& record, MoveStampRef mine, const std::string& reason);
   // One of this peer's records will never be applied: the waiting undo goes, listeners are told.
   void resolve_refused(const MoveStamp& mine, const std::string& reason);
+  // The other seat whose card lies on top of the centre pile the record was for, if any.
+  std::optional<model::SeatIndex> first_there(const MoveStamp& mine);
   // A record that names another deal: held for a deal still to come, dropped for one that went.
   bool is_for_this_table(std::string_view method, const MoveStampRef& record);
   void end_round(Node* seat);

@@ -34,6 +34,7 @@
 #include "game/table/card_body.hpp"
 #include "game/table/card_table_scenery.hpp"
 #include "game/table/center_play_mat.hpp"
+#include "game/table/pile.hpp"
 
 namespace vorlin {
 
@@ -184,14 +185,29 @@ void PlayGame::ready() {
   open_seats();
   replace_unusable_avatar(seating, seated);
   if (online_table() && match) name_online_seats(seating, seated, *match);
-  const auto* moves = tree.find_singleton<MoveManager>();
+  auto* moves = tree.find_singleton<MoveManager>();
   hud_->seat_badges().bind(hand_nodes, local_index.value_or(-1),
                            moves ? &moves->table_model() : nullptr);
+  if (moves)
+    moves->lost_race.connect(
+        *this, [this](const MoveStamp& mine, int first) { tell_lost_race(mine, first); });
   cameras_->watch_window(*this, tree);
   if (auto* changer = tree.find_singleton<Changer>()) changer->In(OPENING_WIPE, 1.0);
   clip_player_->queue(std::string(table_clips::READY));
   clip_player_->queue(std::string(table_clips::GO));
   if (!options_.all_cpu) show_help_at_first_table(*this);
+}
+
+// The player's card came too late for a centre pile: the pile says who was first, in that seat's
+// colour, while the card flies home.
+void PlayGame::tell_lost_race(const MoveStamp& mine, int first_seat) {
+  const Hand* local = local_index ? hand_nodes[*local_index] : nullptr;
+  if (!local || mine.client != local->name()) return;
+  auto* pile = get_tree().root().get_node_as<Pile>(mine.to_pile_path);
+  const auto first = static_cast<size_t>(first_seat);
+  if (!pile || first >= hand_nodes.size() || !hand_nodes[first]) return;
+  const Hand& winner = *hand_nodes[first];
+  pile->view().show_notice(winner.player_name + " was first", Color::hex(Hand::HAND_COLORS[first]));
 }
 
 void PlayGame::open_seats() {

@@ -36,6 +36,7 @@ class CpuOpponent;
 class CpuSeats;
 class Hand;
 class MatchTally;
+struct MoveStamp;
 class PlayerPointer;
 class RoundResultPanel;
 class SeatBadges;
@@ -169,6 +170,7 @@ class PlayGame : public Node3D, public RoundOverListener, public CustomRpcReceiv
   void build_scenery();
   void build_seats();
   void build_parts();
+  void tell_lost_race(const MoveStamp& mine, int first_seat);
   void open_seats();
   void _on_seat_dealt();
   bool online_table() const { return seated_table_id_ != 0; }

@@ -4,6 +4,7 @@
 #include <numbers>
 #include <optional>
 
+#include "engine/core/scene_tree.hpp"
 #include "engine/io/image.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/material.hpp"
@@ -11,6 +12,7 @@
 #include "engine/render/mesh_instance_3d.hpp"
 #include "engine/render/sprite_3d.hpp"
 #include "engine/render/texture.hpp"
+#include "engine/time/timer.hpp"
 #include "game/table/card_look.hpp"
 
 namespace vorlin {
@@ -72,6 +74,28 @@ PileView::PileView(std::string name) : Node3D(std::move(name)) {
   spinner_->set_position(Vec3(0.0, 0.05, 0.0));
   spinner_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
   spinner_->set_visible(false);
+
+  notice_label_ = &add<Label3D>("NoticeLabel", "");
+  notice_label_->set_position(Vec3(0.0, 0.3, -CardLook::LENGTH * 0.5 - 0.12));
+  notice_label_->set_rotation(Vec3(-std::numbers::pi / 2.0, 0.0, 0.0));
+  // Read from the near seat across the mat: larger than the count labels.
+  notice_label_->set_font_size(110.0);
+  notice_label_->outline_size = 16.0;
+  notice_label_->outline_modulate = Color::hex("141414");
+  notice_label_->set_visible(false);
+}
+
+void PileView::show_notice(const std::string& text, Color colour) {
+  notice_label_->set_text(text);
+  notice_label_->modulate = colour;
+  notice_label_->set_visible(true);
+  if (!is_inside_tree()) return;
+  notice_timer_ = std::make_shared<Timer>(NOTICE_SECONDS, false, false, this);
+  get_tree().adopt_timer(notice_timer_);
+  const Timer* mine = notice_timer_.get();
+  notice_timer_->timeout.connect_once(*this, [this, mine] {
+    if (notice_timer_.get() == mine) notice_label_->set_visible(false);
+  });
 }
 
 void PileView::ready() {

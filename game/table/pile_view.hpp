@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "engine/core/color.hpp"
 #include "engine/core/node3d.hpp"
 
 namespace vorlin {
@@ -13,9 +15,13 @@ namespace vorlin {
 class Label3D;
 class MeshInstance3D;
 class Sprite3D;
+class Timer;
 
 class PileView : public Node3D {
  public:
+  // How long a notice stays over the pile.
+  static constexpr double NOTICE_SECONDS = 2.0;
+
   // Turning speed of the spinner about the vertical axis, radians per second (it turns clockwise
   // seen from above, so its angle decreases).
   static constexpr double SPINNER_SPEED = 5.0;
@@ -26,6 +32,10 @@ class PileView : public Node3D {
   void set_count_visible(bool visible);
   void set_busy(bool busy);
   bool busy() const;
+  // A short text over the pile in `colour` (who was first there, say), for NOTICE_SECONDS; a
+  // later notice replaces it.
+  void show_notice(const std::string& text, Color colour);
+  Label3D& notice_label() const { return *notice_label_; }
 
   Label3D& count_label() const { return *count_label_; }
   Sprite3D& spinner() const { return *spinner_; }
@@ -38,6 +48,8 @@ class PileView : public Node3D {
   MeshInstance3D* outline_ = nullptr;
   Label3D* count_label_ = nullptr;
   Sprite3D* spinner_ = nullptr;
+  Label3D* notice_label_ = nullptr;
+  std::shared_ptr<Timer> notice_timer_;
 };
 
 }  // namespace vorlin

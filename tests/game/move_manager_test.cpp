@@ -578,6 +578,32 @@ TEST_F(MoveManagerTest, ACardIsPickableWhenTheModelSaysSo) {
   EXPECT_TRUE(top.pickable);
 }
 
+// A card for a centre pile that another seat built on first is refused, and the loser hears who
+// was first; a card refused for any other reason names nobody.
+TEST_F(MoveManagerTest, ACardTooLateForACentrePileTellsWhoWasFirst) {
+  Seat& other = add_seat("Hand2", false);
+  CardBody& zero = add_card(seat, BLUE, 0);
+  stack(*mat->piles[0], {&zero});
+  CardBody& mine = add_card(seat, BLUE, 1);
+  CardBody& theirs = add_card(other, BLUE, 1);
+  stack(*seat.wood[0], {&mine});
+  stack(*other.wood[0], {&theirs});
+  std::vector<int> firsts;
+  manager->lost_race.connect(*table, [&](const MoveStamp&, int first) { firsts.push_back(first); });
+  auto lay = [&](const std::string& client, CardBody& card, Pile& from, Pile& to) {
+    manager->add_to_process(std::make_shared<MoveStamp>(MoveStamp{.client = client,
+                                                                  .card_path = card.get_path(),
+                                                                  .from_pile_path = from.get_path(),
+                                                                  .to_pile_path = to.get_path()}));
+  };
+  lay("Hand2", theirs, *other.wood[0], *mat->piles[0]);
+  lay("Hand1", mine, *seat.wood[0], *mat->piles[0]);
+  lay("Hand1", mine, *seat.wood[0], *seat.wood[0]);
+  settle();
+  EXPECT_EQ(mat->piles[0]->top_card(), &theirs);
+  EXPECT_EQ(firsts, std::vector<int>{1});
+}
+
 // The piles follow the model's notifications: whoever hears of a change finds the piles already
 // listing what the model lists, forward, back and laid out alike.
 TEST_F(MoveManagerTest, WhoeverHearsOfAChangeFindsThePilesShowingIt) {

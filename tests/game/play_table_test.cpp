@@ -33,6 +33,7 @@
 #include "game/shell/confirm_dialog.hpp"
 #include "game/shell/window_watcher.hpp"
 #include "game/table/card_body.hpp"
+#include "game/table/center_play_mat.hpp"
 #include "game/table/pile.hpp"
 #include "tests/game/play_test_tree.hpp"
 #include "tests/support/scoped_env.hpp"
@@ -74,6 +75,24 @@ TEST(PlayTable, OfflineSeatsThePlayerNearestAndCpusInTheOtherSeats) {
   EXPECT_TRUE(t.manager->processed_moves["Hand1"].empty());
   EXPECT_EQ(table.hand_nodes[0]->deal_pile->cards.size(), 27u);
   EXPECT_TRUE(table.play_open());
+}
+
+// The player's card came too late for a centre pile: the pile names who was first, in that
+// seat's colour, for a moment; another seat's lost race says nothing to this player.
+TEST(PlayTable, ALostRaceNamesWhoWasFirstAtThePile) {
+  PlayTree t;
+  PlayGame& table = t.open();
+  Pile& pile = *table.center_mat().piles[2];
+  const Label3D& notice = pile.view().notice_label();
+  MoveStamp other{.client = table.hand_nodes[1]->name(), .to_pile_path = pile.get_path()};
+  t.manager->lost_race.emit(other, 2);
+  EXPECT_FALSE(notice.visible());
+  MoveStamp mine{.client = table.hand_nodes[0]->name(), .to_pile_path = pile.get_path()};
+  t.manager->lost_race.emit(mine, 2);
+  ASSERT_TRUE(notice.visible());
+  EXPECT_EQ(notice.text(), table.hand_nodes[2]->player_name + " was first");
+  t.tree.advance(PileView::NOTICE_SECONDS + 0.1);
+  EXPECT_FALSE(notice.visible());
 }
 
 struct OnlineCase {

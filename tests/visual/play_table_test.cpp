@@ -163,6 +163,24 @@ TEST_F(PlayTableLook, LandscapeCameraLooksOverTheNearSeatAtTheWholeTable) {
   EXPECT_GT(camera.global_position().z, table_->hand_nodes[0]->global_position().z);
 }
 
+// A lost race is told at the pile, readable over the mat in the winner's colour.
+TEST_F(PlayTableLook, ALostRaceIsToldAtThePile) {
+  open_window({1152, 648});
+  deal();
+  Pile& pile = *table_->center_mat().piles[2];
+  auto* moves = tree_.find_singleton<MoveManager>();
+  ASSERT_TRUE(moves);
+  moves->lost_race.emit(
+      MoveStamp{.client = table_->hand_nodes[0]->name(), .to_pile_path = pile.get_path()}, 2);
+  const Image img = frame();
+  img.save_png(output_dir() / "vorlin_play_lost_race.png");
+  const Camera3D& camera = table_->landscape_camera();
+  const Vec3 over = pile.view().notice_label().global_position();
+  const Vec2 at_text = camera.unproject_position(over);
+  EXPECT_TRUE(on_screen(at_text, {1152.0, 648.0}));
+  ASSERT_TRUE(pile.view().notice_label().visible());
+}
+
 // Narrower than 16:9 the side seats come nearest the window's edges: their cards and labels
 // stay whole.
 TEST_F(PlayTableLook, NarrowerWindowsShowTheSideSeatsWhole) {
