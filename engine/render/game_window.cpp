@@ -287,6 +287,21 @@ Vec2 GameWindow::size_with_decorations() const {
   return size() + Vec2(left + right, top + bottom);
 }
 
+std::optional<Vec2> GameWindow::usable_screen_size() const {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayUsableBounds(std::max(SDL_GetWindowDisplayIndex(sdl_->window), 0), &bounds) !=
+          0 ||
+      bounds.w <= 0 || bounds.h <= 0)
+    return std::nullopt;
+  return Vec2(bounds.w, bounds.h);
+}
+
+void GameWindow::centre_on_screen() {
+  const int display = std::max(SDL_GetWindowDisplayIndex(sdl_->window), 0);
+  SDL_SetWindowPosition(sdl_->window, static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                        static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+}
+
 glm::ivec2 GameWindow::drawable_size() const {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(sdl_->window, &w, &h);

@@ -81,6 +81,12 @@ class GameWindow : public FrameHooks {
   Vec2 size() const;
   // Size including the title bar and borders, where the system reports them.
   Vec2 size_with_decorations() const;
+  // The part of the screen the window stands on that a window may take (the desktop less its
+  // panels and docks), in pixels; none when the system cannot tell.
+  std::optional<Vec2> usable_screen_size() const;
+  // Puts the window in the middle of the screen it stands on (a window given a new size keeps
+  // its top-left corner, and may hang off the screen's edge).
+  void centre_on_screen();
   // Raised to the window's smallest size where it falls below it.
   void set_size(Vec2 size);
   WindowMode mode() const;

@@ -101,6 +101,9 @@ VORLIN_SDL_FORWARD(void*, SDL_SetWindowData,
 VORLIN_SDL_FORWARD(int, SDL_SetWindowFullscreen, (SDL_Window * window, Uint32 flags),
                    (window, flags))
 VORLIN_SDL_FORWARD(void, SDL_SetWindowSize, (SDL_Window * window, int w, int h), (window, w, h))
+VORLIN_SDL_FORWARD(void, SDL_SetWindowPosition, (SDL_Window * window, int x, int y), (window, x, y))
+VORLIN_SDL_FORWARD(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))
+VORLIN_SDL_FORWARD(int, SDL_GetDisplayUsableBounds, (int display, SDL_Rect* rect), (display, rect))
 VORLIN_SDL_FORWARD(void, SDL_SetWindowMinimumSize, (SDL_Window * window, int w, int h),
                    (window, w, h))
 VORLIN_SDL_FORWARD(void, SDL_SetWindowTitle, (SDL_Window * window, const char* title),

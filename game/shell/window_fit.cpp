@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "engine/render/game_window.hpp"
 #include "engine/render/sdl_on_demand.hpp"
 
 namespace vorlin {
@@ -46,10 +47,20 @@ class LoadedSdl {
 };
 
 // The usual sizes of a wide window; a tall window offers the same turned on their sides.
-constexpr std::array<Vec2, 6> WIDE_SIZES{Vec2{1152, 648},  Vec2{1280, 720},  Vec2{1366, 768},
-                                         Vec2{1600, 900},  Vec2{1920, 1080}, Vec2{2560, 1440}};
+constexpr std::array<Vec2, 6> WIDE_SIZES{Vec2{1152, 648}, Vec2{1280, 720},  Vec2{1366, 768},
+                                         Vec2{1600, 900}, Vec2{1920, 1080}, Vec2{2560, 1440}};
 
 }  // namespace
+
+std::optional<ScreenArea> screen_area_of_window(const GameWindow& window) {
+  const std::optional<Vec2> usable = window.usable_screen_size();
+  if (!usable) return std::nullopt;
+  return ScreenArea{*usable, window.size_with_decorations() - window.size()};
+}
+
+void centre_window_on_screen(GameWindow& window) {
+  window.centre_on_screen();
+}
 
 // The window's library is loaded on demand and offers no display query of its own; these
 // few functions are looked up in the library already loaded.
@@ -80,7 +91,8 @@ void centre_window_on_screen(std::uint32_t sdl_window_id) {
   const auto set_position = sdl.find<SetWindowPosition>("SDL_SetWindowPosition");
   void* window = from_id ? from_id(sdl_window_id) : nullptr;
   if (!window || !display_of || !set_position) return;
-  const int centred = static_cast<int>(CENTRED_ON_DISPLAY | unsigned(std::max(display_of(window), 0)));
+  const int centred =
+      static_cast<int>(CENTRED_ON_DISPLAY | unsigned(std::max(display_of(window), 0)));
   set_position(window, centred, centred);
 }
 

@@ -11,9 +11,11 @@
 
 namespace vorlin {
 
+class GameWindow;
+
 struct ScreenArea {
-  Vec2 usable;           // the part of the screen a window may take, in pixels
-  Vec2 decorations{0};   // the window's title bar and borders, added to its inner size
+  Vec2 usable;          // the part of the screen a window may take, in pixels
+  Vec2 decorations{0};  // the window's title bar and borders, added to its inner size
 };
 
 namespace window_fit {
@@ -23,12 +25,16 @@ inline constexpr double TABLE_ASPECT = 16.0 / 9.0;
 inline constexpr double FIRST_WINDOW_SHARE = 0.8;
 }  // namespace window_fit
 
-// The usable area of the screen the game window stands on; none without a window (headless) or
+// The usable area of the screen the game window stands on, and the window's decorations; none
 // when the system cannot tell.
-std::optional<ScreenArea> screen_area_of_window(std::uint32_t sdl_window_id);
+std::optional<ScreenArea> screen_area_of_window(const GameWindow& window);
 
 // Puts the window in the middle of its screen (a window given a new size keeps its top-left
 // corner, and may hang off the screen's edge).
+void centre_window_on_screen(GameWindow& window);
+
+// The same, for the window SDL knows by this id (kept while callers move to the forms above).
+std::optional<ScreenArea> screen_area_of_window(std::uint32_t sdl_window_id);
 void centre_window_on_screen(std::uint32_t sdl_window_id);
 
 // Whether a window of inner size `size` fits on the screen with its decorations.
