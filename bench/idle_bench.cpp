@@ -10,8 +10,10 @@
 // tally, help; default all of them, one after another), --rounds N runs every state N times,
 // interleaved, so a change in the machine's load shows as spread rather than as a difference;
 // --shot FILE saves the window at the end of each state measured (one state: one picture);
-// --check 1 compares, at the end of each state, the frame the window shows (its kept picture of
-// the scene, drawn again only where it changed) with the whole scene drawn afresh.
+// --compare 1 measures every state twice in turn, with frames drawn whole and with only what
+// changed drawn, so the two are measured under the same load; --check 1 compares, at the end of
+// each state, the frame the window shows (its kept picture of the scene, drawn again only where it
+// changed) with the whole scene drawn afresh.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -221,7 +223,8 @@ Figure measure(GameWindow& window, const State& state, double seconds, const cha
   return figure;
 }
 
-int run(const std::string& only, double seconds, int rounds, const char* shot, bool check) {
+int run(const std::string& only, double seconds, int rounds, const char* shot, bool check,
+        bool compare) {
   WindowOptions options;
   options.size = {1152, 648};
   auto window = GameWindow::open(options);
@@ -229,14 +232,18 @@ int run(const std::string& only, double seconds, int rounds, const char* shot, b
   for (int round = 0; round < rounds; ++round)
     for (const State& state : states()) {
       if (!only.empty() && only != state.name) continue;
-      const double load_before = load_average();
-      const Figure f = measure(*window, state, seconds, shot, check);
-      std::printf(
-          "idle_bench: %-6s %5.1f %% of one core over %.0f s (%llu frames drawn, %llu steps, "
-          "%.0f %% of the scene drawn again a frame; load %.1f)\n",
-          state.name, f.core_percent, seconds, static_cast<unsigned long long>(f.frames_drawn),
-          static_cast<unsigned long long>(f.steps), 100.0 * f.scene_share, load_before);
-      std::fflush(stdout);
+      for (const bool whole : compare ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
+        window->set_draws_whole_frames(whole);
+        const double load_before = load_average();
+        const Figure f = measure(*window, state, seconds, shot, check);
+        std::printf(
+            "idle_bench: %-6s %5.1f %% of one core over %.0f s (%llu frames drawn, %llu steps, "
+            "%.0f %% of the scene drawn again a frame%s; load %.1f)\n",
+            state.name, f.core_percent, seconds, static_cast<unsigned long long>(f.frames_drawn),
+            static_cast<unsigned long long>(f.steps), 100.0 * f.scene_share,
+            whole ? ", frames drawn whole" : "", load_before);
+        std::fflush(stdout);
+      }
     }
   return 0;
 }
@@ -250,6 +257,7 @@ int main(int argc, char** argv) {
   int rounds = 1;
   const char* shot = nullptr;
   bool check = false;
+  bool compare = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     if (arg == "--seconds")
@@ -258,11 +266,13 @@ int main(int argc, char** argv) {
       only = argv[i + 1];
     else if (arg == "--shot")
       shot = argv[i + 1];
+    else if (arg == "--compare")
+      compare = std::atoi(argv[i + 1]) != 0;
     else if (arg == "--check")
       check = std::atoi(argv[i + 1]) != 0;
     else if (arg == "--rounds")
       rounds = std::max(1, std::atoi(argv[i + 1]));
   }
   vorlin::find_build_resources();
-  return vorlin::run(only, seconds, rounds, shot, check);
+  return vorlin::run(only, seconds, rounds, shot, check, compare);
 }

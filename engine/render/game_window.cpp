@@ -610,7 +610,8 @@ void GameWindow::draw(SceneTree& tree) {
   const bool wanted = redraw_ || !frame_captures_.empty() || screenshot_.has_value();
   last_frame_new_ = wanted || !shown_ || *shown_ != now;
   if (!last_frame_new_) return;
-  const bool kept = options_.msaa_samples == 0 && renderer_->update_kept_scene(tree, fb);
+  const bool kept =
+      options_.msaa_samples == 0 && !whole_frames_ && renderer_->update_kept_scene(tree, fb);
   if (!kept) renderer_->render_scene(tree, fb);
   // Where the back buffer still holds the frame on screen, only what changed is drawn into it:
   // the scene's changed regions and the UI's lists that came, went or changed. Pictures shown
@@ -677,6 +678,14 @@ Image GameWindow::capture(bool include_ui) {
   Image image = read_pixels(fb);
   for (size_t i = 3; i < image.data().size(); i += 4) image.data()[i] = 255;
   return image;
+}
+
+void GameWindow::set_draws_whole_frames(bool whole) {
+  if (whole == whole_frames_) return;
+  whole_frames_ = whole;
+  // Whichever way frames are drawn now, the next starts afresh.
+  renderer_->forget_kept();
+  back_buffer_current_ = false;
 }
 
 void GameWindow::finish_gpu() {

@@ -117,7 +117,10 @@ class GameWindow : public FrameHooks {
   void redraw() { redraw_ = true; }
   // Whether frames draw only what changed into a back buffer that keeps the one on screen (as
   // where a software rasteriser keeps it in memory of its own), rather than whole.
-  bool draws_changes_only() const { return back_buffer_survives_; }
+  bool draws_changes_only() const { return back_buffer_survives_ && !whole_frames_; }
+  // Draws every frame whole, straight into the back buffer, as windows did before they kept
+  // their pictures (to measure the difference).
+  void set_draws_whole_frames(bool whole);
 
  private:
   struct Sdl;
@@ -144,6 +147,7 @@ class GameWindow : public FrameHooks {
   // Whether the back buffer keeps its pixels across a swap, and holds the frame on screen now.
   bool back_buffer_survives_ = false;
   bool back_buffer_current_ = false;
+  bool whole_frames_ = false;
   bool last_frame_new_ = true;
   bool redraw_ = true;
   std::uint64_t rests_ = 0;

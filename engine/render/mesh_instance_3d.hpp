@@ -30,10 +30,19 @@ class MeshInstance3D : public VisualInstance3D {
   // The material that surface `i` is drawn with; never null.
   const Material& active_material(size_t surface) const;
 
+  // Drawn not as a surface but as a dim of what the main view shows beyond the instance's plane
+  // (its local XZ plane): those surfaces mix its first surface's colour into their own shading,
+  // by its alpha, as if a blended plane of that colour lay over them (transparent surfaces
+  // drawn after such a plane, by their priority and depth, stay clear of it), without the pass
+  // over every pixel that the plane would cost.
+  void set_dims_beneath(bool dims) { dims_beneath_ = dims; }
+  bool dims_beneath() const { return dims_beneath_; }
+
  private:
   std::shared_ptr<Mesh> mesh_;
   std::shared_ptr<Material> override_;
   std::vector<std::shared_ptr<Material>> surface_materials_;
+  bool dims_beneath_ = false;
 };
 
 }  // namespace vorlin

@@ -24,8 +24,11 @@ uniform mat4 u_view_proj;
 uniform vec3 u_ambient;
 uniform vec3 u_light_dir[4];
 uniform vec3 u_light_color[4];
+// The plane beyond which the main view is dimmed, the eye's side positive.
+uniform vec4 u_dim_plane;
 out vec2 v_uv;
 flat out float v_layer;
+out float v_beyond_dim;
 #if BUILT_IN
 // The built-in look needs only colour times light: one product per vertex spares every pixel
 // the interpolation of a separate colour and light.
@@ -49,6 +52,7 @@ void main() {
   vec3 normal = mat3(i_normal0, i_normal1, i_normal2) * a_normal;
   v_uv = a_uv;
   v_layer = i_layer;
+  v_beyond_dim = dot(u_dim_plane.xyz, world.xyz) - u_dim_plane.w;
 #if !UNSHADED
   float len = length(normal);
   vec3 n = len > 0.0 ? normal / len : vec3(0.0, 1.0, 0.0);
@@ -109,7 +113,9 @@ out vec3 v_normal;
 out vec2 v_uv;
 out vec4 v_color;
 out vec4 v_tint;
+out float v_beyond_dim;
 void main() {
+  v_beyond_dim = 1.0;
   // One triangle that covers the screen: (-1,-1), (3,-1), (-1,3).
   vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1));
   v_world = vec3(0.0);
@@ -137,6 +143,9 @@ uniform vec2 u_screen_size;
 uniform float u_time;
 // The main view's dim: its colour, and how far it covers the surface (0: not at all).
 uniform vec4 u_scene_tint;
+// The dim beyond a plane: its colour and strength, and the surface's side of the plane.
+uniform vec4 u_dim_color;
+in float v_beyond_dim;
 #if TEXTURE_ARRAY
 #define PICTURE() texture(u_albedo_array, vec3(v_uv, v_layer))
 #else
@@ -200,7 +209,8 @@ void main() {
 #if ALPHA_SCISSOR
   if (c.a < u_alpha_scissor) discard;
 #endif
-  frag_color = vec4(mix(c.rgb, u_scene_tint.rgb, u_scene_tint.a), c.a);
+  vec3 shown = v_beyond_dim < 0.0 ? mix(c.rgb, u_dim_color.rgb, u_dim_color.a) : c.rgb;
+  frag_color = vec4(mix(shown, u_scene_tint.rgb, u_scene_tint.a), c.a);
 }
 )";
 

@@ -76,12 +76,29 @@ struct Light {
   glm::vec3 color;
 };
 
+// A mesh instance that dims what lies beyond its plane.
+struct PlaneDim {
+  glm::vec3 normal;
+  glm::vec3 point;
+  glm::vec4 color;
+  int priority;
+};
+
 struct Gathered {
   std::vector<Item> items;
   std::vector<Light> lights;
   const WorldEnvironment* environment = nullptr;
   std::vector<SubViewport*> viewports;
   std::optional<glm::vec4> tint;
+  std::optional<PlaneDim> beyond;
+  void clear() {
+    items.clear();
+    lights.clear();
+    environment = nullptr;
+    viewports.clear();
+    tint.reset();
+    beyond.reset();
+  }
 };
 
 // What one instance carries to the vertex stage: model and normal matrices, base colour and
@@ -313,6 +330,14 @@ struct Renderer::Impl {
   // The dim of the view being drawn (a ColorRect that dims the world, over the main view only):
   // its colour, with its alpha as how far it covers every surface.
   glm::vec4 view_tint{0.0f};
+  // The main view's dim beyond a plane: the plane (the eye's side positive), its colour, and
+  // where it would stand among blended surfaces (priority, depth).
+  glm::vec4 view_dim_plane{0.0f, 0.0f, 0.0f, -1.0f};
+  glm::vec4 view_dim_color{0.0f};
+  int view_dim_priority = 0;
+  float view_dim_depth = 0.0f;
+  void set_view_dim(const Camera3D* camera);
+  bool dims(const Draw& d, bool transparent) const;
   TextureArrays arrays;
   Stats stats;
   // The main view's picture, kept from frame to frame and drawn again only where it changes.
@@ -424,6 +449,14 @@ void Renderer::Impl::gather(Node& node) {
 }
 
 void Renderer::Impl::add_mesh(const MeshInstance3D& mi) {
+  if (mi.dims_beneath()) {
+    if (scene.beyond) return;
+    const Transform& world = mi.global_transform();
+    const Material& m = mi.active_material(0);
+    scene.beyond = PlaneDim{glm::vec3(world.basis[1]), glm::vec3(world.origin),
+                            to_vec4(m.albedo_color), m.render_priority};
+    return;
+  }
   const Mesh* mesh = mi.mesh().get();
   if (!mesh) return;
   const glm::mat4 model = to_mat4f(mi.global_transform());
@@ -821,6 +854,7 @@ void Renderer::Impl::configure_view(const ShaderProgram& p, const glm::mat4& vie
   serial = view_serial;
   p.set("u_view_proj", view_proj);
   p.set("u_scene_tint", view_tint);
+  p.set("u_dim_plane", view_dim_plane);
   const WorldEnvironment& env = scene.environment ? *scene.environment : default_environment;
   p.set("u_ambient", glm::vec3(to_vec4(env.ambient_color)) * float(env.ambient_energy));
   glm::vec3 dirs[MAX_LIGHTS]{}, colors[MAX_LIGHTS]{};
@@ -886,6 +920,7 @@ void Renderer::Impl::draw_groups(const glm::mat4& view_proj, glm::ivec2 size, do
     const ShaderProgram& p = *d.program;
     p.use();
     configure_view(p, view_proj, size, time);
+    p.set("u_dim_color", dims(d, transparent) ? view_dim_color : glm::vec4(0.0f));
     apply_material(p, *d.item->material, transparent, d.item);
     draw_group(g);
   }
@@ -1009,11 +1044,7 @@ void add_camera(FrameDigest& d, const Camera3D* camera, glm::ivec2 size) {
 
 std::uint64_t Renderer::scene_digest(SceneTree& tree, glm::ivec2 size) {
   Impl& r = *impl_;
-  r.scene.items.clear();
-  r.scene.lights.clear();
-  r.scene.viewports.clear();
-  r.scene.environment = nullptr;
-  r.scene.tint.reset();
+  r.scene.clear();
   r.gather(tree.root());
   FrameDigest d;
   d.add(size);
@@ -1024,6 +1055,7 @@ std::uint64_t Renderer::scene_digest(SceneTree& tree, glm::ivec2 size) {
   d.add(env.background_color);
   d.add(env.ambient_color);
   for (const Light& light : r.scene.lights) d.add(light);
+  if (r.scene.beyond) d.add(*r.scene.beyond);
   for (const SubViewport* view : r.scene.viewports) {
     d.add(view->render_enabled);
     d.add(view->transparent_background);
@@ -1112,11 +1144,7 @@ long long Renderer::pixels_drawn_in_all() const {
 void Renderer::render_scene(SceneTree& tree, glm::ivec2 size, unsigned target_framebuffer) {
   Impl& r = *impl_;
   r.stats = {};
-  r.scene.items.clear();
-  r.scene.lights.clear();
-  r.scene.viewports.clear();
-  r.scene.environment = nullptr;
-  r.scene.tint.reset();
+  r.scene.clear();
   r.gather(tree.root());
   r.draw_scene(tree, size, target_framebuffer, {});
 }
@@ -1126,14 +1154,18 @@ void Renderer::Impl::draw_scene(SceneTree& tree, glm::ivec2 size, unsigned targe
   share_pictures(tree, size);
   arrays.commit();
   view_tint = glm::vec4(0.0f);
+  set_view_dim(nullptr);
   for (SubViewport* view : scene.viewports) render_target(*view, tree.time());
   glBindFramebuffer(GL_FRAMEBUFFER, target_framebuffer);
   view_tint = scene.tint.value_or(glm::vec4(0.0f));
   const WorldEnvironment& env = scene.environment ? *scene.environment : default_environment;
   if (const Camera3D* camera = tree.current_camera()) {
-    // The background under a dim is dimmed as the surfaces are.
+    set_view_dim(camera);
+    // The background under a dim is dimmed as the surfaces are (a plane's dim takes it as lying
+    // beyond the plane, which covers the view).
     const glm::vec4 bg = to_vec4(env.background_color);
-    const glm::vec3 shown = glm::mix(glm::vec3(bg), glm::vec3(view_tint), view_tint.w);
+    glm::vec3 shown = glm::mix(glm::vec3(bg), glm::vec3(view_dim_color), view_dim_color.w);
+    shown = glm::mix(shown, glm::vec3(view_tint), view_tint.w);
     draw_view(*camera, size, false, Color{shown.x, shown.y, shown.z, bg.w}, tree.time(), regions);
   } else {
     glViewport(0, 0, size.x, size.y);
@@ -1145,6 +1177,28 @@ void Renderer::Impl::draw_scene(SceneTree& tree, glm::ivec2 size, unsigned targe
     pixels_drawn_in_all += static_cast<long long>(size.x) * size.y;
   }
   ++frames_rendered;
+}
+
+void Renderer::Impl::set_view_dim(const Camera3D* camera) {
+  view_dim_plane = {0.0f, 0.0f, 0.0f, -1.0f};
+  view_dim_color = glm::vec4(0.0f);
+  if (!camera || !scene.beyond || glm::length(scene.beyond->normal) <= 0.0f) return;
+  const PlaneDim& dim = *scene.beyond;
+  const glm::vec3 eye(camera->global_position());
+  glm::vec3 normal = glm::normalize(dim.normal);
+  if (glm::dot(normal, eye - dim.point) < 0.0f) normal = -normal;
+  view_dim_plane = glm::vec4(normal, glm::dot(normal, dim.point));
+  view_dim_color = dim.color;
+  view_dim_priority = dim.priority;
+  view_dim_depth = glm::dot(dim.point - eye, -unit_basis(*camera)[2]);
+}
+
+// Opaque surfaces lie under a blended plane; blended ones only if drawn before it.
+bool Renderer::Impl::dims(const Draw& d, bool transparent) const {
+  if (!transparent) return true;
+  const int priority = d.item->material->render_priority;
+  return priority < view_dim_priority ||
+         (priority == view_dim_priority && d.depth > view_dim_depth);
 }
 
 bool Renderer::Impl::ensure_kept(glm::ivec2 size) {

@@ -53,7 +53,10 @@ void show_heading(Label3D* heading, Vec3 world) {
   heading->set_visible(true);
 }
 
+// The darkening is the overlay's colour mixed into the shading of everything under its plane,
+// which looks as the blended plane would and spares a pass over the whole window.
 std::shared_ptr<Material> overlay_material(MeshInstance3D& overlay) {
+  overlay.set_dims_beneath(true);
   if (!overlay.material_override()) {
     auto material = Material::make(CLEAR);
     material->transparent = true;
