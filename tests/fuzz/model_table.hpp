@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/model/table_model.hpp"
@@ -36,6 +37,8 @@ struct ModelTable {
   // Each seat's deck shuffled and stacked on its deal pile, one card to each wood pile and ten
   // to the score pile, face up; then play opens.
   void deal(std::uint64_t seed) {
+    model.reset();
+    log.clear();
     using namespace model;
     SplitMix random{seed};
     for (SeatIndex seat = 0; seat < SEAT_COUNT; ++seat) {
@@ -58,6 +61,23 @@ struct ModelTable {
       for (int n = 0; n < SCORE_CARDS; ++n) deal_top_to(seat_pile(seat, PileSlot::SCORE));
     }
     model.open_play();
+  }
+
+  // The same as deal(seed) for one of 256 seeds, each dealt once and then copied: dealing move by
+  // move costs more than most inputs' play.
+  void deal_one_of_256(std::uint8_t seed) {
+    struct Dealt {
+      model::TableState state;
+      std::vector<model::TableMove> log;
+    };
+    static std::array<std::optional<Dealt>, 256> dealt;
+    std::optional<Dealt>& known = dealt[seed];
+    if (!known) {
+      deal(seed);
+      known = Dealt{model.state(), log};
+    }
+    model.reset(known->state);
+    log = known->log;
   }
 
  private:

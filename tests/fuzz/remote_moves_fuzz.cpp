@@ -1,8 +1,8 @@
 // Hostile move records on the table model alone, as the record door hands them over: every card,
 // pile and seat a real number, NO_ID (the record named none) or UNKNOWN_ID (it named something
-// that is not at this table). The input deals a table from its seed and then plays moves on it:
-// mostly ones a seat could really make, now and then one bent in a single field, a take-back of
-// a seat's last move or of something else, or numbers drawn at random.
+// that is not at this table). The input deals a table from its seed (one of 256) and then plays
+// moves on it: mostly ones a seat could really make, now and then one bent in a single field, a
+// take-back of a seat's last move or of something else, or numbers drawn at random.
 //
 // Whatever arrives: a refused move leaves the table exactly as it was and is heard by no
 // listener; an applied one is heard once, keeps the bookkeeping whole and, taken back at once,
@@ -108,25 +108,29 @@ TableMove bent(FuzzedDataProvider& input, TableMove move) {
   return move;
 }
 
-// The next move the input asks for.
-TableMove next_move(FuzzedDataProvider& input, const TableState& state) {
+// The next move the input asks for, and whether it is other than one a seat could make.
+struct Offered {
+  TableMove move;
+  bool hostile = false;
+};
+Offered next_move(FuzzedDataProvider& input, const TableState& state) {
   const SeatIndex seat = input.ConsumeIntegralInRange(0, SEAT_COUNT - 1);
   const int kind = input.ConsumeIntegralInRange(0, 15);
   if (kind <= 10) {
     const std::vector<TableMove> legal = legal_moves(state, seat);
     if (!legal.empty()) {
       const TableMove& move = legal[input.ConsumeIntegralInRange<std::size_t>(0, legal.size() - 1)];
-      return kind <= 8 ? move : bent(input, move);
+      return kind <= 8 ? Offered{move} : Offered{bent(input, move), true};
     }
   }
   if (kind <= 12) {
     if (const TableMove* last = state.last_move(seat)) {
       TableMove undo = *last;
       undo.reverse = true;
-      return kind == 11 ? undo : bent(input, undo);
+      return kind == 11 ? Offered{undo} : Offered{bent(input, undo), true};
     }
   }
-  return any_move(input);
+  return {any_move(input), true};
 }
 
 // Moves the table lists for a seat are moves it takes.
@@ -139,7 +143,8 @@ void check_listed_moves_are_taken(const TableState& state) {
   }
 }
 
-void play(Table& table, TableMove move) {
+// Whether the move was applied.
+bool play(Table& table, TableMove move) {
   const TableState before = table.model.state();
   const int notes_before = table.notes;
   const Refusal refusal = table.model.apply(move);
@@ -148,15 +153,15 @@ void play(Table& table, TableMove move) {
     fuzz::require(!refusal->empty(), "a move is refused without a reason");
     fuzz::require(after == before, "a refused move changed the table");
     fuzz::require(table.notes == notes_before, "a refused move was announced");
-    return;
+    return false;
   }
   fuzz::require(table.notes == notes_before + 1, "an applied move was not announced once");
   const std::vector<std::string> problems = check_bookkeeping(after, true);
   for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
   fuzz::require(problems.empty(), "an applied move broke the table's bookkeeping");
   table.log.push_back(move);
-  if (move.reverse || move.type == MoveType::ROUND_OVER) return;
-  if (known_fault::cannot_take_back(move)) return;
+  if (move.reverse || move.type == MoveType::ROUND_OVER) return true;
+  if (known_fault::cannot_take_back(move)) return true;
   TableMove undo = move;
   undo.reverse = true;
   TableState undone = after;
@@ -164,11 +169,13 @@ void play(Table& table, TableMove move) {
   if (undo_refusal) std::fprintf(stderr, "take-back refused: %s\n", undo_refusal->c_str());
   fuzz::require(!undo_refusal, "a move just applied cannot be taken back");
   fuzz::require(undone == before, "a move taken back at once leaves the table changed");
+  return true;
 }
 
 // The round's log replays to this table, and the moves of its play come back whole from its
-// text; so does the table from its snapshot.
-void check_log_and_snapshot(const Table& table, std::size_t opening_moves) {
+// text; so does the table from its snapshot once a hostile move has been taken (tables of moves
+// that seats could make are the snapshot target's, which reads them far faster).
+void check_log_and_snapshot(const Table& table, std::size_t opening_moves, bool took_hostile) {
   const TableState& state = table.model.state();
   const Replayed replayed = replay_moves(table.log);
   if (!replayed.state) std::fprintf(stderr, "replay refused: %s\n", replayed.refusal.c_str());
@@ -181,7 +188,7 @@ void check_log_and_snapshot(const Table& table, std::size_t opening_moves) {
   if (!log) std::fprintf(stderr, "round log refused: %s\n", fault.c_str());
   fuzz::require(log && log->moves == played, "the round log's moves change on the way");
 
-  if (known_fault::unreadable_history(state)) return;
+  if (!took_hostile || known_fault::unreadable_history(state)) return;
   const SnapshotReading read = read_snapshot_text(snapshot_text(state));
   if (!read.state) std::fprintf(stderr, "snapshot refused: %s\n", read.refusal.c_str());
   fuzz::require(read.state && *read.state == state, "the table's snapshot does not read back");
@@ -193,13 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::QuietLog quiet;
   FuzzedDataProvider input(data, size);
   Table table;
-  table.deal(input.ConsumeIntegral<std::uint64_t>());
+  table.deal_one_of_256(input.ConsumeIntegral<std::uint8_t>());
   const std::size_t opening_moves = table.log.size();
+  bool took_hostile = false;
   for (int n = 0; n < MOST_MOVES && input.remaining_bytes() > 0; ++n) {
-    play(table, next_move(input, table.model.state()));
+    const Offered offered = next_move(input, table.model.state());
+    took_hostile |= play(table, offered.move) && offered.hostile;
     if (input.ConsumeIntegralInRange(0, 31) == 0) check_listed_moves_are_taken(table.model.state());
   }
   check_listed_moves_are_taken(table.model.state());
-  check_log_and_snapshot(table, opening_moves);
+  check_log_and_snapshot(table, opening_moves, took_hostile);
   return 0;
 }

@@ -170,7 +170,7 @@ void damage(FuzzedDataProvider& input, json& doc) {
 // A table played from the input for a while, then its snapshot damaged in a few places.
 std::string damaged_snapshot(FuzzedDataProvider& input, TableState& played) {
   fuzz::ModelTable table;
-  table.deal(input.ConsumeIntegral<std::uint64_t>());
+  table.deal_one_of_256(input.ConsumeIntegral<std::uint8_t>());
   const int moves = input.ConsumeIntegralInRange(0, MOST_MOVES_BEFORE);
   for (int n = 0; n < moves && input.remaining_bytes() > 0; ++n) {
     const SeatIndex seat = input.ConsumeIntegralInRange(0, SEAT_COUNT - 1);
