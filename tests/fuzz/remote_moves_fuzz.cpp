@@ -135,12 +135,9 @@ Offered next_move(FuzzedDataProvider& input, const TableState& state) {
 
 // Moves the table lists for a seat are moves it takes.
 void check_listed_moves_are_taken(const TableState& state) {
-  for (SeatIndex seat = 0; seat < SEAT_COUNT; ++seat) {
-    for (TableMove move : legal_moves(state, seat)) {
-      TableState trial = state;
-      fuzz::require(!apply_move(trial, move), "a move the table lists as legal is refused");
-    }
-  }
+  for (SeatIndex seat = 0; seat < SEAT_COUNT; ++seat)
+    for (const TableMove& move : legal_moves(state, seat))
+      fuzz::require(!refuse_forward(state, move), "a move the table lists as legal is refused");
 }
 
 // Whether the move was applied.

@@ -75,6 +75,8 @@ json* pick(FuzzedDataProvider& input, json& list) {
 }
 
 void damage(FuzzedDataProvider& input, json& doc) {
+  // A damage only ever works on members of the kind it expects: earlier damages may have
+  // changed any of them into something else.
   json& piles = doc["piles"];
   switch (input.ConsumeIntegralInRange(0, 9)) {
     case 0:
@@ -102,15 +104,16 @@ void damage(FuzzedDataProvider& input, json& doc) {
       return;
     }
     case 3: {  // a card turned over
-      std::string faces = doc["faces"].get<std::string>();
-      if (faces.empty()) return;
-      char& face = faces[input.ConsumeIntegralInRange<std::size_t>(0, faces.size() - 1)];
+      json& faces = doc["faces"];
+      if (!faces.is_string() || faces.get_ref<const std::string&>().empty()) return;
+      std::string& letters = faces.get_ref<std::string&>();
+      char& face = letters[input.ConsumeIntegralInRange<std::size_t>(0, letters.size() - 1)];
       face = face == 'u' ? 'd' : 'u';
-      doc["faces"] = faces;
       return;
     }
     case 4: {  // a zero pile opened, closed or named otherwise
       json& open = doc["open"];
+      if (!open.is_array()) return;
       const int change = input.ConsumeIntegralInRange(0, 2);
       if (change == 0) open.push_back(zero_pile(input.ConsumeIntegralInRange(0, ZERO_PILE_COUNT)));
       if (json* entry = pick(input, open); entry && change == 1) *entry = some_number(input);
@@ -120,7 +123,7 @@ void damage(FuzzedDataProvider& input, json& doc) {
     case 5:
     case 6: {  // a history entry changed in one field, added or lost
       json* history = pick(input, doc["histories"]);
-      if (!history) return;
+      if (!history || !history->is_array()) return;
       const int change = input.ConsumeIntegralInRange(0, 2);
       if (change == 0) {
         history->push_back(json::array({input.ConsumeIntegralInRange(0, 7),
