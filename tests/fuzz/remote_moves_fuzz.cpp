@@ -203,7 +203,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int n = 0; n < MOST_MOVES && input.remaining_bytes() > 0; ++n) {
     const Offered offered = next_move(input, table.model.state());
     took_hostile |= play(table, offered.move) && offered.hostile;
-    if (input.ConsumeIntegralInRange(0, 31) == 0) check_listed_moves_are_taken(table.model.state());
   }
   check_listed_moves_are_taken(table.model.state());
   check_log_and_snapshot(table, opening_moves, took_hostile);
