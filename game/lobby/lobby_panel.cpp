@@ -40,14 +40,14 @@ std::string avatar_text() {
 
 LobbyPanel::LobbyPanel(std::string name) : Panel(std::move(name)) {
   offer_calls();
-  set_title("Lobby");
+  set_title(tr("Lobby"));
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
   list_ = &add<ui::VBoxContainer>("List");
   list_->place(ui::AnchorPreset::FULL_RECT);
   list_->set_offsets(20, 12, -20, -20);
   list_->set_separation(10);
-  btn_ready_ = &list_->add<ui::Button>("BtnReady", "Ready");
+  btn_ready_ = &list_->add<ui::Button>("BtnReady", tr("Ready"));
   btn_ready_->set_size(READY_BUTTON_SIZE);
   btn_ready_->set_font_scale(1.15);
   btn_ready_->hide();
@@ -61,18 +61,19 @@ void LobbyPanel::ready() {
   OnlineMatch* m = match();
   if (!m) return;
   m->matchmaker_matched.connect(*this, [this](const MatchPlayers& p) { add_players(p); });
-  m->player_left.connect(*this, [this](const Player& p) { player_gone(p, LEFT, " left."); });
+  m->player_left.connect(
+      *this, [this](const Player& p) { player_gone(p, LEFT, tr_noop("{name} left.")); });
   m->player_dropped.connect(*this, [this](const Player& p) {
-    player_gone(p, DROPPED, " did not come into the match in time and was dropped.");
+    player_gone(p, DROPPED, tr_noop("{name} did not come into the match in time and was dropped."));
   });
 }
 
 // A player who is gone keeps a row that says so, no longer counts for the start, and may be the
 // last one the others were waiting for.
-void LobbyPanel::player_gone(const Player& player, const char* status, const char* line) {
+void LobbyPanel::player_gone(const Player& player, const char* status, const char* notice) {
   if (PlayerStatusRow* status_row = row(player.session_id)) status_row->set_status(status);
-  lbl_notice_->set_text((player.username.empty() ? std::string("A player") : player.username) +
-                        line);
+  lbl_notice_->set_text(
+      fill_in(tr(notice), "{name}", player.username.empty() ? tr("A player") : player.username));
   start_when_everyone_ready();
 }
 

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/io/translate.hpp"
 #include "engine/ui/panel.hpp"
 #include "game/online/match_player.hpp"
 #include "game/online/online_match.hpp"
@@ -31,10 +32,11 @@ class Texture;
 class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
  public:
   static constexpr double WIPE_SECONDS = 2.0;
-  static constexpr const char* READY = "Ready";
-  static constexpr const char* NOT_READY = "Not Ready";
-  static constexpr const char* LEFT = "Left";
-  static constexpr const char* DROPPED = "Did not join";
+  // A row's status as peers send it; each row shows it in the player's language.
+  static constexpr const char* READY = tr_noop("Ready");
+  static constexpr const char* NOT_READY = tr_noop("Not Ready");
+  static constexpr const char* LEFT = tr_noop("Left");
+  static constexpr const char* DROPPED = tr_noop("Did not join");
   // Remote calls: a player's own Ready, and the host's start with the seat list.
   static constexpr std::string_view READY_METHOD = "player_is_ready";
   static constexpr std::string_view START_METHOD = "transition_to_game";
@@ -69,7 +71,8 @@ class LobbyPanel : public ui::Panel, public CustomRpcReceiver {
   bool everyone_ready(const OnlineMatch& match) const;
   // The host starts the game once every player still in the match is ready.
   void start_when_everyone_ready();
-  void player_gone(const Player& player, const char* status, const char* line);
+  // `notice` names the player as "{name}".
+  void player_gone(const Player& player, const char* status, const char* notice);
   // The picture of this base64 text, decoded the first time it is asked for and shared by every
   // row that shows it; none when it is no picture.
   std::shared_ptr<Texture> avatar_picture(const std::string& text);

@@ -3,6 +3,7 @@
 #include "engine/io/base64.hpp"
 #include "engine/io/image.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/texture.hpp"
 #include "engine/ui/label.hpp"
 #include "engine/ui/texture_rect.hpp"
@@ -47,7 +48,7 @@ void PlayerStatusRow::set_username(std::string text) {
 
 void PlayerStatusRow::set_status(std::string text) {
   status = std::move(text);
-  lbl_status_->set_text(status);
+  lbl_status_->set_text(tr(status));
   lbl_status_->set_color(status == "Ready" ? READY_COLOR : WAITING_COLOR);
 }
 

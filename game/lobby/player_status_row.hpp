@@ -27,7 +27,7 @@ class PlayerStatusRow : public ui::Control {
   explicit PlayerStatusRow(std::string name = "player_status");
 
   std::string username;
-  std::string status;
+  std::string status;  // as peers send it ("Ready"); shown in the player's language
 
   void set_username(std::string text);
   void set_status(std::string text);
