@@ -478,6 +478,11 @@ void MoveManager::apply_commits() {
     commits_.erase(next);
     ++next_position_;
     MoveStampRef mine = take_pending(*record);
+    // A seat this peer takes over goes on after the numbers the order has used.
+    if (ordered_by_server_) {
+      std::int64_t& made = made_[record->client];
+      made = std::max(made, record->sequence);
+    }
     if (std::optional<std::string> reason = apply_if_legal(record)) {
       if (ordered_by_server_) {
         skip_in_order(*record, std::move(mine), *reason);

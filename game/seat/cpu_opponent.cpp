@@ -32,6 +32,15 @@ void CpuOpponent::add_cpu(double delay) {
   schedule_step(delay);
 }
 
+void CpuOpponent::stop() {
+  if (step_timer_) step_timer_->stop();
+  step_timer_.reset();
+  hand = nullptr;
+  started_ = false;
+  hand_life_.reset();
+  subsequent_moves.clear();
+}
+
 // The timer follows this node's pause behaviour, so no step starts while the game is paused.
 void CpuOpponent::schedule_step(double seconds) {
   step_timer_ = std::make_shared<Timer>(seconds, false, false, this);
@@ -138,7 +147,7 @@ TaskOf<bool> CpuOpponent::check_wood_piles() {
 TaskOf<bool> CpuOpponent::check_deal_situation() {
   TaskOf<bool> top = check_top_if_move();
   const bool moved = co_await top;
-  if (moved) {
+  if (moved && hand_alive()) {
     subsequent_moves.emplace_back(&CpuOpponent::check_top_if_move);
     subsequent_moves.emplace_back(&CpuOpponent::check_score_pile);
   }
@@ -150,11 +159,13 @@ TaskOf<bool> CpuOpponent::check_top_if_move() {
   if (deal_pile.dealing_cards) {
     TimerAwait running_deal = wait(RUNNING_DEAL_WAIT);
     co_await running_deal;
+    if (!hand_alive()) co_return false;
   }
   CardBody* card = hand->deal_pile_active->top_card();
   if (!card) {
     Task pop = pop_top();
     co_await pop;
+    if (!hand_alive()) co_return false;
     TaskOf<CardBody*> turn = deal_pile.deal_cards();
     co_await turn;
     co_return true;
@@ -178,6 +189,7 @@ Task CpuOpponent::pop_top() {
   if (!hand->can_pop_top()) co_return;
   TimerAwait lead = wait(POP_TOP_LEAD);
   co_await lead;
+  if (!hand_alive()) co_return;
   hand->send_pop_top();
   TimerAwait settle = wait(POP_TOP_SETTLE);
   co_await settle;

@@ -54,6 +54,9 @@ class CpuOpponent : public Node {
 
   // Starts the opponent: the first step `delay` seconds from now. Only once, and only with a seat.
   void add_cpu(double delay = 3.0);
+  // Stops playing the seat: no step starts, a step under way makes no further move, and the
+  // opponent may be started again, for this seat or another.
+  void stop();
   // One step; scheduled by the step timer.
   Task run_ai();
 

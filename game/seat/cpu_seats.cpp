@@ -33,6 +33,11 @@ void CpuSeats::start(CpuOpponent& cpu, Hand& seat) const {
   cpu.add_cpu();
 }
 
+void CpuSeats::release(const Hand& seat) {
+  for (CpuOpponent* cpu : controllers_)
+    if (cpu->hand == &seat) cpu->stop();
+}
+
 bool CpuSeats::plays(const Hand& seat) const {
   for (const CpuOpponent* cpu : controllers_)
     if (cpu->hand == &seat) return true;

@@ -25,6 +25,9 @@ class CpuSeats : public Lifetime {
   // `seat` at the current pace; a seat the computer already plays keeps its controller. False,
   // with a line on standard error, when none is free.
   bool take(Hand& seat, std::optional<size_t> preferred = std::nullopt);
+  // The controller playing `seat` stops (a step under way makes no further move) and is free to
+  // take a seat again; nothing when the computer does not play it.
+  void release(const Hand& seat);
   // Whether a controller plays `seat`.
   bool plays(const Hand& seat) const;
   // Every controller, playing or free, takes `pace` from its next pause on.

@@ -462,3 +462,30 @@ TEST(CpuSeatsTest, EverySeatTakenPlaysAtTheChosenPaceAndNoSeatTwice) {
   EXPECT_FALSE(cpus.take(fifth));
   EXPECT_EQ(log.count(LogLevel::ERROR), 1u);
 }
+
+// A seat given back to its player: its controller stops at once, even in the middle of a step,
+// and is free to play a seat again.
+TEST(CpuSeatsTest, AReleasedSeatIsPlayedNoMoreAndItsControllerIsFree) {
+  SeatTable t;
+  std::array<Hand*, SEAT_COUNT> seats{};
+  std::array<CpuOpponent*, SEAT_COUNT> controllers{};
+  for (int i = 0; i < SEAT_COUNT; ++i) {
+    seats[i] = &t.add_hand(i + 1);
+    controllers[i] = &t.hands->add<CpuOpponent>("HandCPU" + std::to_string(i + 1));
+  }
+  t.open();
+  CpuSeats cpus(controllers, cpu_pause_range(CpuSpeed::HARD));
+  ASSERT_TRUE(cpus.take(*seats[1], 1));
+  t.run(12.0);
+  const std::size_t played = t.manager->processed_moves["Hand2"].size();
+  ASSERT_GT(played, 0u) << "the computer played the seat";
+  cpus.release(*seats[1]);
+  EXPECT_FALSE(cpus.plays(*seats[1]));
+  EXPECT_FALSE(controllers[1]->is_started());
+  t.run(20.0);
+  EXPECT_EQ(t.manager->processed_moves["Hand2"].size(), played);
+  ASSERT_TRUE(cpus.take(*seats[3], 1)) << "the freed controller takes another seat";
+  EXPECT_EQ(controllers[1]->hand, seats[3]);
+  t.run(12.0);
+  EXPECT_GT(t.manager->processed_moves["Hand4"].size(), 0u);
+}

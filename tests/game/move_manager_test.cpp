@@ -809,6 +809,13 @@ TEST_F(ServerOrderedTable, ARecordIllegalInItsPlaceIsSkippedAlikeOnEveryPeer) {
   }
   EXPECT_EQ(capture.count(LogLevel::WARNING), 3u) << "one skip on each peer";
   EXPECT_EQ(peers[0]->refusals, std::vector<std::string>{"Hand1#1"}) << "its maker is told";
+  // A peer that takes seat 2 over goes on after the numbers the order used.
+  Hand& taken = *peers[2]->seats[1];
+  ASSERT_TRUE(
+      taken.wood_piles[2]->try_add_card(taken.wood_piles[1]->top_card(), MoveType::PILE_MOVE));
+  ASSERT_FALSE(peers[2]->made.empty());
+  EXPECT_EQ(peers[2]->made.back()->sequence, 2);
+  peers[2]->made.clear();
   EXPECT_TRUE(peers[1]->refusals.empty());
   EXPECT_TRUE(peers[0]->t.manager->unanswered().empty());
   EXPECT_FALSE(peers[0]->t.manager->is_pending(*peers[0]->seats[0]->wood_piles[0]->top_card()));
