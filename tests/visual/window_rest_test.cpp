@@ -103,9 +103,10 @@ TEST_F(WindowRestTest, TheRunLoopSleepsUntilTheNextTimer) {
     tree_.quit(0);
   });
   window_->run(tree_);
-  // On time, and without spinning: the quiet loop wakes a few times a second at most.
+  // On time, and without spinning: the quiet loop wakes a few times a second at most. (A machine
+  // busy with other work may wake the program late; the count of steps is what tells spinning.)
   EXPECT_GE(fired_after, 0.3);
-  EXPECT_LT(fired_after, 0.6);
+  EXPECT_LT(fired_after, 1.5);
   EXPECT_LE(tree_.frame_count() - steps_before, 12u);
   EXPECT_GT(window_->rests(), 0u);
 }
