@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/io/json.hpp"
+#include "game/model/table_moves.hpp"
 #include "game/model/table_reading.hpp"
 
 namespace vorlin::model {
@@ -96,10 +97,42 @@ class SnapshotReader {
       for (const json& entry : moves) {
         std::optional<TableMove> move = read_move(entry, seat);
         if (!move) return fail("seat " + std::to_string(seat) + "'s history holds a broken move");
+        if (!could_be_made(*move))
+          return fail("seat " + std::to_string(seat) +
+                      "'s history holds a move no seat could have made");
         write.push_history(*move);
       }
     }
     return true;
+  }
+
+  // The shape the move's kind gives it, wherever the cards lie: the seat's own card and piles of
+  // the kinds the move uses (a take-back of any other would move cards no move ever moved).
+  static bool could_be_made(const TableMove& m) {
+    const auto own = [&](PileId pile, PileSlot slot) { return pile == seat_pile(m.seat, slot); };
+    const bool own_card = is_card(m.card) && owner_of(m.card) == m.seat;
+    const bool played_from =
+        is_pile(m.from) && seat_of_pile(m.from) == m.seat && is_played_from(kind_of(m.from));
+    const bool onto_wood =
+        is_pile(m.to) && seat_of_pile(m.to) == m.seat && kind_of(m.to) == PILE_TYPE::WOOD;
+    switch (m.type) {
+      case MoveType::PILE_MOVE:
+        return own_card && played_from && m.from != m.to && (onto_wood || is_zero_pile(m.to));
+      case MoveType::CENTER_ZERO:
+        return own_card && played_from && value_of(m.card) == 0 && is_zero_pile(m.to);
+      case MoveType::DEAL:
+        return own(m.from, PileSlot::DEAL) && own(m.to, PileSlot::ACTIVE);
+      case MoveType::REV_DEAL:
+        return own(m.from, PileSlot::ACTIVE) && own(m.to, PileSlot::DEAL);
+      case MoveType::POP_TOP:
+        return own(m.to, PileSlot::DEAL);
+      case MoveType::ROUND_OVER:
+        return m.from == NO_ID || own(m.from, PileSlot::SCORE);
+      case MoveType::NONE:
+      case MoveType::REVERSE:
+        break;
+    }
+    return false;
   }
 
   static std::optional<TableMove> read_move(const json& entry, SeatIndex seat) {

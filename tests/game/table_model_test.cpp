@@ -382,6 +382,16 @@ TEST(TableSnapshot, RefusesDamagedOrHostileDocumentsWithTheirReason) {
          d["histories"][0] = {{7, 2, 3, 0, 0}};
        },
        "broken move"},
+      {"a turn back from the deal pile onto itself",
+       [](nlohmann::json& d) {
+         d["histories"][0] = {{3, -1, 0, 0, 0}};
+       },
+       "no seat could have made"},
+      {"another seat's card",
+       [](nlohmann::json& d) {
+         d["histories"][0] = {{0, 45, 1, 2, 0}};
+       },
+       "no seat could have made"},
       {"phase", [](nlohmann::json& d) { d["phase"] = "later"; }, "\"phase\""},
       {"caller while open", [](nlohmann::json& d) { d["caller"] = 1; }, "\"caller\""},
       {"not an object", [](nlohmann::json& d) { d = nlohmann::json::array(); }, "object"},
