@@ -40,7 +40,7 @@ class TreeWindow : public WatchedWindow {
     tree_.viewport_resized.connect(owner, std::move(fn));
   }
   std::optional<ScreenArea> screen() const override {
-    if (const GameWindow* w = window()) return screen_area_of_window(w->window_id());
+    if (const GameWindow* w = window()) return screen_area_of_window(*w);
     return std::nullopt;
   }
   std::optional<WindowMode> current_mode() const override {
@@ -52,7 +52,7 @@ class TreeWindow : public WatchedWindow {
     return tree_.viewport_size();
   }
   void centre() override {
-    if (const GameWindow* w = window()) centre_window_on_screen(w->window_id());
+    if (GameWindow* w = window()) centre_window_on_screen(*w);
   }
 
  private:
