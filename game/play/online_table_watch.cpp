@@ -157,8 +157,18 @@ void OnlineTableWatch::_on_player_away(const Player& player) {
 }
 
 void OnlineTableWatch::_on_player_back(const Player& player) {
-  if (lost_ || !seat_of(player.session_id)) return;
+  Hand* seat = seat_of(player.session_id);
+  if (lost_ || !seat) return;
   say((player.username.empty() ? std::string("A player") : player.username) + " is back.");
+  // The player plays the seat again: a computer that stood in for them here stops, or each of
+  // its records would be refused as the seat's own come in.
+  table_.cpus->release(*seat);
+}
+
+bool OnlineTableWatch::stands_in_for_others(const Hand& seat) const {
+  if (!seat.listed) return false;
+  const bool cpu = seat.listed->is_cpu();
+  return cpu || (seat.listed->id != match_.my_seat_id() && !match_.is_present(seat.listed->id));
 }
 
 // The peer that ran the computer's seats has gone, and the server named this one: the CPU seats
@@ -166,18 +176,25 @@ void OnlineTableWatch::_on_player_back(const Player& player) {
 void OnlineTableWatch::take_computer_seats() {
   const bool runs = match_.runs_cpu_seats();
   const bool became = runs && !ran_cpu_seats_;
+  const bool gave_up = !runs && ran_cpu_seats_;
   ran_cpu_seats_ = runs;
+  if (gave_up && !lost_) give_computer_seats_back();
   if (!became || lost_ || table_.round_ended()) return;
   log_info("Table: this peer plays the computer's seats from now on");
   // The round may be ended early from here now (the server lets only this peer do it).
   table_.hud->offer_force_end(true);
-  for (Hand* seat : *table_.seats) {
-    if (!seat || !seat->listed) continue;
-    const bool cpu = seat->listed->is_cpu();
-    const bool away = !cpu && seat->listed->id != match_.my_seat_id() &&
-                      !match_.is_present(seat->listed->id);
-    if (cpu || away) table_.cpus->take(*seat);
-  }
+  for (Hand* seat : *table_.seats)
+    if (seat && stands_in_for_others(*seat)) table_.cpus->take(*seat);
+}
+
+// The server named another peer to run the computer's seats: the computers here stop playing
+// every seat but this peer's own, which the other peer now plays.
+void OnlineTableWatch::give_computer_seats_back() {
+  log_info("Table: another peer plays the computer's seats from now on");
+  table_.hud->offer_force_end(false);
+  for (Hand* seat : *table_.seats)
+    if (seat && seat->listed && seat->listed->id != match_.my_seat_id())
+      table_.cpus->release(*seat);
 }
 
 }  // namespace vorlin

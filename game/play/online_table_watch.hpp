@@ -68,6 +68,10 @@ class OnlineTableWatch : public Node {
   void _on_player_away(const Player& player);
   void _on_player_back(const Player& player);
   void take_computer_seats();
+  void give_computer_seats_back();
+  // A seat this peer's computer plays for someone else: a computer's seat, or a player's who is
+  // away from the match.
+  bool stands_in_for_others(const Hand& seat) const;
   void watch_server_order();
   // Shows `text`; a lasting one stays until something else is said.
   void say(const std::string& text, bool lasting = false);

@@ -145,6 +145,7 @@ TEST_F(OnlineServerTableTest, ADroppedPlayerIsBackAtTheSameTableInTheSameOrder) 
     return dropped.manager->model_log().size() == stayer.manager->model_log().size();
   }));
   EXPECT_TRUE(in_step({&dropped, &stayer}));
+  EXPECT_FALSE(computer_plays(stayer, seat_id)) << "the seat is its player's again";
 }
 
 // A player's program dies mid-round and is started again: the others play on, and the new
