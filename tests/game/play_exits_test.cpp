@@ -3,7 +3,8 @@
 // still.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <string>
 
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
@@ -15,6 +16,16 @@
 
 namespace vorlin {
 namespace {
+
+// "hh:mm:ss"
+bool reads_as_time_of_day(const std::string& text) {
+  if (text.size() != 8) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool colon = i == 2 || i == 5;
+    if (colon ? text[i] != ':' : !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
 
 TEST(PlayExits, EachQuestionNamesWhatItsYesDoes) {
   test::PlayTree t;
@@ -84,8 +95,7 @@ TEST(PlayExits, TheTimeOfDayGoesOnWhileTheGameIsPaused) {
   const std::string elapsed = table.elapsed_time_label().text();
   table.current_time_label().set_text("stale");
   t.tree.advance(1.1);
-  EXPECT_TRUE(std::regex_match(table.current_time_label().text(),
-                               std::regex("[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+  EXPECT_TRUE(reads_as_time_of_day(table.current_time_label().text()))
       << table.current_time_label().text();
   EXPECT_EQ(table.elapsed_time_label().text(), elapsed) << "table time stands still";
 }

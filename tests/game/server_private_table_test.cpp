@@ -3,7 +3,7 @@
 // same players at a match's end.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include "game/arena/module_server.hpp"
 #include "game/play/seating.hpp"
@@ -48,7 +48,9 @@ TEST(ServerPrivateTable, FriendsMeetByCodeAndTheCreatorStartsWithTheComputerFill
   const json made = peers.create_table(1);
   ASSERT_TRUE(made.contains("code")) << made;
   const std::string code = made["code"];
-  EXPECT_TRUE(std::regex_match(code, std::regex("[A-HJKMNP-Z]{6}"))) << code;
+  EXPECT_TRUE(code.size() == 6 && std::ranges::all_of(code, [](char c) {
+    return c >= 'A' && c <= 'Z' && c != 'I' && c != 'L' && c != 'O';
+  })) << code;
   EXPECT_EQ(peers.rpc(1, "vorlin_private_create", json::object()), made)
       << "asking again gives the table that waits, not another";
 
