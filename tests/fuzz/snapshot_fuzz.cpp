@@ -197,15 +197,9 @@ std::string damaged_snapshot(FuzzedDataProvider& input, TableState& played) {
   return doc.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// A fault of the reader that is known and not mended yet, left out so that a run goes on to find
-// others; it goes once its mend lands. A history's moves are read by their ranges alone, so one
-// that no seat could have made (a turn of a deal pile onto itself) is taken, and taking it back
-// breaks the table (the whole deal pile turned face up).
-constexpr bool KNOWN_FAULT_HISTORY_TAKE_BACKS = true;
-
 // Each seat takes back its last move, then the seats play on; the table stays whole.
 void play_on(TableState state, FuzzedDataProvider& input) {
-  for (SeatIndex seat = 0; seat < SEAT_COUNT && !KNOWN_FAULT_HISTORY_TAKE_BACKS; ++seat) {
+  for (SeatIndex seat = 0; seat < SEAT_COUNT; ++seat) {
     const TableMove* last = state.last_move(seat);
     if (!last) continue;
     TableMove undo = *last;
