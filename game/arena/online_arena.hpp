@@ -79,6 +79,8 @@ struct ArenaRound {
   int match_round = 0;
   std::array<int, 4> totals{};
   std::vector<std::string> problems;  // divergences and broken bookkeeping, one line each
+  // Error lines and problems past these many per round are counted, not printed.
+  static constexpr int SHOWN_PROBLEMS = 8;
 
   bool agreed() const;
 };
