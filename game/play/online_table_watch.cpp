@@ -1,9 +1,10 @@
 #include "game/play/online_table_watch.hpp"
 
+#include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/time/tween.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/core/scene_tree.hpp"
 #include "game/moves/move_manager.hpp"
 #include "game/online/online_match.hpp"
 #include "game/play/server_table_feed.hpp"
@@ -22,9 +23,9 @@ constexpr double BANNER_BACKGROUND_ALPHA = 0.7;
 
 // A reason from the coordinator, in the words a player reads at the table.
 std::string lost_words(const std::string& why) {
-  if (why == "Host has disconnected") return "The host has left the match.";
-  if (why.empty()) return "The connection to the game server was lost.";
-  return "The connection to the game server failed (" + why + ").";
+  if (why == "Host has disconnected") return tr("The host has left the match.");
+  if (why.empty()) return tr("The connection to the game server was lost.");
+  return fill_in(tr("The connection to the game server failed ({why})."), "{why}", why);
 }
 
 }  // namespace
@@ -107,12 +108,12 @@ Hand* OnlineTableWatch::seat_of(const std::string& client_id) const {
 void OnlineTableWatch::_on_online_match_player_left(const Player& player) {
   if (lost_) return;
   Hand* seat = seat_of(player.session_id);
-  const std::string name = player.username.empty() ? "A player" : player.username;
+  const std::string name = player.username.empty() ? tr("A player") : player.username;
   if (!seat) {
-    say(name + " left the match.");
+    say(fill_in(tr("{name} left the match."), "{name}", name));
     return;
   }
-  say(name + " left; the computer plays on for them.");
+  say(fill_in(tr("{name} left; the computer plays on for them."), "{name}", name));
   if (table_.round_ended()) return;
   if (match_.runs_cpu_seats()) table_.cpus->take(*seat);
 }
@@ -123,7 +124,7 @@ void OnlineTableWatch::_on_online_match_lost(const std::string& why) {
   if (lost_) return;
   lost_ = true;
   match_.set_online(false);
-  say(lost_words(why) + PLAYS_ON_OFFLINE);
+  say(lost_words(why) + tr(PLAYS_ON_OFFLINE));
   // The table is this peer's own now, to end early too.
   table_.gone_offline();
   if (table_.round_ended()) return;
@@ -140,26 +141,28 @@ void OnlineTableWatch::_on_connection_changed(ConnectionState state) {
   const bool waits = match_.rejoins_after_drop() && match_.authority() == MatchAuthority::SERVER;
   if (state == ConnectionState::RECONNECTING && waits) {
     reconnecting_ = true;
-    say(RECONNECTING, true);
+    say(tr(RECONNECTING), true);
   } else if (state == ConnectionState::CONNECTED && reconnecting_) {
     reconnecting_ = false;
-    say("Connected again: back at the table.");
+    say(tr("Connected again: back at the table."));
   }
 }
 
 void OnlineTableWatch::_on_player_away(const Player& player) {
   if (lost_) return;
-  const std::string name = player.username.empty() ? "A player" : player.username;
+  const std::string name = player.username.empty() ? tr("A player") : player.username;
   Hand* seat = seat_of(player.session_id);
   if (!seat) return;
-  say(name + " dropped out; the computer plays for them until they are back.");
+  say(fill_in(tr("{name} dropped out; the computer plays for them until they are back."), "{name}",
+              name));
   if (!table_.round_ended() && match_.runs_cpu_seats()) table_.cpus->take(*seat);
 }
 
 void OnlineTableWatch::_on_player_back(const Player& player) {
   Hand* seat = seat_of(player.session_id);
   if (lost_ || !seat) return;
-  say((player.username.empty() ? std::string("A player") : player.username) + " is back.");
+  say(fill_in(tr("{name} is back."), "{name}",
+              player.username.empty() ? tr("A player") : player.username));
   // The player plays the seat again: a computer that stood in for them here stops, or each of
   // its records would be refused as the seat's own come in.
   table_.cpus->release(*seat);

@@ -16,8 +16,9 @@
 
 #include "engine/core/color.hpp"
 #include "engine/core/node.hpp"
-#include "game/online/online.hpp"
+#include "engine/io/translate.hpp"
 #include "game/online/match_player.hpp"
+#include "game/online/online.hpp"
 #include "game/seats.hpp"
 
 namespace vorlin {
@@ -35,13 +36,13 @@ class Tween;
 class OnlineTableWatch : public Node {
  public:
   // The banner's words when the match ends for this peer, by what ended it.
-  static constexpr const char* PLAYS_ON_OFFLINE =
+  static constexpr const char* PLAYS_ON_OFFLINE = tr_noop(
       " The match has ended for this table: the computer plays on for the others. Main menu "
-      "leads back.";
+      "leads back.");
   // How long the banner stands at full strength, and how long it then takes to fade away.
   static constexpr double BANNER_SECONDS = 6.0;
   static constexpr double BANNER_FADE_SECONDS = 1.0;
-  static constexpr const char* RECONNECTING = "Reconnecting\u2026";
+  static constexpr const char* RECONNECTING = tr_noop("Reconnecting…");
 
   // The table's side: where the banner goes, the seats and who may play them.
   struct Table {

@@ -6,6 +6,7 @@
 
 #include "engine/anim/clip_player.hpp"
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/label_3d.hpp"
 #include "engine/render/mesh_instance_3d.hpp"
@@ -294,8 +295,9 @@ std::shared_ptr<Tween> run_line_up(Node& owner, const RoundEndDisplay& display,
 }  // namespace
 
 std::string round_over_banner_text(int round, const std::optional<std::string>& caller) {
-  const std::string heading = "Round " + std::to_string(round) + " Over\n";
-  return heading + (caller ? *caller + " called Vorlin!" : std::string("Ended early"));
+  const std::string heading = fill_in(tr("Round {round} Over"), "{round}", std::to_string(round));
+  return heading + "\n" +
+         (caller ? fill_in(tr("{name} called Vorlin!"), "{name}", *caller) : tr("Ended early"));
 }
 
 RoundScores build_tally(Tween& tween, const RoundEndDisplay& display,

@@ -1,5 +1,6 @@
 #include "game/play/round_result.hpp"
 
+#include "engine/io/translate.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/game_style.hpp"
 #include "engine/ui/label.hpp"
@@ -28,25 +29,27 @@ std::string round_winner_text(const std::array<std::string, SEAT_COUNT>& names,
   std::array<int, SEAT_COUNT> totals{};
   for (size_t i = 0; i < scores.size(); ++i) totals[i] = scores[i].total();
   const std::vector<size_t> top = leaders(totals);
-  if (top.size() == totals.size()) return "A tie all round";
+  if (top.size() == totals.size()) return tr("A tie all round");
   if (top.size() == 1) {
-    return top.front() == you ? "You win!" : names[top.front()] + " wins";
+    return top.front() == you ? std::string(tr("You win!"))
+                              : fill_in(tr("{name} wins"), "{name}", names[top.front()]);
   }
   std::string text;
   for (size_t k = 0; k < top.size(); ++k) {
-    if (k) text += k + 1 == top.size() ? " and " : ", ";
+    if (k) text += k + 1 == top.size() ? tr(" and ") : tr(", ");
     text += names[top[k]];
   }
-  return text + " tie";
+  return fill_in(tr("{names} tie"), "{names}", text);
 }
 
 std::string match_text(const RoundResult& result) {
   if (result.match_winner) {
     const size_t winner = *result.match_winner;
-    return (winner == result.you ? std::string("You win") : result.names[winner] + " wins") +
-           " the match!";
+    if (winner == result.you) return tr("You win the match!");
+    return fill_in(tr("{name} wins the match!"), "{name}", result.names[winner]);
   }
-  return "First to " + std::to_string(result.target) + " points wins the match";
+  return fill_in(tr("First to {points} points wins the match"), "{points}",
+                 std::to_string(result.target));
 }
 
 ui::Label& add_text(ui::Control& parent, HudLayout& layout, const std::string& name, Vec2 at,
@@ -69,10 +72,10 @@ RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPa
   headline_->set_color(Color::hex("f5c542"));
   add_text(*this, layout, "RoundHeading", {ROUND_COLUMN, 56}, {COLUMN_WIDTH, 22}, 0.85,
            HAlign::RIGHT)
-      .set_text("Round");
+      .set_text(pgettext("the tally's column of this round's points", "Round"));
   add_text(*this, layout, "MatchHeading", {MATCH_COLUMN, 56}, {COLUMN_WIDTH, 22}, 0.85,
            HAlign::RIGHT)
-      .set_text("Match");
+      .set_text(pgettext("the tally's column of the match's points", "Match"));
   for (size_t i = 0; i < rows_.size(); ++i) {
     const double y = 80 + ROW_HEIGHT * static_cast<double>(i);
     const std::string n = std::to_string(i + 1);
@@ -90,7 +93,7 @@ RoundResultPanel::RoundResultPanel(HudLayout& layout) : ui::Panel("RoundResultPa
   deal_line_->set_autowrap(true);
   deal_line_->set_color(ui::palette::TEXT_MUTED);
 
-  next_button_ = &add<ui::Button>("BtnNextRound", "Next round");
+  next_button_ = &add<ui::Button>("BtnNextRound", tr("Next round"));
   layout.place(*next_button_, ui::AnchorPreset::CENTER_BOTTOM, {300, 44}, {0, 14}, 1.15);
   next_button_->pressed.connect(*this, [this] {
     if (match_over_) {
@@ -121,11 +124,13 @@ void RoundResultPanel::show_result(const RoundResult& result) {
   match_line_->set_text(match_text(result));
   std::string seeds;
   for (size_t i = 0; i < result.seeds.size(); ++i) seeds += (i ? " " : "") + result.seeds[i];
-  deal_line_->set_text("Round " + std::to_string(result.round) +
-                       (result.deal.empty() ? std::string() : ", deal " + result.deal) +
-                       "\nSeats " + seeds);
+  std::string deal = result.deal.empty() ? tr("Round {round}\nSeats {seeds}")
+                                         : tr("Round {round}, deal {deal}\nSeats {seeds}");
+  deal = fill_in(std::move(deal), "{round}", std::to_string(result.round));
+  if (!result.deal.empty()) deal = fill_in(std::move(deal), "{deal}", result.deal);
+  deal_line_->set_text(fill_in(std::move(deal), "{seeds}", seeds));
   match_over_ = result.match_winner.has_value();
-  next_button_->set_text(match_over_ ? "New match" : "Next round");
+  next_button_->set_text(match_over_ ? tr("New match") : tr("Next round"));
   next_button_->set_disabled(false);
   show();
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/io/translate.hpp"
+
 namespace vorlin {
 
 std::string time_of_day_text(std::chrono::system_clock::time_point now) {
@@ -20,9 +22,9 @@ std::string time_of_day_text() {
 }
 
 std::string elapsed_text(double seconds) {
-  char text[64];
-  std::snprintf(text, sizeof text, "Elapsed: %0.2f", seconds);
-  return text;
+  char number[32];
+  std::snprintf(number, sizeof number, "%0.2f", seconds);
+  return fill_in(tr("Elapsed: {seconds}"), "{seconds}", number);
 }
 
 std::string running_elapsed_text(double seconds) {
