@@ -81,6 +81,20 @@ Refusal refuse_turn_over(const TableState& state, const TableMove& move) {
   return std::nullopt;
 }
 
+// The deal pile's top goes under it: the pile is its own source, so that the take-back, which
+// reads both, finds the same pile.
+Refusal refuse_pop_top(const TableMove& move) {
+  if (Refusal deal = refuse_unless_own(move, move.to, PILE_TYPE::DEAL, "destination")) return deal;
+  if (move.from != move.to) return "its source is not its deal pile";
+  return std::nullopt;
+}
+
+// A field the move's kind does not read still goes into the seat's history, and a history must
+// name only what is at this table or nothing.
+bool names_what_is_not_here(const TableMove& move) {
+  return move.card == UNKNOWN_ID || move.from == UNKNOWN_ID || move.to == UNKNOWN_ID;
+}
+
 Refusal refuse_round_over(const TableState& state, const TableMove& move) {
   if (is_forced_end(move)) return std::nullopt;
   if (Refusal score = refuse_unless_own(move, move.from, PILE_TYPE::SCORE, "source")) return score;
@@ -161,6 +175,7 @@ void apply_reverse(TableState& state, const TableMove& move) {
 
 Refusal refuse_forward(const TableState& state, const TableMove& move) {
   if (is_opening(move)) return "it is an opening record, which every peer makes itself";
+  if (names_what_is_not_here(move)) return "it names something that is not at this table";
   if (state.phase() == Phase::OVER) return "the round is over";
   if (move.type != MoveType::ROUND_OVER && state.phase() != Phase::OPEN)
     return "the seats have not all been dealt yet";
@@ -175,7 +190,7 @@ Refusal refuse_forward(const TableState& state, const TableMove& move) {
     case MoveType::REV_DEAL:
       return refuse_turn_over(state, move);
     case MoveType::POP_TOP:
-      return refuse_unless_own(move, move.to, PILE_TYPE::DEAL, "destination");
+      return refuse_pop_top(move);
     case MoveType::ROUND_OVER:
       return refuse_round_over(state, move);
     case MoveType::NONE:
