@@ -261,7 +261,19 @@ std::vector<MoveStampRef> MoveManager::get_processed_after(const MoveStampRef& m
   return after;
 }
 
+bool MoveManager::names_pile_on_its_way(std::string_view pile_path) const {
+  auto names_pile = [&](const MoveStampRef& r) {
+    return r->from_pile_path == pile_path || r->to_pile_path == pile_path;
+  };
+  return std::any_of(pending_.begin(), pending_.end(), names_pile) ||
+         std::any_of(move_queue.begin(), move_queue.end(), names_pile);
+}
+
+// A turn of the deal pile names no card, yet changes which card is the active pile's top: a
+// card is held while any record on its way names its pile, or a record made from what this
+// table shows now would be stale by the time it arrives.
 bool MoveManager::is_pending(const CardBody& card) const {
+  if (card.last_pile && names_pile_on_its_way(card.last_pile->get_path())) return true;
   const std::string path = card.get_path();
   auto names_card = [&](const MoveStampRef& r) { return r->card_path == path; };
   return std::any_of(pending_.begin(), pending_.end(), names_card) ||

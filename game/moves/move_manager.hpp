@@ -143,6 +143,7 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   bool idle() const { return move_queue.empty() && pending_.empty() && commits_.empty(); }
   // A record of this card is on its way and not yet applied or refused.
   bool is_pending(const CardBody& card) const override;
+  bool names_pile_on_its_way(std::string_view pile_path) const override;
   bool may_pick_up(const CardBody& card) const override;
 
   // Applies a record forward or, with is_reverse, its reversal, if it is legal on this table;

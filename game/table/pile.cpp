@@ -231,6 +231,14 @@ void Pile::recalculate_pickable() {
 
 TaskOf<CardBody*> Pile::deal_cards() {
   if (dealing_cards || !deal_pile_active) co_return nullptr;
+  // A turn still on its way (or a card played from the active pile) has not reached this table
+  // yet: turning again from the pile as it shows would make a record that is stale on arrival.
+  if (is_inside_tree()) {
+    const MoveSink* moves = find_move_sink(get_tree());
+    if (moves && (moves->names_pile_on_its_way(get_path()) ||
+                  moves->names_pile_on_its_way(deal_pile_active->get_path())))
+      co_return nullptr;
+  }
   dealing_cards = true;
   busy_begin();
   Pile& active = *deal_pile_active;

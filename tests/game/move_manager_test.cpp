@@ -386,12 +386,13 @@ TEST_F(MoveManagerTest, AGuestsRecordsWaitForTheHostsCopyAndARefusalDropsThem) {
   manager->add_to_process(play);
   EXPECT_TRUE(manager->is_pending(*three[2]));
   ASSERT_TRUE(manager->call_custom_rpc("reverse_process", numbered(play, 2)));
-  EXPECT_FALSE(manager->is_pending(*three[2]));
+  EXPECT_TRUE(manager->is_pending(*three[2])) << "held still: the turn on its way names its pile";
   EXPECT_EQ(refusals, std::vector<std::string>{"Hand1"});
 
   ASSERT_TRUE(manager->call_custom_rpc("apply_online_process", numbered(turn, 1, 1)));
   frame();
   EXPECT_EQ(seat.active->cards.size(), 3u);
+  EXPECT_FALSE(manager->is_pending(*three[2]));
   EXPECT_EQ(history().size(), 1u);
 
   manager->add_to_process(record(MoveType::PILE_MOVE, seat.active, seat.wood[0], three[0]));
@@ -888,6 +889,43 @@ TEST_F(ServerOrderedTable, NoPeerIsHostAndAForcedEndGoesToTheServer) {
   order_from(0);
   frame_all();
   for (auto& peer : peers) EXPECT_EQ(peer->t.table->round_over_seats.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A turn names no card, yet it changes the active pile's top: while a guest's turn is on its way
+// the seat neither turns again nor offers the card the turn will cover, both of which the host
+// would find stale.
+TEST_F(MoveManagerTest, AGuestsTurnOnItsWayHoldsTheDealPileAndTheActivePilesTop) {
+  join_as("Hand1");
+  fill(*seat.deal, 6);
+  CardBody& old_top = add_card(seat, RED, 9);
+  stack(*seat.active, {&old_top});
+  TaskOf<CardBody*> turn = seat.deal->deal_cards();
+  ASSERT_EQ(manager->unanswered().size(), 1u);
+  const MoveStamp made = *manager->unanswered()[0];
+  run(1.0);
+  ASSERT_TRUE(turn.done());
+
+  TaskOf<CardBody*> again = seat.deal->deal_cards();
+  ASSERT_TRUE(again.done());
+  EXPECT_EQ(again.result(), nullptr);
+  EXPECT_TRUE(manager->is_pending(old_top));
+  ASSERT_TRUE(seat.wood[0]->try_add_check(&old_top)) << "the pile itself would take it";
+  EXPECT_FALSE(seat.wood[0]->try_add_card(&old_top, MoveType::PILE_MOVE));
+  EXPECT_EQ(sent_as("add_online_process").size(), 1u);
+
+  // The host's copy arrives: the turn is on the table and the deal pile turns again.
+  ASSERT_TRUE(manager->call_custom_rpc("apply_online_process",
+                                       numbered(std::make_shared<MoveStamp>(made), 1, 1)));
+  frame();
+  EXPECT_EQ(seat.active->cards.size(), 4u);
+  EXPECT_FALSE(manager->is_pending(old_top));
+  TaskOf<CardBody*> next = seat.deal->deal_cards();
+  EXPECT_EQ(sent_as("add_online_process").size(), 2u);
+  run(1.0);
 }
 
 }  // namespace
