@@ -8,6 +8,7 @@
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/json.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/check_box.hpp"
 #include "engine/ui/color_rect.hpp"
@@ -91,7 +92,7 @@ MatchmakingScreen::MatchmakingScreen(std::string name) : Control(std::move(name)
   auto& background = add<ui::ColorRect>("Background", Color::hex("12301f"));
   background.place(ui::AnchorPreset::FULL_RECT);
 
-  auto& title = add<ui::Label>("LblTitle", "Play online");
+  auto& title = add<ui::Label>("LblTitle", tr("Play online"));
   title.set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   title.set_bold(true);
   title.set_shadow(true);
@@ -102,7 +103,7 @@ MatchmakingScreen::MatchmakingScreen(std::string name) : Control(std::move(name)
 
   build_login_panel();
 
-  lbl_message_ = &add<ui::Label>("LblMessage", "Looking for other players...");
+  lbl_message_ = &add<ui::Label>("LblMessage", tr("Looking for other players..."));
   lbl_message_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_message_->set_autowrap(true);
   lbl_message_->set_shadow(true);
@@ -119,7 +120,7 @@ MatchmakingScreen::MatchmakingScreen(std::string name) : Control(std::move(name)
                             LOBBY_SIZE.y / 2.0);
   lobby_panel_->hide();
 
-  btn_back_ = &add<ui::Button>("BtnBack", "Back");
+  btn_back_ = &add<ui::Button>("BtnBack", tr("Back"));
   on_scale([this](double s) {
     btn_back_->place(ui::AnchorPreset::TOP_LEFT, {100 * s, 40 * s}, {16 * s, 16 * s});
     btn_back_->set_font_scale(s);
@@ -129,7 +130,7 @@ MatchmakingScreen::MatchmakingScreen(std::string name) : Control(std::move(name)
 
 void MatchmakingScreen::build_login_panel() {
   login_panel_ = &add<ui::Panel>("LoginPanel");
-  login_panel_->set_title("Sign in to play online");
+  login_panel_->set_title(tr("Sign in to play online"));
   login_panel_->set_title_visible(true);
   login_panel_->set_mouse_filter(ui::MouseFilter::STOP);
   on_scale([this](double s) {
@@ -150,7 +151,7 @@ void MatchmakingScreen::build_login_panel() {
   });
 
   // Where the game server is: address, port and whether the connection is secure.
-  ui::Control& server = add_row(list, "ServerRow", "Server", ROW_HEIGHT);
+  ui::Control& server = add_row(list, "ServerRow", tr("Server"), ROW_HEIGHT);
   txt_host_ = &server.add<ui::LineEdit>("TxtHost");
   span(*txt_host_, CAPTION_SHARE, 0.64);
   txt_host_->set_placeholder("games.example.org");
@@ -158,7 +159,7 @@ void MatchmakingScreen::build_login_panel() {
   span(*txt_port_, 0.66, 0.79);
   txt_port_->set_max_length(5);
   txt_port_->set_text(std::to_string(NakamaServerSettings{}.port));
-  chk_secure_ = &server.add<ui::CheckBox>("ChkSecure", "Secure");
+  chk_secure_ = &server.add<ui::CheckBox>("ChkSecure", tr("Secure"));
   span(*chk_secure_, 0.81, 1.0);
   chk_secure_->set_pressed(NakamaServerSettings{}.scheme == "https");
   scale_fonts(*txt_host_);
@@ -166,24 +167,24 @@ void MatchmakingScreen::build_login_panel() {
   scale_fonts(*chk_secure_);
 
   ui::Control& fold = add_row(list, "AdvancedRow", "", FOLD_HEIGHT);
-  btn_advanced_ = &fold.add<ui::Button>("BtnAdvanced", "Advanced settings +");
+  btn_advanced_ = &fold.add<ui::Button>("BtnAdvanced", tr("Advanced settings +"));
   span(*btn_advanced_, CAPTION_SHARE, 0.64);
   on_scale([this](double s) { btn_advanced_->set_font_scale(0.85 * s); });
   btn_advanced_->pressed.connect(*this, [this] { show_advanced(!key_row_->visible()); });
-  key_row_ = &add_row(list, "KeyRow", "Server key", ROW_HEIGHT);
+  key_row_ = &add_row(list, "KeyRow", tr("Server key"), ROW_HEIGHT);
   txt_server_key_ = &key_row_->add<ui::LineEdit>("TxtServerKey");
   span(*txt_server_key_, CAPTION_SHARE, 1.0);
   txt_server_key_->set_secret(true);  // never shown, as it is never written to the log
-  txt_server_key_->set_placeholder("As the server's operator gives it");
+  txt_server_key_->set_placeholder(tr("As the server's operator gives it"));
   scale_fonts(*txt_server_key_);
   key_row_->hide();
 
-  txt_email_ = &add_field(list, "TxtEmail", "E-mail", "you@example.com");
-  txt_username_ = &add_field(list, "TxtUsername", "User name", "Only to register");
-  txt_password_ = &add_field(list, "TxtPassword", "Password", "At least 8 characters");
+  txt_email_ = &add_field(list, "TxtEmail", tr("E-mail"), "you@example.com");
+  txt_username_ = &add_field(list, "TxtUsername", tr("User name"), tr("Only to register"));
+  txt_password_ = &add_field(list, "TxtPassword", tr("Password"), tr("At least 8 characters"));
   txt_password_->set_secret(true);
 
-  btn_rejoin_ = &list.add<ui::Button>("BtnRejoin", "Rejoin the match in progress");
+  btn_rejoin_ = &list.add<ui::Button>("BtnRejoin", tr("Rejoin the match in progress"));
   on_scale([this](double s) {
     btn_rejoin_->set_size({0, 40 * s});
     btn_rejoin_->set_font_scale(s);
@@ -201,9 +202,9 @@ void MatchmakingScreen::build_login_panel() {
   });
 
   ui::Control& buttons = add_row(list, "ButtonRow", "", BUTTON_HEIGHT);
-  btn_sign_in_ = &buttons.add<ui::Button>("BtnSignIn", "Sign in");
+  btn_sign_in_ = &buttons.add<ui::Button>("BtnSignIn", tr("Sign in"));
   span(*btn_sign_in_, 0.0, 0.49);
-  btn_register_ = &buttons.add<ui::Button>("BtnRegister", "Register");
+  btn_register_ = &buttons.add<ui::Button>("BtnRegister", tr("Register"));
   span(*btn_register_, 0.51, 1.0);
   scale_fonts(*btn_sign_in_);
   scale_fonts(*btn_register_);
@@ -242,7 +243,7 @@ ui::LineEdit& MatchmakingScreen::add_field(ui::Control& list, const char* name, 
 
 void MatchmakingScreen::show_advanced(bool shown) {
   key_row_->set_visible(shown);
-  btn_advanced_->set_text(shown ? "Advanced settings -" : "Advanced settings +");
+  btn_advanced_->set_text(shown ? tr("Advanced settings -") : tr("Advanced settings +"));
 }
 
 void MatchmakingScreen::fill_server_fields(const Online& online) {
@@ -257,9 +258,9 @@ void MatchmakingScreen::fill_server_fields(const Online& online) {
 
 std::optional<std::string> MatchmakingScreen::server_problem() const {
   if (trimmed(txt_host_->text()).empty())
-    return std::string("Enter the game server's address above to sign in or register.");
+    return std::string(tr("Enter the game server's address above to sign in or register."));
   if (!port_number(trimmed(txt_port_->text())))
-    return std::string("The server's port is a number from 1 to 65535.");
+    return std::string(tr("The server's port is a number from 1 to 65535."));
   return std::nullopt;
 }
 
@@ -324,7 +325,7 @@ void MatchmakingScreen::ready() {
                                       [this](const MatchPlayers& p) { _matchmaker_matched(p); });
     match->error.connect(*this, [this](const std::string& m) { show_online_failure(m); });
     match->disconnected.connect(
-        *this, [this] { show_online_failure("The connection to the game server was closed"); });
+        *this, [this] { show_online_failure(tr("The connection to the game server was closed")); });
     // In a match the server orders, Ready is a word to the server, which says who is ready and
     // deals the first table itself.
     match->route_to_server(std::string(LobbyPanel::READY_METHOD), ServerOp::READY);
@@ -380,7 +381,7 @@ Task MatchmakingScreen::sign_in(bool create) {
   Online* online = tree.find_singleton<Online>();
   OnlineMatch* match = tree.find_singleton<OnlineMatch>();
   if (!online || !match) {
-    show_error("Online play is not available in this build");
+    show_error(tr("Online play is not available in this build"));
     co_return;
   }
   const std::string email = trimmed(txt_email_->text());
@@ -422,20 +423,21 @@ Task MatchmakingScreen::sign_in(bool create) {
     set_busy(false);
     co_return;
   }
-  show_error(settings_saved ? "" : "The server settings could not be saved for the next start.");
+  show_error(settings_saved ? ""
+                            : tr("The server settings could not be saved for the next start."));
   remember_email(email);
 
   Task connecting = online->connect_nakama_socket();
   co_await connecting;
   if (leaving_) co_return;
   if (!online->nakama_socket()) {
-    show_error("The connection to the game server is still being opened; try again.");
+    show_error(tr("The connection to the game server is still being opened; try again."));
     set_busy(false);
     co_return;
   }
   if (!online->is_nakama_socket_connected()) {
     const std::string detail = online->last_socket_error().empty()
-                                   ? std::string("the connection closed at once")
+                                   ? std::string(tr("the connection closed at once"))
                                    : online->last_socket_error();
     show_error(connection_failure_text(detail));
     // The next press signs in afresh, and with the new session comes a new socket.
@@ -444,7 +446,7 @@ Task MatchmakingScreen::sign_in(bool create) {
     co_return;
   }
   login_panel_->hide();
-  lbl_message_->set_text("Looking for other players...");
+  lbl_message_->set_text(tr("Looking for other players..."));
   lbl_message_->show();
   set_busy(false);
   const MatchmakingRequest request{.min_count = MIN_PLAYERS, .max_count = MAX_PLAYERS};
@@ -475,7 +477,7 @@ Task MatchmakingScreen::_on_btn_rejoin_pressed() {
   }
   btn_rejoin_->hide();
   login_panel_->hide();
-  lbl_message_->set_text("Going back to your match...");
+  lbl_message_->set_text(tr("Going back to your match..."));
   lbl_message_->show();
 }
 
@@ -497,11 +499,12 @@ void MatchmakingScreen::open_dealt_table(const ServerDeal& deal) {
 // Which game server this is, in words for the lobby.
 std::string MatchmakingScreen::server_words(const OnlineMatch& match) {
   if (match.authority() == MatchAuthority::SERVER)
-    return "Game server " + match.server_info()->describe() + ": the server orders the table.";
+    return fill_in(tr("Game server {name}: the server orders the table."), "{name}",
+                   match.server_info()->describe());
   if (match.server_info())
-    return "Game server " + match.server_info()->describe() +
-           ": the first player's game orders the table.";
-  return "A stock game server: the first player's game orders the table.";
+    return fill_in(tr("Game server {name}: the first player's game orders the table."), "{name}",
+                   match.server_info()->describe());
+  return tr("A stock game server: the first player's game orders the table.");
 }
 
 void MatchmakingScreen::_matchmaker_matched(const MatchPlayers& players) {
@@ -528,7 +531,7 @@ void MatchmakingScreen::_matchmaker_matched(const MatchPlayers& players) {
 void MatchmakingScreen::show_online_failure(const std::string& message) {
   if (login_panel_->visible()) return;  // still signing in: the error label speaks for it
   lobby_panel_->hide();
-  lbl_message_->set_text(message + ". Press Back to leave.");
+  lbl_message_->set_text(fill_in(tr("{problem}. Press Back to leave."), "{problem}", message));
   lbl_message_->show();
 }
 

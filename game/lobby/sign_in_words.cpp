@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "engine/io/translate.hpp"
 #include "engine/ui/utf8.hpp"
 
 namespace vorlin {
@@ -60,26 +61,26 @@ struct TransportCause {
 
 const std::array<TransportCause, 6> TRANSPORT_CAUSES{{
     {{"certificate", "verify failed", nullptr},
-     "The game server's certificate was refused, so the connection would not be safe. If you run "
-     "the server yourself, name its authority in VORLIN_NAKAMA_CA_FILE."},
+     tr_noop("The game server's certificate was refused, so the connection would not be safe. If "
+             "you run the server yourself, name its authority in VORLIN_NAKAMA_CA_FILE.")},
     {{"wrong version number", "packet length too long", "http request"},
-     "The game server does not speak a secure connection on that port: check whether the scheme "
-     "should be http or https."},
+     tr_noop("The game server does not speak a secure connection on that port: check whether the "
+             "scheme should be http or https.")},
     {{"connection refused", nullptr, nullptr},
-     "The game server cannot be reached: nothing answers at its address. Is it running?"},
+     tr_noop("The game server cannot be reached: nothing answers at its address. Is it running?")},
     {{"host not found", "name or service", "resolve"},
-     "The game server's name cannot be found. Check the host setting and your network."},
+     tr_noop("The game server's name cannot be found. Check the host setting and your network.")},
     {{"timed out", "did not answer", nullptr},
-     "The game server did not answer in time. Check your network and try again."},
+     tr_noop("The game server did not answer in time. Check your network and try again.")},
     {{"unreachable", "no route", "network is down"},
-     "The game server cannot be reached from this computer. Check your network."},
+     tr_noop("The game server cannot be reached from this computer. Check your network.")},
 }};
 
 std::optional<std::string> transport_words(std::string_view detail) {
   const std::string low = lowered(detail);
   for (const TransportCause& cause : TRANSPORT_CAUSES)
     for (const char* mark : cause.marks)
-      if (mark && low.find(mark) != std::string::npos) return std::string(cause.words);
+      if (mark && low.find(mark) != std::string::npos) return std::string(tr(cause.words));
   return std::nullopt;
 }
 
@@ -104,18 +105,19 @@ std::string shown_server_text(std::string_view text) {
 }
 
 std::optional<std::string> check_sign_in_fields(std::string_view email, std::string_view password) {
-  if (email.empty()) return "Enter your e-mail address.";
+  if (email.empty()) return tr("Enter your e-mail address.");
   if (!looks_like_email(email))
-    return "That does not look like an e-mail address; it should read like name@example.com.";
-  if (password.empty()) return "Enter your password.";
+    return tr("That does not look like an e-mail address; it should read like name@example.com.");
+  if (password.empty()) return tr("Enter your password.");
   if (password.size() < MIN_PASSWORD_LENGTH)
-    return "The password needs at least " + std::to_string(MIN_PASSWORD_LENGTH) + " characters.";
+    return fill_in(tr("The password needs at least {count} characters."), "{count}",
+                   std::to_string(MIN_PASSWORD_LENGTH));
   return std::nullopt;
 }
 
 std::optional<std::string> check_new_user_name(std::string_view username) {
   if (username.empty())
-    return "Enter a user name to register: it is the name the other players see.";
+    return tr("Enter a user name to register: it is the name the other players see.");
   return std::nullopt;
 }
 
@@ -126,35 +128,34 @@ std::string sign_in_failure_text(const NakamaError& error) {
   const std::string low = lowered(message);
   if (error.code == NakamaError::TRANSPORT && error.http_status == 0) {
     if (auto words = transport_words(message)) return with_details(*words, message);
-    return with_details("The game server cannot be reached.", message);
+    return with_details(tr("The game server cannot be reached."), message);
   }
   if (low.find("server key") != std::string::npos)
     return with_details(
-        "The game's server key does not match the server's. Check the server_key setting.",
+        tr("The game's server key does not match the server's. Check the server_key setting."),
         message);
   if (error.http_status == 401 || error.code == 16)
-    return with_details("Wrong e-mail or password.", message);
+    return with_details(tr("Wrong e-mail or password."), message);
   if (error.http_status == 404 || error.code == 5)
     return with_details(
-        "There is no account for this e-mail address yet; press Register to make "
-        "one.",
+        tr("There is no account for this e-mail address yet; press Register to make one."),
         message);
   if (error.http_status == 409 || error.code == 6)
-    return with_details("That user name is taken; choose another.", message);
+    return with_details(tr("That user name is taken; choose another."), message);
   if (low.find("password") != std::string::npos)
-    return with_details("The server does not take this password.", message);
+    return with_details(tr("The server does not take this password."), message);
   if (low.find("email") != std::string::npos)
-    return with_details("The server does not take this e-mail address.", message);
-  return with_details("Signing in failed.", message);
+    return with_details(tr("The server does not take this e-mail address."), message);
+  return with_details(tr("Signing in failed."), message);
 }
 
 std::string connection_failure_text(std::string_view full_detail) {
   const std::string detail = shown_server_text(full_detail);
   const std::string low = lowered(detail);
   if (low.find("http 401") != std::string::npos || low.find("token") != std::string::npos)
-    return with_details("Your sign-in has expired or was not accepted; sign in again.", detail);
+    return with_details(tr("Your sign-in has expired or was not accepted; sign in again."), detail);
   if (auto words = transport_words(detail)) return with_details(*words, detail);
-  return with_details("The connection to the game server could not be opened.", detail);
+  return with_details(tr("The connection to the game server could not be opened."), detail);
 }
 
 }  // namespace vorlin

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/io/translate.hpp"
 #include "engine/render/sprite_3d.hpp"
 #include "engine/ui/game_style.hpp"
 #include "engine/ui/label.hpp"
@@ -46,7 +47,7 @@ SeatBadge::SeatBadge(std::string name, HudLayout& layout) : ui::Panel(std::move(
 }
 
 void SeatBadge::show_seat(const Hand& seat, bool you) {
-  name_->set_text(you ? "You" : seat.player_name);
+  name_->set_text(you ? tr("You") : seat.player_name);
   const size_t index = static_cast<size_t>(seat.seat_number - 1);
   const Color seat_color =
       index < Hand::HAND_COLORS.size() ? Color::hex(Hand::HAND_COLORS[index]) : ui::palette::TEXT;
