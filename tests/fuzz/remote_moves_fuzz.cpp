@@ -32,28 +32,6 @@ constexpr int MOST_MOVES = 400;
 
 using Table = fuzz::ModelTable;
 
-// Faults of the model that are known and not mended yet, left out of the checks so that a run
-// goes on to find others. Each goes once its mend lands.
-namespace known_fault {
-
-// A pop-top is judged by its destination alone, so one whose source is not its deal pile is
-// taken, and then cannot be taken back.
-bool cannot_take_back(const TableMove& move) {
-  return move.type == MoveType::POP_TOP && move.from != move.to;
-}
-
-// A move is taken with whatever its record says in the fields its kind does not read, names of
-// nothing at this table included, and its seat's history keeps them; the snapshot refuses such a
-// history.
-bool unreadable_history(const TableState& state) {
-  for (SeatIndex seat = 0; seat < SEAT_COUNT; ++seat)
-    for (const TableMove& move : state.history(seat))
-      if (move.card == UNKNOWN_ID || move.from == UNKNOWN_ID || move.to == UNKNOWN_ID) return true;
-  return false;
-}
-
-}  // namespace known_fault
-
 // What the door can make of a record's name: the number of a thing at this table, none, or a
 // name that is not here.
 int name_of(FuzzedDataProvider& input, int count) {
@@ -158,7 +136,6 @@ bool play(Table& table, TableMove move) {
   fuzz::require(problems.empty(), "an applied move broke the table's bookkeeping");
   table.log.push_back(move);
   if (move.reverse || move.type == MoveType::ROUND_OVER) return true;
-  if (known_fault::cannot_take_back(move)) return true;
   TableMove undo = move;
   undo.reverse = true;
   TableState undone = after;
@@ -185,7 +162,7 @@ void check_log_and_snapshot(const Table& table, std::size_t opening_moves, bool 
   if (!log) std::fprintf(stderr, "round log refused: %s\n", fault.c_str());
   fuzz::require(log && log->moves == played, "the round log's moves change on the way");
 
-  if (!took_hostile || known_fault::unreadable_history(state)) return;
+  if (!took_hostile) return;
   const SnapshotReading read = read_snapshot_text(snapshot_text(state));
   if (!read.state) std::fprintf(stderr, "snapshot refused: %s\n", read.refusal.c_str());
   fuzz::require(read.state && *read.state == state, "the table's snapshot does not read back");
