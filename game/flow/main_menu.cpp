@@ -1,14 +1,15 @@
 #include "game/flow/main_menu.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <numbers>
 #include <string_view>
 
 #include "engine/core/input_event.hpp"
-#include "engine/io/translate.hpp"
 #include "engine/core/scene_tree.hpp"
 #include "engine/io/log.hpp"
+#include "engine/io/translate.hpp"
 #include "engine/render/camera3d.hpp"
 #include "engine/render/directional_light_3d.hpp"
 #include "engine/render/label_3d.hpp"
@@ -49,6 +50,9 @@ constexpr double EXTRA_GAP = 10.0;
 // The camera looks straight down on the felt from this height.
 constexpr double CAMERA_HEIGHT = 10.0;
 constexpr double CAMERA_FOV = 50.0;
+constexpr double TAGLINE_PIXEL_SIZE = 0.0075;
+// The share of the felt's visible width the tagline may take, leaving a margin at each edge.
+constexpr double TAGLINE_WIDTH_SHARE = 0.92;
 
 // A label printed flat on the felt, reading from above with its top towards the screen's top.
 Label3D& felt_text(Node3D& parent, const char* name, const char* text, double font_size,
@@ -91,7 +95,9 @@ void MainMenu::build_felt() {
   title.modulate = Color::hex("f5c542");
   title.outline_size = 10;
   title.outline_modulate = Color::hex("1a0f05");
-  auto& tagline = felt_text(*felt_, "Tagline", tr("A race patience card game"), 48, 0.0075, -1.95);
+  auto& tagline =
+      felt_text(*felt_, "Tagline", tr("A race patience card game"), 48, TAGLINE_PIXEL_SIZE, -1.95);
+  tagline_ = &tagline;
   tagline.modulate = Color::hex("e6efe8");
   tagline.outline_size = 6;
   tagline.outline_modulate = Color::hex("0b1f14");
@@ -159,7 +165,8 @@ void MainMenu::build() {
   btn_sample_->button_up.connect(*this, [this] { _on_btn_sample_button_up(); });
   build_extras(list);
 
-  lbl_device_id_ = &add<ui::Label>("LblDeviceId", fill_in(tr("Device ID: {id}"), "{id}", device_id));
+  lbl_device_id_ =
+      &add<ui::Label>("LblDeviceId", fill_in(tr("Device ID: {id}"), "{id}", device_id));
   layout_.place(*lbl_device_id_, ui::AnchorPreset::BOTTOM_WIDE, {0, 30}, {0, 14}, 0.85);
   lbl_device_id_->set_align(ui::HAlign::CENTER, ui::VAlign::CENTER);
   lbl_device_id_->set_color(Color::hex("c9d6cd"));
@@ -191,8 +198,7 @@ void MainMenu::build_extras(Control& list) {
   for (size_t i = 0; i < SLOTS; ++i) {
     // In characters: a short word still gets a button's room, and every text its margins.
     constexpr double SHORTEST = 6.0, MARGINS = 3.0;
-    lengths[i] =
-        std::max(SHORTEST, static_cast<double>(utf8_length(extras[i]->text()))) + MARGINS;
+    lengths[i] = std::max(SHORTEST, static_cast<double>(utf8_length(extras[i]->text()))) + MARGINS;
     total += lengths[i];
   }
   double start = 0.0;
@@ -202,8 +208,8 @@ void MainMenu::build_extras(Control& list) {
     button.set_anchors(start, 0, i + 1 == SLOTS ? 1.0 : end, 1);
     start = end;
     layout_.on_scale([&button, i](double s) {
-      button.set_offsets(i == 0 ? 0 : EXTRA_GAP / 2 * s, 0,
-                         i == SLOTS - 1 ? 0 : -EXTRA_GAP / 2 * s, 0);
+      button.set_offsets(i == 0 ? 0 : EXTRA_GAP / 2 * s, 0, i == SLOTS - 1 ? 0 : -EXTRA_GAP / 2 * s,
+                         0);
       button.set_font_scale(0.92 * s);
     });
   }
@@ -277,6 +283,22 @@ ui::Button& MainMenu::add_menu_button(Control& list, const char* name, const cha
 
 void MainMenu::process(double /*dt*/) {
   layout_.fit(get_tree().viewport_size());
+  fit_tagline();
+}
+
+// The camera's angle of view is vertical, so a tall window sees a narrow strip of felt: a long
+// tagline (German's is) is drawn smaller there rather than run past the window's edges. Its
+// width is known once it has first been laid out in a font, at its full size.
+void MainMenu::fit_tagline() {
+  if (tagline_width_ <= 0.0) tagline_width_ = tagline_->world_size().x / tagline_->pixel_size();
+  const Vec2 viewport = get_tree().viewport_size();
+  const double text_width = tagline_width_;
+  if (viewport.y <= 0.0 || text_width <= 0.0) return;
+  const double felt_width =
+      2.0 * CAMERA_HEIGHT * std::tan(CAMERA_FOV * PI / 360.0) * (viewport.x / viewport.y);
+  const double fitting = TAGLINE_WIDTH_SHARE * felt_width / text_width;
+  const double pixel = std::min(TAGLINE_PIXEL_SIZE, fitting);
+  if (std::abs(pixel - tagline_->pixel_size()) > 1e-9) tagline_->set_pixel_size(pixel);
 }
 
 void MainMenu::ready() {

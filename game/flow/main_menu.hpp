@@ -17,6 +17,7 @@ namespace vorlin {
 class Camera3D;
 class ConfirmDialog;
 class HowToPlayPanel;
+class Label3D;
 class Node3D;
 class SettingsPanel;
 class StatisticsPanel;
@@ -68,6 +69,8 @@ class MainMenu : public ui::Control {
  private:
   void build_felt();
   void dress_cards();
+  // Draws the tagline small enough to fit across the window.
+  void fit_tagline();
   void build();
   void build_extras(Control& list);
   // Shows or hides the button panel while a screen over it is open.
@@ -80,6 +83,9 @@ class MainMenu : public ui::Control {
 
   Node3D* felt_ = nullptr;
   Camera3D* camera_ = nullptr;
+  Label3D* tagline_ = nullptr;
+  // The tagline's width in its font's pixels, once measured.
+  double tagline_width_ = 0.0;
   ui::Label* lbl_device_id_ = nullptr;
   ui::Label* lbl_version_ = nullptr;
   ui::Button* btn_online_ = nullptr;

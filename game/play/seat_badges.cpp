@@ -39,7 +39,8 @@ SeatBadge::SeatBadge(std::string name, HudLayout& layout) : ui::Panel(std::move(
   layout.place(*count_, ui::AnchorPreset::TOP_LEFT, {40, 30}, {TEXT_LEFT, PAD + 18}, 1.7);
   count_->set_bold(true);
   count_->set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
-  caption_ = &add<ui::Label>("Caption", "left");
+  caption_ =
+      &add<ui::Label>("Caption", pgettext("after a count of cards in the score pile", "left"));
   layout.place(*caption_, ui::AnchorPreset::TOP_LEFT, {TEXT_WIDTH - 42, 30},
                {TEXT_LEFT + 42, PAD + 18}, 0.8);
   caption_->set_align(ui::HAlign::LEFT, ui::VAlign::CENTER);
@@ -56,10 +57,11 @@ void SeatBadge::show_seat(const Hand& seat, bool you) {
   avatar_->set_texture(seat.portrait ? seat.portrait->picture().texture() : nullptr);
 }
 
-void SeatBadge::set_count(int cards_left) {
+void SeatBadge::set_count(std::optional<int> cards_left) {
   if (cards_left == shown_count_) return;
   shown_count_ = cards_left;
-  count_->set_text(std::to_string(cards_left));
+  count_->set_text(cards_left ? std::to_string(*cards_left) : std::string());
+  caption_->set_visible(cards_left.has_value());
   // An empty score pile may call the round's end.
   count_->set_color(cards_left == 0 ? ui::palette::ACCENT : ui::palette::TEXT);
 }
@@ -97,10 +99,14 @@ void SeatBadges::refresh() {
     const Hand* seat = seats_[k];
     if (!seat) continue;
     const model::SeatIndex index = seat->seat_number - 1;
-    if (table_ && model::is_seat(index))
-      badges_[k]->set_count(static_cast<int>(
-          table_->state().cards(model::seat_pile(index, model::PileSlot::SCORE)).size()));
-    else if (seat->score_pile)
+    if (table_ && model::is_seat(index)) {
+      const model::TableState& state = table_->state();
+      const auto left =
+          static_cast<int>(state.cards(model::seat_pile(index, model::PileSlot::SCORE)).size());
+      badges_[k]->set_count(left == 0 && state.phase() == model::Phase::DEALING
+                                ? std::nullopt
+                                : std::optional<int>(left));
+    } else if (seat->score_pile)
       badges_[k]->set_count(static_cast<int>(seat->score_pile->cards.size()));
   }
 }

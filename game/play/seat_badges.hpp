@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "engine/ui/panel.hpp"
@@ -27,8 +28,9 @@ class SeatBadge : public ui::Panel {
 
   // Takes the seat's name, colour and picture; `you` marks the local player's seat.
   void show_seat(const Hand& seat, bool you);
-  // The cards left in the seat's score pile.
-  void set_count(int cards_left);
+  // The cards left in the seat's score pile; none while it is still being dealt, when an empty
+  // pile means nothing yet and "0 left" would read as a seat that has finished.
+  void set_count(std::optional<int> cards_left);
 
   ui::Label& name_label() const { return *name_; }
   ui::Label& count_label() const { return *count_; }
@@ -39,7 +41,7 @@ class SeatBadge : public ui::Panel {
   ui::Label* name_ = nullptr;
   ui::Label* count_ = nullptr;
   ui::Label* caption_ = nullptr;
-  int shown_count_ = -1;
+  std::optional<int> shown_count_ = -1;
 };
 
 class SeatBadges : public ui::Control {

@@ -26,9 +26,9 @@ TableExits::TableExits(Node3D& table, TableHud& hud, PlayerPointer* pointer,
       match_at_stake_(std::move(match_at_stake)) {
   // Added after the table's own keys, so that Escape answers the question before it reaches
   // the pause menu.
-  leave_dialog_ = &table.add<ConfirmDialog>("LeaveDialog", tr("Leave the table"),
-                                            tr(std::string(LEAVE_MATCH_TEXT)), tr("Leave"),
-                                            tr("Stay"));
+  leave_dialog_ =
+      &table.add<ConfirmDialog>("LeaveDialog", tr("Leave the table"),
+                                tr(std::string(LEAVE_MATCH_TEXT)), tr("Leave"), tr("Stay"));
   leave_dialog_->accepted.connect(*leave_dialog_, [this] { answered(true); });
   leave_dialog_->declined.connect(*leave_dialog_, [this] { answered(false); });
 }
@@ -125,6 +125,7 @@ bool TableExits::leave_for(std::string_view scene_path, double wipe) {
 void TableExits::toggle_pause() {
   if (leaving_) return;
   ui::Panel& menu = hud_.pause_menu();
+  if (!menu.visible()) hud_.fit_pause_menu_to_round();
   menu.set_visible(!menu.visible());
   if (menu.visible()) {
     // A card held when the game stops would stay glued to the pointer, whose release the
@@ -153,9 +154,9 @@ void TableExits::restart() {
   constexpr const char* RESTART = tr_noop("Restart");
   ask_then({tr_noop("Restart the match"), LEAVE_MATCH_TEXT, RESTART},
            {LEAVE_TITLE, LEAVE_ONLINE_TEXT, LEAVE}, [this] {
-    empty_match_data();
-    leave_for(scene_paths::TABLE, 0.0);
-  });
+             empty_match_data();
+             leave_for(scene_paths::TABLE, 0.0);
+           });
 }
 
 namespace {

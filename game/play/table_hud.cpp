@@ -202,23 +202,32 @@ void TableHud::build_pause_menu(Node3D& table, CpuSeats& cpus) {
 
   table.add<PauseKey>([this] { actions_.pause(); });
   add_pause_menu_settings(table, *btn_pause_, *pause_menu_, list, cpus);
-  // The menu is as tall as its buttons, whoever added them, at every scale.
-  layout_.on_scale([this, &list](double s) {
-    constexpr double BUTTON = 52.0, GAP = 14.0, EDGE = 24.0, SIDE = 28.0, WIDTH = 380.0;
-    constexpr double TITLE = 70.0;  // the "Paused" title bar above the buttons' area
-    double buttons = 0.0;
-    for (const auto& child : list.children()) {
-      if (auto* button = dynamic_cast<ui::Button*>(child.get())) {
-        button->set_size({0, BUTTON * s});
-        button->set_font_scale(1.1 * s);
-        ++buttons;
-      }
+  pause_buttons_ = &list;
+  layout_.on_scale([this](double s) { size_pause_menu(s); });
+}
+
+void TableHud::size_pause_menu(double s) {
+  constexpr double BUTTON = 52.0, GAP = 14.0, EDGE = 24.0, SIDE = 28.0, WIDTH = 380.0;
+  constexpr double TITLE = 70.0;  // the "Paused" title bar above the buttons' area
+  double buttons = 0.0;
+  for (const auto& child : pause_buttons_->children()) {
+    if (auto* button = dynamic_cast<ui::Button*>(child.get())) {
+      button->set_size({0, BUTTON * s});
+      button->set_font_scale(1.1 * s);
+      if (button->visible()) ++buttons;
     }
-    list.set_offsets(SIDE * s, EDGE * s, -SIDE * s, -EDGE * s);
-    list.set_separation(GAP * s);
-    const double height = TITLE + 2 * EDGE + buttons * BUTTON + std::max(buttons - 1.0, 0.0) * GAP;
-    pause_menu_->place(ui::AnchorPreset::CENTER, Vec2{WIDTH, height} * s);
-  });
+  }
+  pause_buttons_->set_offsets(SIDE * s, EDGE * s, -SIDE * s, -EDGE * s);
+  pause_buttons_->set_separation(GAP * s);
+  const double height = TITLE + 2 * EDGE + buttons * BUTTON + std::max(buttons - 1.0, 0.0) * GAP;
+  pause_menu_->place(ui::AnchorPreset::CENTER, Vec2{WIDTH, height} * s);
+}
+
+void TableHud::fit_pause_menu_to_round() {
+  const bool over = actions_.tally_shown && actions_.tally_shown();
+  if (btn_force_vorlin_->visible() == !over) return;
+  btn_force_vorlin_->set_visible(!over);
+  size_pause_menu(layout_.scale());
 }
 
 double TableHud::messages_top(double scale) const {

@@ -24,15 +24,16 @@ class Button;
 class Control;
 class Label;
 class Panel;
+class VBoxContainer;
 }  // namespace ui
 
 class TableHud : public Lifetime {
  public:
   static constexpr std::string_view FORCE_END_TEXT = tr_noop("Force end");
   static constexpr std::string_view HOST_ONLY_FORCE_END_TEXT = tr_noop("Force end: host only");
-  static constexpr std::string_view DIFFER_TEXT =
-      tr_noop("The online tables differ: this result may not match the other players' (tables "
-              "differ)");
+  static constexpr std::string_view DIFFER_TEXT = tr_noop(
+      "The online tables differ: this result may not match the other players' (tables "
+      "differ)");
   static constexpr double NOTICE_SECONDS = 10.0;
   static constexpr double SERVER_LINE = 34.0;
   static constexpr double BANNER_LINE = 92.0;
@@ -79,6 +80,9 @@ class TableHud : public Lifetime {
   // Whether the pause menu offers the force end; a guest at an online table is told it is the
   // host's.
   void offer_force_end(bool offered);
+  // Before the pause menu opens: a round that is already over has nothing left to end by force,
+  // so the force end is left out of the menu until the next round.
+  void fit_pause_menu_to_round();
   // Shows `text` on the notice line long enough to read, then hides it (the wait runs on while
   // paused).
   void show_notice(const std::string& text);
@@ -88,6 +92,8 @@ class TableHud : public Lifetime {
  private:
   void build(Node3D& table, CpuSeats& cpus);
   void build_pause_menu(Node3D& table, CpuSeats& cpus);
+  // As tall as the buttons it shows, whoever added them.
+  void size_pause_menu(double scale);
 
   Node3D& table_;
   Actions actions_;
@@ -100,6 +106,7 @@ class TableHud : public Lifetime {
   ui::Label* notice_label_ = nullptr;
   ui::Label* differ_label_ = nullptr;
   ui::Panel* pause_menu_ = nullptr;
+  ui::VBoxContainer* pause_buttons_ = nullptr;
   ui::Button* btn_pause_ = nullptr;
   ui::Button* main_button_ = nullptr;
   ui::Button* btn_back_to_game_ = nullptr;

@@ -15,6 +15,7 @@ namespace vorlin {
 
 namespace {
 
+// The area under the title strip.
 constexpr Vec2 PANEL_SIZE{680, 420};
 constexpr double DESIGN_HEIGHT = 648.0;
 constexpr double MARGIN = 12.0;
@@ -22,9 +23,9 @@ constexpr double FIRST_COLUMN = 240.0;
 constexpr double ROW_HEIGHT = 36.0;
 constexpr double TOP = 52.0;
 constexpr Vec2 BUTTON_SIZE{240, 46};
-constexpr const char* ROW_NAMES[] = {tr_noop("Rounds played"),     tr_noop("Rounds won"),
-                                     tr_noop("Matches played"),    tr_noop("Matches won"),
-                                     tr_noop("Fastest round won"), tr_noop("Cards played to the centre")};
+constexpr const char* ROW_NAMES[] = {
+    tr_noop("Rounds played"), tr_noop("Rounds won"),        tr_noop("Matches played"),
+    tr_noop("Matches won"),   tr_noop("Fastest round won"), tr_noop("Cards played to the centre")};
 constexpr int ROWS = 6;
 constexpr int COLUMNS = 4;
 
@@ -55,7 +56,7 @@ std::string figure(const LevelStats& s, int row) {
 }  // namespace
 
 StatisticsPanel::StatisticsPanel(std::string name) : Panel(std::move(name)) {
-  place(ui::AnchorPreset::CENTER, PANEL_SIZE);
+  place(ui::AnchorPreset::CENTER, PANEL_SIZE + Vec2{0.0, TITLE_HEIGHT});
   set_title(tr("Statistics"));
   set_title_visible(true);
   set_mouse_filter(ui::MouseFilter::STOP);
@@ -105,11 +106,12 @@ void StatisticsPanel::build() {
 void StatisticsPanel::fit(Vec2 viewport) {
   if (viewport == fitted_viewport_) return;
   fitted_viewport_ = viewport;
+  // The title strip keeps its height at every scale, above the rows and buttons that scale.
   const double room = std::min((viewport.x - 2 * MARGIN) / PANEL_SIZE.x,
-                               (viewport.y - 2 * MARGIN) / PANEL_SIZE.y);
-  const double s = std::clamp(std::min(room, std::min(viewport.x, viewport.y) / DESIGN_HEIGHT),
-                              0.3, 2.0);
-  place(ui::AnchorPreset::CENTER, PANEL_SIZE * s);
+                               (viewport.y - 2 * MARGIN - TITLE_HEIGHT) / PANEL_SIZE.y);
+  const double s =
+      std::clamp(std::min(room, std::min(viewport.x, viewport.y) / DESIGN_HEIGHT), 0.3, 2.0);
+  place(ui::AnchorPreset::CENTER, PANEL_SIZE * s + Vec2{0.0, TITLE_HEIGHT});
   set_font_scale(s);
   const double column_width = (PANEL_SIZE.x - 2 * 24 - FIRST_COLUMN) / COLUMNS;
   auto at = [s](ui::Control& c, double x, double y, double w, double h) {
@@ -150,7 +152,8 @@ const std::string& StatisticsPanel::cell(int row, CpuSpeed level) const {
 
 void StatisticsPanel::open() {
   const PlayerStats stats = PlayerStats::load();
-  if (stats.damaged_notice() && is_inside_tree()) notify_player(get_tree(), *stats.damaged_notice());
+  if (stats.damaged_notice() && is_inside_tree())
+    notify_player(get_tree(), *stats.damaged_notice());
   show_stats(stats);
   if (is_inside_tree()) fit(get_tree().viewport_size());
   show();

@@ -1,14 +1,18 @@
 // The main menu: its device id, which of its buttons are offered, and where each one leads.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
 #include "engine/core/scene_tree.hpp"
+#include "engine/io/translate.hpp"
+#include "engine/render/font.hpp"
+#include "engine/render/label_3d.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/label.hpp"
-#include "engine/io/translate.hpp"
 #include "game/character/character_catalogue.hpp"
 #include "game/flow/main_menu.hpp"
 #include "game/help/how_to_play_panel.hpp"
@@ -144,6 +148,33 @@ TEST_F(MainMenuTest, TheMenuReadsInThePlayersLanguage) {
   }
   start_translations();
   EXPECT_EQ(character::display_name("Hat03"), "Hat 3");
+}
+
+// The felt's tagline is drawn smaller where a tall window sees too little felt for it, and at
+// its full size where it fits.
+TEST_F(MainMenuTest, TheTaglineFitsAcrossATallWindow) {
+  const std::shared_ptr<Font> font = Font::load_resource("assets/fonts/DejaVuSans.ttf");
+  ASSERT_NE(font, nullptr);
+  struct Case {
+    Vec2 window;
+    bool shrunk;
+  };
+  for (const Case c : {Case{{1080, 1920}, true}, Case{{1920, 1080}, false}}) {
+    tree_.set_viewport_size(c.window);
+    open_menu();
+    auto* tagline = menu_->get_node_as<Label3D>("Felt/Tagline");
+    ASSERT_NE(tagline, nullptr);
+    const double full = tagline->pixel_size();
+    tagline->set_text("Ein Wettlauf-Patience-Kartenspiel");
+    tagline->mesh_for(*font);
+    tree_.advance_frames(2);
+    tagline->mesh_for(*font);
+    // The camera looks down from 10 units with a vertical angle of view of 50 degrees.
+    const double felt_width =
+        20.0 * std::tan(25.0 * std::numbers::pi / 180.0) * c.window.x / c.window.y;
+    EXPECT_LT(tagline->world_size().x, felt_width) << c.window.x;
+    EXPECT_EQ(tagline->pixel_size() < full, c.shrunk) << c.window.x;
+  }
 }
 
 }  // namespace

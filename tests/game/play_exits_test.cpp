@@ -78,6 +78,28 @@ TEST(PlayExits, ForceEndAsksAndStayKeepsTheRoundAndThePauseMenu) {
   EXPECT_EQ(question.message().text(), TableExits::LEAVE_MATCH_TEXT);
 }
 
+// A round that is over has nothing left to end: the pause menu over its tally leaves the force
+// end out, and closes up where it stood.
+TEST(PlayExits, ThePauseMenuOverTheTallyOffersNoForceEnd) {
+  test::PlayTree t;
+  PlayGame& table = t.open();
+  t.tree.advance(PlayGame::OPENING_WIPE + 0.5);
+  table.btn_pause().press();
+  t.tree.advance(0.2);
+  ASSERT_TRUE(table.btn_force_vorlin().press());
+  ASSERT_TRUE(table.leave_dialog().btn_yes().press());
+  for (int i = 0; i < 600 && !table.round_scores(); ++i) t.tree.advance(0.1);
+  ASSERT_TRUE(table.round_scores()) << "the tally was shown";
+  const double menu_height = table.pause_menu().size().y;
+
+  table.btn_pause().press();
+  t.tree.advance(0.2);
+  ASSERT_TRUE(table.pause_menu().visible());
+  EXPECT_FALSE(table.btn_force_vorlin().visible());
+  EXPECT_TRUE(table.btn_back_to_game().visible());
+  EXPECT_LT(table.pause_menu().size().y, menu_height) << "no gap where it stood";
+}
+
 // Frame hooks that draw nothing: the clocks are kept up only in a tree that is drawn.
 struct DrawnTree : FrameHooks {
   void poll(SceneTree&) override {}

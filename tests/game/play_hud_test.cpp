@@ -38,14 +38,24 @@ TEST(PlayHud, TheBadgesFollowTheScorePilesAndMarkThePlayer) {
   EXPECT_EQ(badges.badge(0).name_label().text(), "You");
   EXPECT_EQ(badges.badge(1).name_label().text(), "Player 2");
   bool some_card_left_a_score_pile = false;
-  for (int second = 0; second < 60; ++second) {
-    t.tree.advance(1.0);
+  bool dealt[4] = {};
+  // Short steps through the deal, where an empty pile is not yet a finished seat.
+  for (int step = 0; step < 80; ++step) {
+    t.tree.advance(step < 20 ? 0.1 : 1.0);
     for (size_t i = 0; i < 4; ++i) {
       const size_t left = table.hand_nodes[i]->score_pile->cards.size();
-      ASSERT_EQ(badges.badge(i).count_label().text(), std::to_string(left)) << i;
-      if (left < 10 && second > 5) some_card_left_a_score_pile = true;
+      const std::string& shown = badges.badge(i).count_label().text();
+      if (left > 0) dealt[i] = true;
+      if (shown.empty()) {
+        ASSERT_FALSE(dealt[i]) << i << ": a dealt seat's count went blank";
+        continue;
+      }
+      ASSERT_TRUE(dealt[i] || shown != "0") << i << ": 0 left before its pile was dealt";
+      ASSERT_EQ(shown, std::to_string(left)) << i;
+      if (left < 10 && step > 25) some_card_left_a_score_pile = true;
     }
   }
+  for (size_t i = 0; i < 4; ++i) EXPECT_TRUE(dealt[i]) << i;
   EXPECT_TRUE(some_card_left_a_score_pile) << "the opponents played from their score piles";
 }
 
@@ -172,8 +182,11 @@ TEST(PlayHud, TheCentreCardsAreLargeInWideAndTallWindows) {
   const struct {
     Vec2 size;
     double least_width;
-  } cases[] = {{{1152, 648}, 30}, {{2560, 1080}, 50}, {{648, 1152}, 20},
-               {{966, 1717}, 34}, {{1280, 800}, 34}};
+  } cases[] = {{{1152, 648}, 30},
+               {{2560, 1080}, 50},
+               {{648, 1152}, 20},
+               {{966, 1717}, 34},
+               {{1280, 800}, 34}};
   for (const auto& c : cases) {
     test::PlayTree t;
     t.tree.set_viewport_size(c.size);

@@ -140,5 +140,28 @@ TEST_F(StatsTest, TheMainMenuShowsTheStatisticsAndResetsThemOnlyAfterAsking) {
   EXPECT_TRUE(menu.btn_ai().is_visible_in_tree());
 }
 
+// With nothing played yet, the line saying so stands clear of the buttons below it, in a small,
+// a common and a large window.
+TEST_F(StatsTest, TheEmptyLineStandsClearOfTheButtons) {
+  for (const Vec2 window : {Vec2{640, 400}, Vec2{1280, 800}, Vec2{2560, 1440}}) {
+    SceneTree tree;
+    tree.set_viewport_size(window);
+    auto& panel = tree.root().add<StatisticsPanel>();
+    panel.open();
+    tree.advance_frames(1);
+    const ui::Control* empty = panel.get_node_as<ui::Control>("LblEmpty");
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(empty->visible());
+    const ui::Rect2 line = empty->global_rect();
+    const ui::Rect2 panel_box = panel.global_rect();
+    for (const ui::Button* button : {&panel.btn_reset(), &panel.btn_back()}) {
+      const ui::Rect2 box = button->global_rect();
+      EXPECT_LE(line.position.y + line.size.y, box.position.y + 0.5) << window.x;
+    }
+    EXPECT_GE(panel_box.position.y, -0.5) << window.x;
+    EXPECT_LE(panel_box.position.y + panel_box.size.y, window.y + 0.5) << window.x;
+  }
+}
+
 }  // namespace
 }  // namespace vorlin
