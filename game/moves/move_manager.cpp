@@ -37,6 +37,15 @@ bool same_record(const MoveStamp& a, const MoveStamp& b) {
   return a.client == b.client && a.sequence == b.sequence;
 }
 
+// The ordered copy of a record is the same move, not only the same seat and number: a peer that
+// played a seat for an absent player and the player back at it may both number a move 6, and
+// only one of them is ordered.
+bool same_move(const MoveStamp& a, const MoveStamp& b) {
+  return same_record(a, b) && a.card_path == b.card_path && a.from_pile_path == b.from_pile_path &&
+         a.to_pile_path == b.to_pile_path && a.move_type == b.move_type &&
+         a.is_reverse == b.is_reverse;
+}
+
 }  // namespace
 
 MoveManager::MoveManager()
@@ -438,9 +447,10 @@ std::optional<model::SeatIndex> MoveManager::first_there(const MoveStamp& mine) 
   return model::owner_of(*top);
 }
 
-MoveStampRef MoveManager::take_pending(const MoveStamp& record) {
-  auto it = std::find_if(pending_.begin(), pending_.end(),
-                         [&](const MoveStampRef& mine) { return same_record(*mine, record); });
+MoveStampRef MoveManager::take_pending(const MoveStamp& record, bool same_move_only) {
+  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const MoveStampRef& mine) {
+    return same_move_only ? same_move(*mine, record) : same_record(*mine, record);
+  });
   if (it == pending_.end()) return nullptr;
   MoveStampRef mine = std::move(*it);
   pending_.erase(it);
@@ -489,7 +499,9 @@ void MoveManager::apply_commits() {
     MoveStampRef record = std::move(next->second);
     commits_.erase(next);
     ++next_position_;
-    MoveStampRef mine = take_pending(*record);
+    // This peer's record of the same seat and number but another move stays on its way until
+    // it is refused in its turn.
+    MoveStampRef mine = take_pending(*record, true);
     // A seat this peer takes over goes on after the numbers the order has used.
     if (ordered_by_server_) {
       std::int64_t& made = made_[record->client];

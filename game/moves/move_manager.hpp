@@ -196,9 +196,10 @@ class MoveManager : public Node, public MoveSink, public CustomRpcReceiver {
   void receive_proposal(MoveStampRef record);
   void receive_commit(MoveStampRef record);
   void receive_refusal(const MoveStamp& record, const std::string& reason = "the host refused it");
-  // This peer's own record, once its ordered copy came back: no longer waiting. Gives the one
-  // that waited, or none when the record was not this peer's.
-  MoveStampRef take_pending(const MoveStamp& record);
+  // This peer's own record with the seat and number of `record` (and, with `same_move_only`, the
+  // same move), once its ordered copy came back or it was refused: no longer waiting. Gives the
+  // one that waited, or none when the record was not this peer's.
+  MoveStampRef take_pending(const MoveStamp& record, bool same_move_only = false);
   // With the server ordering: a record of the order illegal here, passed over in its place.
   void skip_in_order(const MoveStamp& record, MoveStampRef mine, const std::string& reason);
   // One of this peer's records will never be applied: the waiting undo goes, listeners are told.

@@ -8,6 +8,21 @@
 
 namespace vorlin {
 
+namespace {
+
+// Whether two records name the same move (what the server adds to its copy aside).
+bool same_move(const nlohmann::json& a, const nlohmann::json& b) {
+  for (const char* key : {"cp", "fpp", "tpp", "mt", "ir"}) {
+    const auto in_a = a.find(key);
+    const auto in_b = b.find(key);
+    const bool has_a = in_a != a.end();
+    if (has_a != (in_b != b.end()) || (has_a && *in_a != *in_b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<ServerOrder::Key> ServerOrder::key_of(const nlohmann::json& record) {
   const std::optional<std::string> seat = json_string(record, "c");
   const std::optional<std::int64_t> number =
@@ -63,7 +78,14 @@ void ServerOrder::take_records(const ServerRecords& records) {
 
 void ServerOrder::append(nlohmann::json record) {
   if (const std::optional<Key> key = key_of(record)) {
-    in_flight_.erase(*key);
+    if (auto mine = in_flight_.find(*key); mine != in_flight_.end()) {
+      // Another peer that played the seat meanwhile may have used the same number for another
+      // move: this peer's record is then not the one ordered, and is given up as refused.
+      if (!same_move(mine->second.record, record))
+        refusals_.emplace_back(std::move(mine->second.record),
+                               "another record of the seat took its place in the order");
+      in_flight_.erase(mine);
+    }
     // The server orders a seat's records by rising number and takes a number once: a record of
     // this peer's for the seat under a lower number that has not come back never will (another
     // peer played the seat meanwhile). It is given up as refused, so the table lets it go.

@@ -788,6 +788,33 @@ class ServerOrderedTable : public ::testing::Test {
   std::int64_t next_place = 1;
 };
 
+// The player of seat 2 is back while peer 3's computer, which played the seat meanwhile, has a
+// move of its own on the way under the same number: the server orders the player's, and peer 3's
+// stays on its way until it is refused, so its card goes home instead of being lost.
+TEST_F(ServerOrderedTable, AnotherMoveUnderTheSameNumberIsNotTakenForThisPeersOwn) {
+  Hand& stood_in = *peers[2]->seats[1];
+  ASSERT_TRUE(stood_in.wood_piles[2]->try_add_card(stood_in.wood_piles[1]->top_card(),
+                                                   MoveType::PILE_MOVE));
+  ASSERT_EQ(peers[2]->made.size(), 1u);
+  EXPECT_EQ(peers[2]->made[0]->sequence, 1);
+  peers[2]->made.clear();  // the server never orders it
+  open_zero_from(1);
+  ASSERT_EQ(peers[1]->made[0]->sequence, 1);
+  order_from(1);
+  frame_all();
+  EXPECT_EQ(peers[2]->t.manager->unanswered().size(), 1u) << "its own move is still on its way";
+  EXPECT_TRUE(peers[2]->refusals.empty());
+  peers[2]->t.manager->refused_by_server(peers[2]->t.manager->table_id(), "Hand2", 1,
+                                         "this peer does not play that seat");
+  frame_all();
+  EXPECT_EQ(peers[2]->refusals, std::vector<std::string>{"Hand2#1"});
+  EXPECT_TRUE(peers[2]->t.manager->unanswered().empty());
+  for (auto& peer : peers) {
+    EXPECT_EQ(peer->t.mat->piles[0]->cards.size(), 1u) << "the player's own move is on every table";
+    EXPECT_EQ(peer->seats[1]->wood_piles[1]->cards.size(), 1u) << "the stand-in's 9 is home";
+  }
+}
+
 TEST_F(ServerOrderedTable, ARecordIllegalInItsPlaceIsSkippedAlikeOnEveryPeer) {
   // Both seats lay a 0 on the same zero pile at once; the server places seat 2's first.
   open_zero_from(0);

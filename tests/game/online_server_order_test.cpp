@@ -129,6 +129,22 @@ TEST_F(ServerOrderTest, ARecordWhoseNumberWasPassedIsGivenUpAsRefused) {
   EXPECT_EQ(order.in_flight(), 2u) << "a higher number, and another seat, still wait";
 }
 
+// A player back at their seat numbers their next move as the peer that played it meanwhile did:
+// the server orders one of the two, and the other peer's, another move under the same number,
+// is handed back as refused rather than taken for answered.
+TEST_F(ServerOrderTest, AnotherMoveUnderThisPeersNumberGivesThisPeersOneBack) {
+  json mine = record("seat", 6);
+  mine["cp"] = "card-a";
+  json theirs = record("seat", 6, 1);
+  theirs["cp"] = "card-b";
+  ASSERT_TRUE(order.send_record(mine));
+  order.take_records(records({theirs}));
+  const auto refusals = order.take_refusals();
+  ASSERT_EQ(refusals.size(), 1u);
+  EXPECT_EQ(refusals[0].first, mine);
+  EXPECT_EQ(order.in_flight(), 0u);
+}
+
 // The server drops what is over its allowance and removes a peer that keeps sending more: a
 // burst waits here and goes out at the rate the server takes, whatever the frame rate.
 TEST_F(ServerOrderTest, ABurstWaitsForItsTurnAtEveryFrameRate) {
