@@ -32,9 +32,14 @@ if command -v xvfb-run >/dev/null 2>&1; then
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   fi
   # The visual tests mostly wait on the window system and the clock, so several run side by side
-  # even on two cores.
+  # even on two cores. Those that time the window's rest or read what its own window kept (another
+  # window over it would take that away: no compositor) run alone after them.
+  alone="WindowRestTest|RenderKeptTest"
   xvfb-run -a -s "-screen 0 1280x1280x24" \
-    ctest --test-dir "$dir" --output-on-failure --timeout 300 -L visual -j "${VORLIN_VISUAL_JOBS:-4}"
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -L visual -E "$alone" \
+    -j "${VORLIN_VISUAL_JOBS:-4}"
+  xvfb-run -a -s "-screen 0 1280x1280x24" \
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -L visual -R "$alone"
 else
   echo "xvfb-run not found: visual tests skipped" >&2
 fi

@@ -2,6 +2,7 @@
 // sleeps while nothing runs, waking for timers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/core/scene_tree.hpp"
@@ -104,10 +105,13 @@ TEST_F(WindowRestTest, TheRunLoopSleepsUntilTheNextTimer) {
   });
   window_->run(tree_);
   // On time, and without spinning: the quiet loop wakes a few times a second at most. (A machine
-  // busy with other work may wake the program late; the count of steps is what tells spinning.)
+  // busy with other work may wake the program late, and the loop wakes for the network meanwhile;
+  // a loop that steps at a frame rate would take 60 steps a second of that.)
   EXPECT_GE(fired_after, 0.3);
   EXPECT_LT(fired_after, 1.5);
-  EXPECT_LE(tree_.frame_count() - steps_before, 12u);
+  const double late = std::max(0.0, fired_after - 0.35);
+  EXPECT_LE(tree_.frame_count() - steps_before, 12u + static_cast<std::uint64_t>(15.0 * late))
+      << "the timer fired after " << fired_after << " s";
   EXPECT_GT(window_->rests(), 0u);
 }
 
