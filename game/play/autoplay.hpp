@@ -46,9 +46,11 @@ class TableSimulator {
 
   double simulated_seconds() const { return tree_.time(); }
   SceneTree& tree() { return tree_; }
+  // Opens round `number`'s table, dealt from the seed and that number, and steps one frame;
+  // nullptr when the table scene did not open.
+  PlayGame* open_table(int number);
 
  private:
-  PlayGame* open_table(int number);
   void record(const PlayGame& table, const MoveManager& manager, SimulatedRound& round) const;
   void run_until_tallied(PlayGame& table, double cap, SimulatedRound& round);
 

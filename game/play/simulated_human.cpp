@@ -1,39 +1,17 @@
 #include "game/play/simulated_human.hpp"
 
+#include <utility>
+
 #include "engine/io/log.hpp"
-#include "game/moves/move_manager.hpp"
-#include "game/online/online_match.hpp"
 #include "game/play/play_game.hpp"
 #include "game/play/round_stats.hpp"
-#include "game/scene_paths.hpp"
 #include "game/seat/cpu_opponent.hpp"
 #include "game/seat/hand.hpp"
-#include "game/shell/changer.hpp"
-#include "game/shell/window_watcher.hpp"
 
 namespace vorlin {
 
-HumanTrial::HumanTrial(std::string seed, CpuPause human) : seed_(std::move(seed)), human_(human) {
-  tree_.add_singleton(std::make_unique<Changer>());
-  tree_.add_singleton(std::make_unique<WindowWatcher>());
-  auto& manager = tree_.add_singleton(std::make_unique<MoveManager>());
-  tree_.add_singleton(std::make_unique<OnlineMatch>());
-  manager.set_clock([this] { return static_cast<std::int64_t>(tree_.time()); });
-  // Every seat is a controller; the near one is slowed to a person's pace.
-  tree_.register_scene(std::string(scene_paths::TABLE), [](SceneTree&) {
-    return std::make_unique<PlayGame>(PlayGame::Options{.all_cpu = true});
-  });
-}
-
-HumanTrial::~HumanTrial() = default;
-
-PlayGame* HumanTrial::open_table(int number) {
-  tree_.rng().seed_from_text(seed_ + "/" + std::to_string(number));
-  tree_.change_scene(std::string(scene_paths::TABLE));
-  tree_.set_paused(false);
-  tree_.step(FRAME);
-  return dynamic_cast<PlayGame*>(tree_.current_scene());
-}
+HumanTrial::HumanTrial(std::string seed, CpuPause human)
+    : human_(human), tables_(std::move(seed)) {}
 
 void HumanTrial::set_paces(PlayGame& table, CpuPause level) const {
   for (CpuOpponent* cpu : table.hand_cpus) {
@@ -45,29 +23,30 @@ void HumanTrial::set_paces(PlayGame& table, CpuPause level) const {
 
 HumanRound HumanTrial::play_round(CpuSpeed level, int number) {
   HumanRound round;
-  PlayGame* table = open_table(number);
+  SceneTree& tree = tables_.tree();
+  PlayGame* table = tables_.open_table(number);
   if (!table) {
     log_error("Simulated player: the table scene did not open");
     return round;
   }
   const CpuPause pace = cpu_pause_range(level);
-  const double opened = tree_.time();
+  const double opened = tree.time();
   // The opponents' running commentary is dropped; warnings and errors still show.
   LogCapture chatter;
   while (!table->round_scores()) {
     // The table hands a seat to its controller when it deals, at the table's own pace: the
     // paces are set again on every frame until the round is over.
     if (!table->round_end_started()) set_paces(*table, pace);
-    if (!table->round_end_started() && tree_.time() - opened >= ROUND_CAP) {
+    if (!table->round_end_started() && tree.time() - opened >= ROUND_CAP) {
       round.stalled = true;
       table->round_over(table->hand_nodes[0]);
     }
-    tree_.step(FRAME);
+    tree.step(FRAME);
     for (const LogCapture::Line& line : chatter.lines())
       if (line.level != LogLevel::INFO) chatter.pass_on(line.level, line.text);
     chatter.clear();
   }
-  round.seconds = tree_.time() - opened;
+  round.seconds = tree.time() - opened;
   const RoundRecord record = round_record(*table->round_scores(), 0, level, round.seconds, nullptr);
   round.won = record.won;
   round.cards_to_centre = record.cards_to_centre;
@@ -75,8 +54,7 @@ HumanRound HumanTrial::play_round(CpuSpeed level, int number) {
   return round;
 }
 
-HumanShare play_human_rounds(CpuSpeed level, int rounds, const std::string& seed,
-                             CpuPause human) {
+HumanShare play_human_rounds(CpuSpeed level, int rounds, const std::string& seed, CpuPause human) {
   HumanTrial trial(seed, human);
   HumanShare share;
   share.level = level;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/core/scene_tree.hpp"
+#include "game/play/autoplay.hpp"
 #include "game/profile/game_settings.hpp"
 
 namespace vorlin {
@@ -41,19 +42,17 @@ class HumanTrial {
 
   // The same seed text deals the same rounds, at every level.
   explicit HumanTrial(std::string seed, CpuPause human = HUMAN_PACE);
-  ~HumanTrial();
 
   // Opens a fresh table, plays it to its totals, and reads the near seat's share.
   HumanRound play_round(CpuSpeed level, int number);
 
  private:
-  PlayGame* open_table(int number);
   // Every seat's controller at its pace: the near seat's at the person's.
   void set_paces(PlayGame& table, CpuPause level) const;
 
-  std::string seed_;
   CpuPause human_;
-  SceneTree tree_;
+  // Deals and opens the tables as the headless simulator does.
+  TableSimulator tables_;
 };
 
 // `rounds` rounds at `level`, numbered from 1.
